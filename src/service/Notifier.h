@@ -1,0 +1,27 @@
+#pragma once
+// The four kinds of message box and the desktop's "open with default handler".
+// The windows implement it with Qt message boxes, norix-cli on the terminal and
+// tests with a recorder that is answered in advance.
+
+#include <string>
+
+namespace norix {
+
+class TNotifier {
+public:
+    enum class Answer { Ok, Cancel };
+
+    virtual ~TNotifier() = default;
+    /// Caption "Norix", information icon, OK.
+    virtual void notice(const std::string& text) = 0;
+    /// Caption "消息框", information icon, OK.
+    virtual void message(const std::string& text) = 0;
+    /// Caption "请选择", question icon, OK and Cancel; closing the box answers Cancel.
+    virtual Answer question(const std::string& text) = 0;
+    /// Caption "错误提示", warning icon, OK.
+    virtual void error(const std::string& text) = 0;
+    /// Opens a file or web address with the desktop's default handler; false when that failed.
+    virtual bool openExternal(const std::string& target) = 0;
+};
+
+} // namespace norix
