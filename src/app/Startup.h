@@ -18,6 +18,12 @@ std::string ApplicationDirectory(const std::string& exePath);
 std::string ExecutablePath();
 /// Base address from the diagnostic mode and the stored interfaceURLStr.
 std::string ServiceBaseAddress(int diagnosticMode, const std::string& interfaceURLStr);
+class TSettings;
+
+/// The key text of the credential cipher: setting CredentialKey of section IsShow,
+/// "KOPLU" when absent.
+std::string CredentialKeyText(const TSettings& settings);
+
 /// Reads Debug and interfaceURLStr from appDir + "system.ini".
 TStartupValues ReadStartupValues(const std::string& appDir);
 

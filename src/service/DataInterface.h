@@ -4,6 +4,7 @@
 // command and report it as the user should see it.
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "service/RequestLayer.h"

@@ -2,6 +2,7 @@
 // The account records of the signed-in user and group, and every request to
 // UserFactory.ashx that reads or changes them.
 
+#include <optional>
 #include <string>
 
 #include "service/RequestLayer.h"
@@ -49,6 +50,8 @@ public:
 
     /// "snew": the Result code, 0 when no answer came. Fills the user record unless -6.
     int signIn(const std::string& userName, const std::string& password);
+    /// Whether the last sign-in request got a non-empty answer (0 is also "no answer").
+    bool signInAnswered() const { return m_signInAnswered; }
     /// "sg": the user id when Result is 1, otherwise the code (record left as it was).
     int readUser(int uid);
     /// "rg": the group id when Result is 1, otherwise the code; the group id stays 6461 without an answer.
@@ -77,6 +80,7 @@ private:
     TNotifier& m_notifier;
     TUserRecord m_user;
     TGroupRecord m_group;
+    bool m_signInAnswered = false;
 };
 
 } // namespace norix

@@ -1,0 +1,93 @@
+#include "CliContext.h"
+
+#include <iostream>
+
+#include "app/Startup.h"
+#include "dialogs/CredentialCipher.h"
+#include "service/Text.h"
+
+namespace norix::cli {
+
+void TTerminalNotifier::notice(const std::string& text) { std::cerr << text << "\n"; }
+void TTerminalNotifier::message(const std::string& text) { std::cerr << "消息框: " << text << "\n"; }
+TNotifier::Answer TTerminalNotifier::question(const std::string& text) {
+    std::cerr << "请选择: " << text << " (no answer possible here: Cancel)\n";
+    return Answer::Cancel;
+}
+void TTerminalNotifier::error(const std::string& text) { std::cerr << "错误提示: " << text << "\n"; }
+bool TTerminalNotifier::openExternal(const std::string& target) {
+    std::cerr << "written: " << target << "\n";
+    return false;
+}
+
+std::unique_ptr<TCliContext> TCliContext::Create(const std::string& appDir) {
+    auto ctx = std::make_unique<TCliContext>();
+    TStartupValues v = ReadStartupValues(appDir);
+    ctx->appDir = v.appDir;
+    ctx->diagnosticMode = v.diagnosticMode;
+    ctx->settings = std::make_unique<TSettings>(appDir + "system.ini");
+    ctx->layer = std::make_unique<TRequestLayer>();
+    ctx->layer->setBaseAddress(v.baseAddress);
+    ctx->layer->loadProxySettings(*ctx->settings);
+    ctx->layer->loadRetryLimit(*ctx->settings);
+    ctx->notifier = std::make_unique<TTerminalNotifier>();
+    ctx->log = std::make_unique<TDiagLog>(appDir, v.diagnosticMode);
+    ctx->data = std::make_unique<TDataInterface>(*ctx->layer, *ctx->notifier, *ctx->log);
+    ctx->users = std::make_unique<TUserService>(*ctx->layer, *ctx->notifier);
+    return ctx;
+}
+
+bool TCliContext::signIn(const std::string* user, const std::string* password) {
+    users->reset();
+    std::string name, pass;
+    if (user) {
+        name = *user;
+        pass = password ? *password : std::string();
+    } else if (auto ip = users->ipSignIn(); ip && !ip->userName.empty()) {
+        name = ip->userName;
+        pass = ip->userPass;
+    } else {
+        std::string key = CredentialKeyText(*settings);
+        name = Decrypt(settings->read("IsShow", "UserName"), key);
+        pass = Decrypt(settings->read("IsShow", "PassWord"), key);
+    }
+    int result = users->signIn(name, pass);
+    if (!users->signInAnswered()) {
+        std::cerr << "norix-cli: the service did not answer the sign-in request (" << layer->baseAddress()
+                  << ")\n";
+        return false;
+    }
+    if (result == -6) {
+        std::cerr << "norix-cli: 对不起，当前用户不存在或密码输入有误，请重新登录！\n";
+        return false;
+    }
+    users->readGroup(users->user().regid);
+    return true;
+}
+
+bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value, bool& missingValue) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != name) continue;
+        if (i + 1 >= args.size()) {
+            missingValue = true;
+            args.erase(args.begin() + static_cast<long>(i));
+            return false;
+        }
+        value = args[i + 1];
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        return true;
+    }
+    return false;
+}
+
+bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            args.erase(args.begin() + static_cast<long>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace norix::cli
