@@ -1,0 +1,80 @@
+#pragma once
+// The chapter catalogue: asks the service which chapters a report has and how
+// each one is fetched, and turns the answer into the chapter list.
+
+#include <optional>
+#include <string>
+
+#include "report/DirModal.h"
+
+namespace norix {
+
+class TDataInterface;
+class TDiagLog;
+class TNotifier;
+class TReportTemplates;
+class TSettings;
+struct TBatchModal;
+
+/// The five struck-out lists, comma-separated, in clause order.
+struct TExclusions {
+    std::string ids, orgs, journals, persons, funds;
+};
+
+/// Appends the exclusion clauses ("    -_id:a -_id:b" …) of every non-empty list.
+std::string AppendExclusions(std::string pingString, const TExclusions& exclusions);
+
+/// Parses a catalogue answer. Not XML, or no document element: an empty list.
+/// Throws std::runtime_error when an entry lacks one of the chapter elements.
+/// `displayNum` goes into every chapter; exclusions are applied when given.
+TDirList ParseCatalogue(const std::string& answer, const std::string& displayNum,
+                        const TExclusions* exclusions);
+
+class TChapterCatalogue {
+public:
+    /// Borrows everything; they must outlive this object.
+    TChapterCatalogue(const TDataInterface& data, const TReportTemplates& templates,
+                      const TSettings& settings, TNotifier& notifier, const TDiagLog& log);
+
+    std::optional<TDirList> GetJgList(const std::string& jgName, const std::string& ztName,
+                                      const std::string& xkName, const std::string& userFixedField,
+                                      const std::string& hxkField, const std::string& qkField,
+                                      const std::string& hyField, const TExclusions& exclusions,
+                                      int toChinese, int toEnglish) const;
+    std::optional<TDirList> GetRwList(const std::string& rwName, const std::string& jgName,
+                                      const std::string& ztName, const std::string& xkName,
+                                      const std::string& userFixedField, const std::string& hxkField,
+                                      const std::string& qkField, const std::string& hyField,
+                                      const TExclusions& exclusions, const std::string& jgName2) const;
+    std::optional<TDirList> GetZtList(const std::string& ztName, const std::string& xkName,
+                                      const std::string& userFixedField, const std::string& hxkField,
+                                      const std::string& qkField, const std::string& hyField,
+                                      const TExclusions& exclusions, int toChinese, int toEnglish) const;
+    std::optional<TDirList> GetJjList(const std::string& jjName, const std::string& ztName,
+                                      const std::string& xkName, const std::string& userFixedField,
+                                      const std::string& hxkField) const;
+    std::optional<TDirList> GetXkList(const std::string& xkName, const std::string& hxkField) const;
+    std::optional<TDirList> GetZhList(const std::string& rwName, const std::string& jgName,
+                                      const std::string& ztName, const std::string& userFixedField,
+                                      const std::string& hxkField) const;
+
+    /// The catalogue of a request with the fields its type uses. The batch variant
+    /// sends -1 for both language flags and no exclusions, and has no combined type.
+    std::optional<TDirList> ForRequest(const TBatchModal& request, bool batchVariant) const;
+
+    /// Whether errors go to the diagnostic log instead of an error box.
+    void setBatchMode(bool on) { m_batchMode = on; }
+
+private:
+    struct Request;
+    std::optional<TDirList> fetch(const char* operation, const Request& request) const;
+
+    const TDataInterface& m_data;
+    const TReportTemplates& m_templates;
+    const TSettings& m_settings;
+    TNotifier& m_notifier;
+    const TDiagLog& m_log;
+    bool m_batchMode = false;
+};
+
+} // namespace norix

@@ -1,0 +1,335 @@
+#include "report/ReportRun.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+#include "app/MainLoop.h"
+#include "report/DataFactoryThread.h"
+#include "report/ReportDocument.h"
+#include "report/ReportNames.h"
+#include "service/DataInterface.h"
+#include "service/DiagLog.h"
+#include "service/Notifier.h"
+#include "service/Text.h"
+#include "service/UserService.h"
+
+namespace norix {
+
+// Workers reach the main thread through this box. The run closes it when it goes,
+// so a worker that finishes later neither posts to a gone loop nor reaches the run.
+struct TReportRun::Mailbox {
+    std::mutex mutex;
+    TPoster* poster = nullptr;
+    TReportRun* run = nullptr;
+};
+
+namespace {
+
+std::tm LocalToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return t;
+}
+
+std::string NowText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &t);
+    return buffer;
+}
+
+std::string SecondsText(double seconds) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15g", seconds);
+    return buffer;
+}
+
+} // namespace
+
+TReportRun::TReportRun(std::string appDir, const TSettings& settings, const TRequestLayer& layer,
+                       TDataInterface& data, TUserService& users, TNotifier& notifier, const TDiagLog& log,
+                       TPoster& poster, TReportProgress* progress)
+    : m_appDir(std::move(appDir)), m_settings(settings), m_layer(layer), m_data(data), m_users(users),
+      m_notifier(notifier), m_log(log), m_progress(progress ? progress : &m_quiet),
+      m_templates(m_appDir, settings, data), m_catalogue(data, m_templates, settings, notifier, log),
+      m_today(LocalToday), m_mailbox(std::make_shared<Mailbox>()) {
+    m_mailbox->poster = &poster;
+    m_mailbox->run = this;
+}
+
+TReportRun::~TReportRun() {
+    std::lock_guard lock(m_mailbox->mutex);
+    m_mailbox->poster = nullptr;
+    m_mailbox->run = nullptr;
+}
+
+bool TReportRun::diagnostic() const {
+    return m_log.enabled();
+}
+
+void TReportRun::setParts(size_t total, size_t completed) {
+    m_total = total;
+    m_completed = completed;
+    m_progress->partsChanged(total, completed);
+}
+
+void TReportRun::clearChapters() {
+    ++m_serial;
+    m_chapters.clear();
+}
+
+void TReportRun::RunReport(const TBatchModal& request, const std::string& targetFile) {
+    if (m_runState == 1 || m_batchState == 1) {
+        m_notifier.message("报告执行中！");
+        return;
+    }
+    clearChapters();
+    m_batchMode = false;
+    m_request = request;
+    m_targetFile = targetFile;
+    m_catalogue.setBatchMode(false);
+    m_chapters = m_catalogue.ForRequest(m_request, false).value_or(TDirList{});
+    loadTemplateAndFilter(m_request);
+    if (CatalogueCount(m_chapters) > 0) startWorkers();
+}
+
+void TReportRun::loadTemplateAndFilter(const TBatchModal& request) {
+    m_document = ReadTemplate(m_templates.path(request.ReportType), false);
+    std::unordered_set<std::string> pieces;
+    for (const std::string& piece : BracedTexts(m_document))
+        pieces.insert(ToLowerAscii(piece));
+    std::erase_if(m_chapters, [&](const std::shared_ptr<TDirModal>& d) {
+        return !d->KeyName.empty() && !pieces.contains(ToLowerAscii("{#" + d->KeyName + "}"));
+    });
+}
+
+void TReportRun::startWorkers() {
+    m_progress->progressShown();
+    m_runState = 1;
+    const size_t total = CatalogueCount(m_chapters);
+    m_rows.clear();
+    m_progress->rowsCleared();
+    setParts(total, 0);
+
+    auto context = std::make_shared<TFetchContext>();
+    context->layer = SnapshotLayer(m_layer);
+    context->uid = m_users.user().uid;
+    const unsigned serial = m_serial;
+    std::weak_ptr<Mailbox> box = m_mailbox;
+    auto deliver = [box, serial](const std::shared_ptr<TDataFactoryThread>& worker, const std::string&,
+                                 double, const std::string&, const std::string&, const std::string&) {
+        const auto mailbox = box.lock();
+        if (!mailbox) return;
+        std::lock_guard lock(mailbox->mutex);
+        if (!mailbox->poster) return;
+        mailbox->poster->post([box, serial, worker] {
+            const auto m = box.lock();
+            // Only the main thread clears `run`, so reading it here without the lock is safe.
+            if (m && m->run && m->run->m_serial == serial) m->run->handleResult(*worker);
+        });
+    };
+
+    bool first = true;
+    int logId = 0;
+    bool logOpen = false;
+    for (size_t slot = 0; slot < m_chapters.size(); ++slot) {
+        TDirModal& chapter = *m_chapters[slot];
+        if (chapter.KeyName.empty()) continue;
+        try {
+            if (first) {
+                first = false;
+                logId = m_users.openReportLog(chapter.PingString);
+                logOpen = true;
+            }
+            TProgressRow row;
+            row.KeyName = chapter.KeyName;
+            row.Name = chapter.Name;
+            row.Status = "等待...";
+            if (diagnostic()) row.PingString = chapter.PingString;
+            row.chapter = m_chapters[slot];
+            m_rows.push_back(row);
+            m_progress->rowAdded(m_rows.size() - 1, m_rows.back());
+            TDataFactoryThread::Start(chapter, slot, context, deliver);
+        } catch (const std::exception& e) {
+            m_log.log("StartThreadInfo", e.what());
+            // A chapter whose worker never started would otherwise hold the run open for ever.
+            chapter.ErrorText = e.what();
+            chapter.Finished = 1;
+        }
+    }
+    try {
+        if (logOpen) m_users.closeReportLog(logId);
+    } catch (const std::exception& e) {
+        m_log.log("StartThreadInfo", e.what());
+    }
+    if (FinishedCount(m_chapters) > 0) {
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            const TDirModal& c = *m_rows[i].chapter;
+            if (c.Finished != 1) continue;
+            m_rows[i].Status = "【失败】";
+            m_rows[i].Icon = 2;
+            if (diagnostic()) m_rows[i].ErrorText = c.ErrorText;
+            m_progress->rowChanged(i, m_rows[i]);
+        }
+        checkCompletion();
+    }
+}
+
+void TReportRun::handleResult(const TDataFactoryThread& worker) {
+    const TDirModal& done = worker.chapter();
+    if (worker.slot() < m_chapters.size()) {
+        TDirModal& chapter = *m_chapters[worker.slot()];
+        chapter.ResultText = done.ResultText;
+        chapter.ErrorText = done.ErrorText;
+        chapter.StartTime = done.StartTime;
+        chapter.EndTime = done.EndTime;
+        chapter.Finished = 1;
+    }
+    OnResult(worker, done.KeyName, worker.seconds(), done.PingString, done.ErrorText, done.ResultText);
+}
+
+void TReportRun::OnResult(const TDataFactoryThread&, const std::string& keyName, double seconds,
+                          const std::string&, const std::string& errorText, const std::string&) {
+    const auto row = std::find_if(m_rows.begin(), m_rows.end(),
+                                  [&](const TProgressRow& r) { return r.KeyName == keyName; });
+    if (row == m_rows.end()) return;
+    m_progress->suggestionsHidden();
+    const size_t total = CatalogueCount(m_chapters);
+    setParts(total, FinishedCount(m_chapters));
+    if (!errorText.empty()) {
+        row->Status = "【失败】";
+        row->Icon = 2;
+        if (diagnostic()) row->ErrorText = errorText;
+    } else {
+        row->Status = "【完成】";
+        row->Icon = 1;
+    }
+    row->Seconds = SecondsText(seconds);
+    m_progress->rowChanged(static_cast<size_t>(row - m_rows.begin()), *row);
+    if (diagnostic())
+        m_progress->infoAppended("KeyName:=" + keyName + "======当前进度:" + std::to_string(m_completed) +
+                                 ",总进程数：" + std::to_string(total) + ",时间：" + NowText());
+    checkCompletion();
+}
+
+void TReportRun::checkCompletion() {
+    if (FinishedCount(m_chapters) == CatalogueCount(m_chapters) && m_runState != 2) {
+        m_runState = 2;
+        OnSuccess(bmGenerated);
+    }
+}
+
+void TReportRun::OnSuccess(int code) {
+    if (!m_batchMode) {
+        finishSingle();
+        return;
+    }
+    finishBatchItem(code);
+    if (!m_inBatchLoop) continueBatch();
+}
+
+void TReportRun::finishSingle() {
+    setParts(m_total, 0);
+    const std::string path = SingleReportPath(m_targetFile);
+    std::string error;
+    const bool written =
+        BuildReportDocument(m_document, m_chapters, m_request, m_appDir + "Resources/czlym.htm", today(),
+                            path, &error, [this](size_t done, size_t total) { setParts(total, done); });
+    setParts(m_total, 0);
+    if (!written) {
+        m_progress->reportFailed(m_request, path, error);
+        m_notifier.error(error);
+        return;
+    }
+    m_lastPath = path;
+    m_progress->reportWritten(m_request, path, false);
+    m_notifier.openExternal(path);
+}
+
+void TReportRun::finishBatchItem(int code) {
+    TBatchModal& request = *m_batchQueue[m_batchIndex];
+    int mark = code;
+    if (code == bmGenerated) {
+        PrepareBatchSubject(request);
+        const std::string path = BatchReportPath(m_folder, request, today());
+        std::string error;
+        if (BuildReportDocument(m_document, m_chapters, request, m_appDir + "Resources/czlym.htm", today(),
+                                path, &error, [this](size_t done, size_t total) { setParts(total, done); })) {
+            m_batchPaths[m_batchIndex] = path;
+            m_progress->reportWritten(request, path, true);
+        } else {
+            m_log.log("CreateBatchWord", error);
+            m_progress->reportFailed(request, path, error);
+            mark = bmNothing;
+        }
+    }
+    m_batchMarks[m_batchIndex] = mark;
+    m_progress->batchRowMarked(m_batchIndex, mark);
+    ++m_batchIndex;
+}
+
+void TReportRun::RunBatch(const std::string& folder, std::vector<std::shared_ptr<TBatchModal>> rows) {
+    if (m_batchState == 1 || m_runState == 1) return;
+    m_batchState = 1;
+    m_batchQueue = std::move(rows);
+    m_batchMarks.assign(m_batchQueue.size(), bmWaiting);
+    m_batchPaths.assign(m_batchQueue.size(), std::string());
+    m_folder = folder;
+    if (!m_folder.empty() && m_folder.back() != '/') m_folder += '/';
+    m_batchMode = true;
+    m_batchIndex = 0;
+    m_data.setBatchMode(true);
+    m_catalogue.setBatchMode(true);
+    continueBatch();
+}
+
+void TReportRun::continueBatch() {
+    m_inBatchLoop = true;
+    // Items without chapters complete at once; a loop keeps a long run of them off the stack.
+    while (m_batchIndex < m_batchQueue.size()) {
+        if (prepareBatchItem()) {
+            m_inBatchLoop = false;
+            return;
+        }
+    }
+    m_inBatchLoop = false;
+    OnBatchSuccess();
+}
+
+bool TReportRun::prepareBatchItem() {
+    try {
+        clearChapters();
+        const TBatchModal& request = *m_batchQueue[m_batchIndex];
+        m_chapters = m_catalogue.ForRequest(request, true).value_or(TDirList{});
+        loadTemplateAndFilter(request);
+        if (CatalogueCount(m_chapters) == 0) {
+            OnSuccess(bmNothing);
+            return false;
+        }
+        startWorkers();
+        // Chapters that could not start may already have completed the item.
+        return m_runState == 1;
+    } catch (const std::exception& e) {
+        // Marked and passed over, so that a batch never stays stuck in state 1.
+        m_log.log("CreateBatchWord", e.what());
+        finishBatchItem(bmNothing);
+        return false;
+    }
+}
+
+void TReportRun::OnBatchSuccess() {
+    m_batchMode = false;
+    m_batchQueue.clear();
+    m_batchIndex = 0;
+    setParts(m_total, 0);
+    m_batchState = 2;
+    m_data.setBatchMode(false);
+    m_catalogue.setBatchMode(false);
+    m_progress->batchFinished();
+}
+
+} // namespace norix

@@ -1,0 +1,129 @@
+#pragma once
+// The report run: from a report request to a written document, single or as a
+// batch, with one chapter worker per runnable chapter. Everything here runs on
+// the main thread; workers hand their results over through the poster, and a
+// result that arrives after its run has gone is dropped.
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "report/BatchModal.h"
+#include "report/ChapterCatalogue.h"
+#include "report/DirModal.h"
+#include "report/ReportProgress.h"
+#include "report/ReportTemplates.h"
+
+namespace norix {
+
+class TDataFactoryThread;
+class TDataInterface;
+class TDiagLog;
+class TNotifier;
+class TPoster;
+class TRequestLayer;
+class TSettings;
+class TUserService;
+
+class TReportRun {
+public:
+    /// Borrows everything; all must outlive the run except workers' needs, which the
+    /// run copies for them. `appDir` ends with "/". `progress` may be null.
+    TReportRun(std::string appDir, const TSettings& settings, const TRequestLayer& layer,
+               TDataInterface& data, TUserService& users, TNotifier& notifier, const TDiagLog& log,
+               TPoster& poster, TReportProgress* progress = nullptr);
+    ~TReportRun();
+    TReportRun(const TReportRun&) = delete;
+    TReportRun& operator=(const TReportRun&) = delete;
+
+    /// Runs one report into `targetFile` (its name is cleaned first) and opens it.
+    /// Refused with "报告执行中！" while a run or a batch is going on.
+    void RunReport(const TBatchModal& request, const std::string& targetFile);
+    /// Runs the requests in order into `folder`; ignored while a run or a batch is
+    /// going on. The requests are updated in place (their SubjectName) as named.
+    void RunBatch(const std::string& folder, std::vector<std::shared_ptr<TBatchModal>> rows);
+
+    /// A chapter's result, on the main thread.
+    void OnResult(const TDataFactoryThread& worker, const std::string& keyName, double seconds,
+                  const std::string& pingString, const std::string& errorText, const std::string& resultText);
+    /// Completion of the current run or batch item: 14 every chapter back, 13 nothing to run.
+    void OnSuccess(int code);
+    /// End of a batch.
+    void OnBatchSuccess();
+
+    int RunState() const { return m_runState; }
+    int BatchState() const { return m_batchState; }
+    bool BatchMode() const { return m_batchMode; }
+    /// The busy test of the report forms and the main window: completed parts not 0.
+    bool busy() const { return m_completed != 0; }
+    size_t totalParts() const { return m_total; }
+    size_t completedParts() const { return m_completed; }
+
+    const TDirList& chapters() const { return m_chapters; }
+    const std::vector<TProgressRow>& rows() const { return m_rows; }
+    /// Marks of the batch rows (12 waiting, 13 nothing generated, 14 generated).
+    const std::vector<int>& batchMarks() const { return m_batchMarks; }
+    /// Written path per batch row, empty when none was written.
+    const std::vector<std::string>& batchPaths() const { return m_batchPaths; }
+    /// Path of the last single report written, empty when none.
+    const std::string& lastReportPath() const { return m_lastPath; }
+
+    TReportTemplates& templates() { return m_templates; }
+    void setProgress(TReportProgress* progress) { m_progress = progress ? progress : &m_quiet; }
+    /// The date reports carry; today's local date by default.
+    void setToday(std::function<std::tm()> today) { m_today = std::move(today); }
+
+private:
+    struct Mailbox;
+
+    bool diagnostic() const;
+    std::tm today() const { return m_today(); }
+    void clearChapters();
+    void loadTemplateAndFilter(const TBatchModal& request);
+    void startWorkers();
+    void handleResult(const TDataFactoryThread& worker);
+    void checkCompletion();
+    void finishSingle();
+    void finishBatchItem(int code);
+    bool prepareBatchItem();
+    void continueBatch();
+    void setParts(size_t total, size_t completed);
+
+    std::string m_appDir;
+    const TSettings& m_settings;
+    const TRequestLayer& m_layer;
+    TDataInterface& m_data;
+    TUserService& m_users;
+    TNotifier& m_notifier;
+    const TDiagLog& m_log;
+    TReportProgress m_quiet;
+    TReportProgress* m_progress;
+    TReportTemplates m_templates;
+    TChapterCatalogue m_catalogue;
+    std::function<std::tm()> m_today;
+
+    std::shared_ptr<Mailbox> m_mailbox;
+    TBatchModal m_request;
+    TDirList m_chapters;
+    std::string m_document;
+    std::vector<TProgressRow> m_rows;
+    int m_runState = 0;
+    int m_batchState = 0;
+    bool m_batchMode = false;
+    unsigned m_serial = 0; ///< tells results of the current run from stale ones
+    std::vector<std::shared_ptr<TBatchModal>> m_batchQueue;
+    std::vector<int> m_batchMarks;
+    std::vector<std::string> m_batchPaths;
+    size_t m_batchIndex = 0;
+    bool m_inBatchLoop = false;
+    std::string m_folder;
+    std::string m_targetFile;
+    std::string m_lastPath;
+    size_t m_total = 0;
+    size_t m_completed = 0;
+};
+
+} // namespace norix
