@@ -8,13 +8,19 @@
 
 namespace norix::cli {
 
-void TTerminalNotifier::notice(const std::string& text) { std::cerr << text << "\n"; }
-void TTerminalNotifier::message(const std::string& text) { std::cerr << "消息框: " << text << "\n"; }
+void TTerminalNotifier::notice(const std::string& text) {
+    std::cerr << text << "\n";
+}
+void TTerminalNotifier::message(const std::string& text) {
+    std::cerr << "消息框: " << text << "\n";
+}
 TNotifier::Answer TTerminalNotifier::question(const std::string& text) {
     std::cerr << "请选择: " << text << " (no answer possible here: Cancel)\n";
     return Answer::Cancel;
 }
-void TTerminalNotifier::error(const std::string& text) { std::cerr << "错误提示: " << text << "\n"; }
+void TTerminalNotifier::error(const std::string& text) {
+    std::cerr << "错误提示: " << text << "\n";
+}
 bool TTerminalNotifier::openExternal(const std::string& target) {
     std::cerr << "written: " << target << "\n";
     return false;
@@ -48,8 +54,8 @@ bool TCliContext::signIn(const std::string* user, const std::string* password) {
         pass = ip->userPass;
     } else {
         std::string key = CredentialKeyText(*settings);
-        name = Decrypt(settings->read("IsShow", "UserName"), key);
-        pass = Decrypt(settings->read("IsShow", "PassWord"), key);
+        name = TCredentialCipher::Decrypt(settings->read("IsShow", "UserName"), key);
+        pass = TCredentialCipher::Decrypt(settings->read("IsShow", "PassWord"), key);
     }
     int result = users->signIn(name, pass);
     if (!users->signInAnswered()) {
@@ -65,7 +71,8 @@ bool TCliContext::signIn(const std::string* user, const std::string* password) {
     return true;
 }
 
-bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value, bool& missingValue) {
+bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value,
+                bool& missingValue) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] != name) continue;
         if (i + 1 >= args.size()) {

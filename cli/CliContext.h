@@ -50,7 +50,8 @@ struct TCliContext {
 
 /// Takes "--name VALUE" out of args; returns false when the option is absent.
 /// Sets `missingValue` when the option is the last argument.
-bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value, bool& missingValue);
+bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value,
+                bool& missingValue);
 /// Takes a "--flag" without value out of args.
 bool TakeFlag(std::vector<std::string>& args, const std::string& name);
 

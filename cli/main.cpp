@@ -23,19 +23,18 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-const char* kUsage =
-    "usage: norix-cli [--app-dir DIR] COMMAND ...\n"
-    "  setting get SECTION KEY            print a stored setting\n"
-    "  setting set SECTION KEY VALUE      store a setting\n"
-    "  encrypt TEXT [--key K]             encipher a credential\n"
-    "  decrypt HEX [--key K]              decipher a credential\n"
-    "  ping-string EXPR [--fields F] [--suffix S] [--quote N]\n"
-    "  codes db NAME | codes fmt NAME     database or format code\n"
-    "  call COMMAND [NAME=VALUE ...]      data-interface call\n"
-    "  factory N [NAME=VALUE ...]         factory request to endpoint 1, 2 or 3\n"
-    "  login USER PASSWORD                sign in and show the account records\n"
-    "  batch [--list FILE] --out DIR [--watch]\n"
-    "  report --type N ... --out FILE\n";
+const char* kUsage = "usage: norix-cli [--app-dir DIR] COMMAND ...\n"
+                     "  setting get SECTION KEY            print a stored setting\n"
+                     "  setting set SECTION KEY VALUE      store a setting\n"
+                     "  encrypt TEXT [--key K]             encipher a credential\n"
+                     "  decrypt HEX [--key K]              decipher a credential\n"
+                     "  ping-string EXPR [--fields F] [--suffix S] [--quote N]\n"
+                     "  codes db NAME | codes fmt NAME     database or format code\n"
+                     "  call COMMAND [NAME=VALUE ...]      data-interface call\n"
+                     "  factory N [NAME=VALUE ...]         factory request to endpoint 1, 2 or 3\n"
+                     "  login USER PASSWORD                sign in and show the account records\n"
+                     "  batch [--list FILE] --out DIR [--watch]\n"
+                     "  report --type N ... --out FILE\n";
 
 int Usage(const std::string& why = {}) {
     if (!why.empty()) std::cerr << "norix-cli: " << why << "\n";
@@ -66,7 +65,8 @@ int CmdCipher(TCliContext& ctx, Args a, bool encrypt) {
     bool haveKey = TakeOption(a, "--key", key, missing);
     if (missing || a.size() != 1) return Usage(encrypt ? "encrypt TEXT [--key K]" : "decrypt HEX [--key K]");
     if (!haveKey) key = CredentialKeyText(*ctx.settings);
-    std::cout << (encrypt ? Encrypt(a[0], key) : Decrypt(a[0], key)) << "\n";
+    std::cout << (encrypt ? TCredentialCipher::Encrypt(a[0], key) : TCredentialCipher::Decrypt(a[0], key))
+              << "\n";
     return ExitOk;
 }
 
@@ -77,7 +77,8 @@ int CmdPingString(Args a) {
     TakeOption(a, "--suffix", suffix, missing);
     TakeOption(a, "--quote", quote, missing);
     auto q = ParseInt(quote);
-    if (missing || a.size() != 1 || !q) return Usage("ping-string EXPR [--fields F] [--suffix S] [--quote N]");
+    if (missing || a.size() != 1 || !q)
+        return Usage("ping-string EXPR [--fields F] [--suffix S] [--quote N]");
     std::cout << TPingString().BuildPingString(a[0], fields, suffix, static_cast<int>(*q)) << "\n";
     return ExitOk;
 }
@@ -118,17 +119,18 @@ int CmdCall(TCliContext& ctx, const Args& a) {
 
 int CmdFactory(TCliContext& ctx, const Args& a) {
     TFieldList fields;
-    if (a.empty() || (a[0] != "1" && a[0] != "2" && a[0] != "3")) return Usage("factory N [NAME=VALUE ...] (N: 1, 2, 3)");
+    if (a.empty() || (a[0] != "1" && a[0] != "2" && a[0] != "3"))
+        return Usage("factory N [NAME=VALUE ...] (N: 1, 2, 3)");
     if (!ParseFields(a, 1, fields)) return ExitUsage;
     return PrintAnswer(ctx.layer->factoryRequest(static_cast<TFactory>(a[0][0] - '0'), fields));
 }
 
 void PrintUser(const TUserRecord& u) {
-    std::cout << "uid=" << u.uid << "\nregid=" << u.regid << "\nunitname=" << u.unitname << "\nunitadd=" << u.unitadd
-              << "\nunitcode=" << u.unitcode << "\nuserName=" << u.userName << "\ndisplayName=" << u.displayName
-              << "\nsex=" << u.sex << "\nlinkmail=" << u.linkmail << "\nregdate=" << u.regdate
-              << "\nregip=" << u.regip << "\nadminid=" << u.adminid << "\nstate=" << u.state
-              << "\ntelcode=" << u.telcode << "\n";
+    std::cout << "uid=" << u.uid << "\nregid=" << u.regid << "\nunitname=" << u.unitname
+              << "\nunitadd=" << u.unitadd << "\nunitcode=" << u.unitcode << "\nuserName=" << u.userName
+              << "\ndisplayName=" << u.displayName << "\nsex=" << u.sex << "\nlinkmail=" << u.linkmail
+              << "\nregdate=" << u.regdate << "\nregip=" << u.regip << "\nadminid=" << u.adminid
+              << "\nstate=" << u.state << "\ntelcode=" << u.telcode << "\n";
 }
 
 void PrintGroup(const TGroupRecord& g) {
@@ -146,8 +148,10 @@ int CmdLogin(TCliContext& ctx, const Args& a) {
     std::cout << "result=" << result << "\n";
     PrintUser(ctx.users->user());
     PrintGroup(ctx.users->group());
-    if (!ctx.users->signInAnswered()) std::cerr << "norix-cli: the service did not answer\n";
-    else if (!signedIn) std::cerr << "norix-cli: 对不起，当前用户不存在或密码输入有误，请重新登录！\n";
+    if (!ctx.users->signInAnswered())
+        std::cerr << "norix-cli: the service did not answer\n";
+    else if (!signedIn)
+        std::cerr << "norix-cli: 对不起，当前用户不存在或密码输入有误，请重新登录！\n";
     return signedIn ? ExitOk : ExitFailure;
 }
 

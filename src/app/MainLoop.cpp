@@ -14,8 +14,10 @@ void TQueueLoop::post(std::function<void()> fn) {
 
 std::function<void()> TQueueLoop::take(long timeoutMs, bool& gotOne) {
     std::unique_lock lock(m_mutex);
-    if (timeoutMs < 0) m_cv.wait(lock, [&] { return !m_queue.empty(); });
-    else m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !m_queue.empty(); });
+    if (timeoutMs < 0)
+        m_cv.wait(lock, [&] { return !m_queue.empty(); });
+    else
+        m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !m_queue.empty(); });
     gotOne = !m_queue.empty();
     if (!gotOne) return {};
     auto fn = std::move(m_queue.front());
@@ -34,7 +36,8 @@ void TQueueLoop::runUntil(const std::function<bool()>& done) {
 bool TQueueLoop::runUntilFor(const std::function<bool()>& done, long timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         bool got = false;
         auto fn = take(left.count(), got);

@@ -36,9 +36,12 @@ std::vector<Line> SplitLines(std::string_view bytes) {
 std::string CleanName(const std::string& utf8) {
     std::string out;
     for (char c : utf8) {
-        if (c == '\r' || c == '\n') out.push_back(' ');
-        else if (c == '=') out.append("\xEF\xBC\x9D"); // full-width equals sign
-        else out.push_back(c);
+        if (c == '\r' || c == '\n')
+            out.push_back(' ');
+        else if (c == '=')
+            out.append("\xEF\xBC\x9D"); // full-width equals sign
+        else
+            out.push_back(c);
     }
     out = Trim(out);
     if (!out.empty() && out[0] == '[') out.replace(0, 1, "\xEF\xBC\xBB"); // full-width bracket
@@ -47,7 +50,8 @@ std::string CleanName(const std::string& utf8) {
 
 std::string CleanValue(const std::string& utf8) {
     std::string out;
-    for (char c : utf8) out.push_back((c == '\r' || c == '\n') ? ' ' : c);
+    for (char c : utf8)
+        out.push_back((c == '\r' || c == '\n') ? ' ' : c);
     return Utf8ToGb18030(out);
 }
 
@@ -130,7 +134,8 @@ bool TSettings::readBool(const std::string& section, const std::string& key, boo
     return readInt(section, key, def ? 1 : 0) != 0;
 }
 
-std::string TSettings::readText(const std::string& section, const std::string& key, const std::string& def) const {
+std::string TSettings::readText(const std::string& section, const std::string& key,
+                                const std::string& def) const {
     std::string v = read(section, key);
     return v.empty() ? def : v;
 }

@@ -11,50 +11,82 @@ namespace norix {
 
 namespace {
 
-std::string Num(long long v) { return std::to_string(v); }
+std::string Num(long long v) {
+    return std::to_string(v);
+}
 
 } // namespace
 
 namespace commands {
 
 TFieldList GetNewPingString(const TNewPingStringArgs& a) {
-    return {{"ZtName", a.ZtName},     {"XkName", a.XkName},         {"UserFixedField", a.UserFixedField},
-            {"FixedField", a.FixedField}, {"HxkField", a.HxkField}, {"KeyName", a.KeyName},
+    return {{"ZtName", a.ZtName},         {"XkName", a.XkName},       {"UserFixedField", a.UserFixedField},
+            {"FixedField", a.FixedField}, {"HxkField", a.HxkField},   {"KeyName", a.KeyName},
             {"SearchMain", a.SearchMain}, {"ToChinese", a.ToChinese}, {"ToEnglish", a.ToEnglish},
             {"OtherParam", a.OtherParam}};
 }
 
 TFieldList GetEsSearch(const TEsSearchArgs& a) {
-    return {{"pageNumber", Num(a.pageNumber)}, {"pagePerNo", Num(a.pagePerNo)}, {"indexName", a.indexName},
-            {"queryString", a.queryString},   {"sortField", a.sortField},     {"fields", a.fields},
-            {"facets", a.facets},             {"fm", a.fm}};
+    return {{"pageNumber", Num(a.pageNumber)},
+            {"pagePerNo", Num(a.pagePerNo)},
+            {"indexName", a.indexName},
+            {"queryString", a.queryString},
+            {"sortField", a.sortField},
+            {"fields", a.fields},
+            {"facets", a.facets},
+            {"fm", a.fm}};
 }
 
 TFieldList GetEsFacets(const TEsFacetsArgs& a) {
-    return {{"indexName", a.indexName}, {"queryString", a.queryString}, {"facets", a.facets},
-            {"size", Num(a.size)},      {"fm", a.fm}};
+    return {{"indexName", a.indexName},
+            {"queryString", a.queryString},
+            {"facets", a.facets},
+            {"size", Num(a.size)},
+            {"fm", a.fm}};
 }
 
 TFieldList Get_NorixDir(const TNorixDirArgs& a) {
-    return {{"DirType", Num(a.DirType)},     {"JgName", a.JgName},   {"ZtName", a.ZtName},
-            {"XkName", a.XkName},           {"RwName", a.RwName},   {"JjName", a.JjName},
-            {"UserFixedField", a.UserFixedField}, {"HxkField", a.HxkField}, {"ToChinese", Num(a.ToChinese)},
-            {"ToEnglish", Num(a.ToEnglish)}, {"JgName2", a.JgName2}, {"QkField", a.QkField},
+    return {{"DirType", Num(a.DirType)},
+            {"JgName", a.JgName},
+            {"ZtName", a.ZtName},
+            {"XkName", a.XkName},
+            {"RwName", a.RwName},
+            {"JjName", a.JjName},
+            {"UserFixedField", a.UserFixedField},
+            {"HxkField", a.HxkField},
+            {"ToChinese", Num(a.ToChinese)},
+            {"ToEnglish", Num(a.ToEnglish)},
+            {"JgName2", a.JgName2},
+            {"QkField", a.QkField},
             {"HyField", a.HyField}};
 }
 
 TFieldList Get_NorixGuanZPings(const TGuanZPingsArgs& a) {
-    return {{"DirType", Num(a.DirType)},   {"JgName", a.JgName},   {"ZtName", a.ZtName},
-            {"XkName", a.XkName},         {"RwName", a.RwName},   {"JjName", a.JjName},
-            {"UserFixedField", a.UserFixedField}, {"HxkField", a.HxkField}, {"SearchCN", Num(a.SearchCN)},
-            {"SearchEN", Num(a.SearchEN)}, {"SearchMain", Num(a.SearchMain)}};
+    return {{"DirType", Num(a.DirType)},
+            {"JgName", a.JgName},
+            {"ZtName", a.ZtName},
+            {"XkName", a.XkName},
+            {"RwName", a.RwName},
+            {"JjName", a.JjName},
+            {"UserFixedField", a.UserFixedField},
+            {"HxkField", a.HxkField},
+            {"SearchCN", Num(a.SearchCN)},
+            {"SearchEN", Num(a.SearchEN)},
+            {"SearchMain", Num(a.SearchMain)}};
 }
 
 TFieldList DataFactory(const TDataFactoryArgs& a) {
-    return {{"dbType", a.dbType},         {"fmtType", a.fmtType},         {"pagerecno", Num(a.pagerecno)},
-            {"CacheState", Num(a.CacheState)}, {"ResultType", a.ResultType}, {"DataType", a.DataType},
-            {"qstr", a.qstr},             {"KeyName", a.KeyName},         {"ClusterName", a.ClusterName},
-            {"ecFieldName", a.ecFieldName}, {"OtherParam", a.OtherParam}};
+    return {{"dbType", a.dbType},
+            {"fmtType", a.fmtType},
+            {"pagerecno", Num(a.pagerecno)},
+            {"CacheState", Num(a.CacheState)},
+            {"ResultType", a.ResultType},
+            {"DataType", a.DataType},
+            {"qstr", a.qstr},
+            {"KeyName", a.KeyName},
+            {"ClusterName", a.ClusterName},
+            {"ecFieldName", a.ecFieldName},
+            {"OtherParam", a.OtherParam}};
 }
 
 TFieldList NewFundReportFactory(const TNewFundReportArgs& a) {
@@ -63,8 +95,11 @@ TFieldList NewFundReportFactory(const TNewFundReportArgs& a) {
 }
 
 TFieldList FundSearchLog(const TFundSearchLogArgs& a) {
-    return {{"UserId", Num(a.UserId)}, {"RegId", Num(a.RegId)}, {"Query", a.Query},
-            {"StartTime", a.StartTime}, {"EndTime", a.EndTime}};
+    return {{"UserId", Num(a.UserId)},
+            {"RegId", Num(a.RegId)},
+            {"Query", a.Query},
+            {"StartTime", a.StartTime},
+            {"EndTime", a.EndTime}};
 }
 
 } // namespace commands
@@ -101,14 +136,18 @@ TRequestResult TDataInterface::DataFactory(const TDataFactoryArgs& a) const {
 TRequestResult TDataInterface::AttentionDataUpdate(const std::string& userId) const {
     return call("AttentionDataUpdate", {{"userId", userId}});
 }
-TRequestResult TDataInterface::KeysTool(const std::string& query, const std::string& clusterName, long long size,
-                                        const std::string& indexName) const {
-    return call("KeysTool", {{"Query", query}, {"ClusterName", clusterName}, {"Size", Num(size)}, {"IndexName", indexName}});
+TRequestResult TDataInterface::KeysTool(const std::string& query, const std::string& clusterName,
+                                        long long size, const std::string& indexName) const {
+    return call(
+        "KeysTool",
+        {{"Query", query}, {"ClusterName", clusterName}, {"Size", Num(size)}, {"IndexName", indexName}});
 }
 TRequestResult TDataInterface::callGetServerTemplateVer(long long dirType) const {
     return call("Get_ServerTemplateVer", {{"DirType", Num(dirType)}});
 }
-TRequestResult TDataInterface::callGetModuleUrlInfo() const { return call("Get_ModuleUrlInfo", {}); }
+TRequestResult TDataInterface::callGetModuleUrlInfo() const {
+    return call("Get_ModuleUrlInfo", {});
+}
 TRequestResult TDataInterface::callSendMail(const std::string& addr, const std::string& title,
                                             const std::string& content) const {
     return call("SendMail", {{"EmailAddr", addr}, {"EmailTitle", title}, {"EmailContent", content}});
@@ -185,7 +224,8 @@ std::string TDataInterface::NewFundReportFactory(const TUserRecord& user, const 
                     [this](const std::string& t) { reportError(t); });
 }
 
-bool TDataInterface::SendMail(const std::string& addr, const std::string& title, const std::string& content) const {
+bool TDataInterface::SendMail(const std::string& addr, const std::string& title,
+                              const std::string& content) const {
     TRequestResult r = callSendMail(addr, title, content);
     if (!r.ok) {
         m_notifier.error("发送邮件出错！\n" + r.error);
@@ -214,16 +254,20 @@ std::string TDataInterface::Get_ServerTemplateVer(long long dirType) const {
 std::string TDataInterface::GetUserCheckNewSetUp(long long userId) const {
     TRequestResult r = callGetUserCheckNewSetUp(userId);
     if (r.ok) return r.answer;
-    if (m_batchMode) m_log.log("SetUserCheckNewSetUp", r.error);
-    else m_notifier.error("语法错误，请修改检索式！\n" + r.error);
+    if (m_batchMode)
+        m_log.log("SetUserCheckNewSetUp", r.error);
+    else
+        m_notifier.error("语法错误，请修改检索式！\n" + r.error);
     return "NO";
 }
 
 void TDataInterface::SetUserCheckNewSetUp(long long userId, const std::string& check) const {
     TRequestResult r = callSetUserCheckNewSetUp(userId, check);
     if (r.ok) return;
-    if (m_batchMode) m_log.log("SetUserCheckNewSetUp", r.error);
-    else m_notifier.error("语法错误，请修改检索式！\n" + r.error);
+    if (m_batchMode)
+        m_log.log("SetUserCheckNewSetUp", r.error);
+    else
+        m_notifier.error("语法错误，请修改检索式！\n" + r.error);
 }
 
 } // namespace norix

@@ -7,7 +7,8 @@
 
 namespace norix {
 
-TDiagLog::TDiagLog(std::string appDir, int diagnosticMode) : m_appDir(std::move(appDir)), m_mode(diagnosticMode) {}
+TDiagLog::TDiagLog(std::string appDir, int diagnosticMode)
+    : m_appDir(std::move(appDir)), m_mode(diagnosticMode) {}
 
 bool TDiagLog::log(const std::string& tag, const std::string& message) const {
     if (!enabled()) return true;
@@ -26,6 +27,8 @@ bool TDiagLog::log(const std::string& tag, const std::string& message) const {
     return ok;
 }
 
-void TDiagLog::clear() const { std::remove(path().c_str()); }
+void TDiagLog::clear() const {
+    std::remove(path().c_str());
+}
 
 } // namespace norix

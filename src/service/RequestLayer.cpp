@@ -64,7 +64,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
         return 0;
     }
     if (t->readTimeoutMs > 0 &&
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - t->lastActivity).count() > t->readTimeoutMs) {
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - t->lastActivity).count() >
+            t->readTimeoutMs) {
         t->stalled = true;
         return 1;
     }
@@ -105,7 +106,8 @@ public:
             curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, kBufferSize);
             curl_easy_setopt(m_curl, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
         }
-        for (const auto& h : headers) m_headers = curl_slist_append(m_headers, h.c_str());
+        for (const auto& h : headers)
+            m_headers = curl_slist_append(m_headers, h.c_str());
         // Keep curl from adding "Expect: 100-continue", which some servers never answer.
         m_headers = curl_slist_append(m_headers, "Expect:");
         curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_headers);
@@ -195,8 +197,10 @@ std::string EncodeFormValue(const std::string& value) {
     std::string out;
     out.reserve(value.size() * 3);
     for (unsigned char c : value) {
-        if (c == ' ') out.push_back('+');
-        else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) out.push_back(c);
+        if (c == ' ')
+            out.push_back('+');
+        else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            out.push_back(c);
         else {
             out.push_back('%');
             out.push_back(hex[c >> 4]);
@@ -252,7 +256,9 @@ std::string RemoveFontMarks(const std::string& text) {
     return ReplaceAllNoCase(ReplaceAllNoCase(text, "<FONT COLOR=RED>", ""), "</FONT>", "");
 }
 
-TRequestLayer::TRequestLayer() { GlobalInit(); }
+TRequestLayer::TRequestLayer() {
+    GlobalInit();
+}
 
 void TRequestLayer::setBaseAddress(std::string address) {
     if (!address.empty() && address.back() != '/') address.push_back('/');
@@ -260,21 +266,27 @@ void TRequestLayer::setBaseAddress(std::string address) {
     m_config.base = std::move(address);
 }
 
-std::string TRequestLayer::baseAddress() const { return config().base; }
+std::string TRequestLayer::baseAddress() const {
+    return config().base;
+}
 
 void TRequestLayer::setRetryLimit(int maxErrCount) {
     std::lock_guard lock(m_mutex);
     m_config.retryLimit = maxErrCount;
 }
 
-int TRequestLayer::retryLimit() const { return config().retryLimit; }
+int TRequestLayer::retryLimit() const {
+    return config().retryLimit;
+}
 
 void TRequestLayer::setProxy(const TProxySettings& proxy) {
     std::lock_guard lock(m_mutex);
     m_config.proxy = proxy;
 }
 
-TProxySettings TRequestLayer::proxy() const { return config().proxy; }
+TProxySettings TRequestLayer::proxy() const {
+    return config().proxy;
+}
 
 void TRequestLayer::loadProxySettings(const TSettings& s) {
     TProxySettings p;
@@ -289,7 +301,9 @@ void TRequestLayer::loadProxySettings(const TSettings& s) {
     setProxy(p);
 }
 
-void TRequestLayer::loadRetryLimit(const TSettings& s) { setRetryLimit(s.readInt("IsShow", "maxErrCount", 0)); }
+void TRequestLayer::loadRetryLimit(const TSettings& s) {
+    setRetryLimit(s.readInt("IsShow", "maxErrCount", 0));
+}
 
 void TRequestLayer::setReadTimeoutsMs(long factoryData, long factoryUser, long dataInterface) {
     std::lock_guard lock(m_mutex);
@@ -338,8 +352,8 @@ TRequestResult TRequestLayer::factoryRequest(TFactory endpoint, const TFieldList
 
 namespace {
 
-TRequestResult DataInterfaceRules(const std::string& url, const std::string& body, long timeout, long connectTimeout,
-                                  const TProxySettings& proxy) {
+TRequestResult DataInterfaceRules(const std::string& url, const std::string& body, long timeout,
+                                  long connectTimeout, const TProxySettings& proxy) {
     TRequestResult result;
     for (int attempt = 0; attempt < kDataInterfaceAttempts; ++attempt) {
         Connection conn;
@@ -368,8 +382,8 @@ TRequestResult TRequestLayer::dataInterfaceCall(const std::string& command, cons
 
 TRequestResult TRequestLayer::ipLoginRequest() const {
     Config c = config();
-    return DataInterfaceRules(c.base + "UserFactory.ashx", "type=iplogin", c.dataInterfaceTimeout, c.connectTimeout,
-                              c.proxy);
+    return DataInterfaceRules(c.base + "UserFactory.ashx", "type=iplogin", c.dataInterfaceTimeout,
+                              c.connectTimeout, c.proxy);
 }
 
 TRequestResult TRequestLayer::simplePost(const TSimplePost& options, const TFieldList& fields) const {
@@ -384,7 +398,8 @@ TRequestResult TRequestLayer::simplePostRaw(const TSimplePost& options, const st
         result.error = "cannot create a connection";
         return result;
     }
-    conn.setup(c.base + options.endpoint, options.readTimeoutMs.value_or(0), c.connectTimeout, false, {kFormHeader});
+    conn.setup(c.base + options.endpoint, options.readTimeoutMs.value_or(0), c.connectTimeout, false,
+               {kFormHeader});
     if (options.proxy) conn.applyProxy(c.proxy);
     conn.setPost(body);
     if (conn.perform(result) || (options.repeatOnce && conn.perform(result)))

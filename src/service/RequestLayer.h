@@ -23,11 +23,11 @@ using TFieldList = std::vector<TField>;
 
 /// The outcome of one request operation.
 struct TRequestResult {
-    bool ok = false;     ///< an answer arrived (possibly empty)
-    std::string answer;  ///< decoded answer, empty when !ok
-    std::string error;   ///< why it did not go through, empty when ok
-    long status = 0;     ///< HTTP status of the last attempt, 0 when none came
-    int posts = 0;       ///< POSTs sent, repeats included
+    bool ok = false;    ///< an answer arrived (possibly empty)
+    std::string answer; ///< decoded answer, empty when !ok
+    std::string error;  ///< why it did not go through, empty when ok
+    long status = 0;    ///< HTTP status of the last attempt, 0 when none came
+    int posts = 0;      ///< POSTs sent, repeats included
 };
 
 /// Proxy settings of section "proxy", as loaded for the request layer.

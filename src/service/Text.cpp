@@ -10,7 +10,9 @@ namespace norix {
 
 namespace {
 
-bool IsBlank(unsigned char c) { return c <= 0x20; }
+bool IsBlank(unsigned char c) {
+    return c <= 0x20;
+}
 
 // Converts with iconv; a byte that cannot be converted is copied through so that
 // nothing is lost or replaced.
@@ -59,8 +61,10 @@ size_t Utf8SeqLen(std::string_view text, size_t i) {
 
 std::string Trim(std::string_view text) {
     size_t b = 0, e = text.size();
-    while (b < e && IsBlank(text[b])) ++b;
-    while (e > b && IsBlank(text[e - 1])) --e;
+    while (b < e && IsBlank(text[b]))
+        ++b;
+    while (e > b && IsBlank(text[e - 1]))
+        --e;
     return std::string(text.substr(b, e - b));
 }
 
@@ -151,9 +155,13 @@ std::vector<std::string> Split(std::string_view text, std::string_view sep) {
     return parts;
 }
 
-std::string Utf8ToGb18030(std::string_view utf8) { return Convert(utf8, "GB18030", "UTF-8"); }
+std::string Utf8ToGb18030(std::string_view utf8) {
+    return Convert(utf8, "GB18030", "UTF-8");
+}
 
-std::string Gb18030ToUtf8(std::string_view gb) { return Convert(gb, "UTF-8", "GB18030"); }
+std::string Gb18030ToUtf8(std::string_view gb) {
+    return Convert(gb, "UTF-8", "GB18030");
+}
 
 bool IsValidUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
@@ -169,7 +177,9 @@ std::string_view StripBom(std::string_view text) {
     return text;
 }
 
-size_t GbByteLength(std::string_view utf8) { return Utf8ToGb18030(utf8).size(); }
+size_t GbByteLength(std::string_view utf8) {
+    return Utf8ToGb18030(utf8).size();
+}
 
 std::string TruncateGbBytes(std::string_view utf8, size_t maxBytes) {
     size_t used = 0;

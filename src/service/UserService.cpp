@@ -11,13 +11,18 @@ namespace {
 
 constexpr int kDefaultGroupId = 6461;
 
-int IntField(const std::string& answer, const char* name) { return ToIntDef(ElementTexts(answer, name), 0); }
+int IntField(const std::string& answer, const char* name) {
+    return ToIntDef(ElementTexts(answer, name), 0);
+}
 
-std::string TextField(const std::string& answer, const char* name) { return Trim(ElementTexts(answer, name)); }
+std::string TextField(const std::string& answer, const char* name) {
+    return Trim(ElementTexts(answer, name));
+}
 
 } // namespace
 
-TUserService::TUserService(const TRequestLayer& layer, TNotifier& notifier) : m_layer(layer), m_notifier(notifier) {}
+TUserService::TUserService(const TRequestLayer& layer, TNotifier& notifier)
+    : m_layer(layer), m_notifier(notifier) {}
 
 void TUserService::reset() {
     m_user = TUserRecord{};
@@ -59,8 +64,8 @@ void TUserService::FillGroup(TGroupRecord& g, const std::string& a) {
 int TUserService::signIn(const std::string& userName, const std::string& password) {
     m_user = TUserRecord{};
     m_user.state = 0;
-    TRequestResult r =
-        m_layer.factoryRequest(TFactory::User, {{"type", "snew"}, {"username", userName}, {"userpass", password}});
+    TRequestResult r = m_layer.factoryRequest(
+        TFactory::User, {{"type", "snew"}, {"username", userName}, {"userpass", password}});
     std::string answer = Trim(r.answer);
     m_signInAnswered = !answer.empty();
     if (answer.empty()) return 0;
@@ -82,7 +87,8 @@ int TUserService::readUser(int uid) {
 int TUserService::readGroup(int regid) {
     m_group = TGroupRecord{};
     m_group.regid = kDefaultGroupId;
-    TRequestResult r = m_layer.factoryRequest(TFactory::User, {{"type", "rg"}, {"regid", std::to_string(regid)}});
+    TRequestResult r =
+        m_layer.factoryRequest(TFactory::User, {{"type", "rg"}, {"regid", std::to_string(regid)}});
     std::string answer = Trim(r.answer);
     if (answer.empty()) return 0;
     int code = IntField(answer, "Result");
@@ -92,21 +98,37 @@ int TUserService::readGroup(int regid) {
 
 int TUserService::saveUser() {
     const TUserRecord& u = m_user;
-    TRequestResult r = m_layer.factoryRequest(
-        TFactory::User, {{"type", "su"},         {"uid", std::to_string(u.uid)}, {"regid", std::to_string(u.regid)},
-                         {"unitname", u.unitname}, {"unitadd", u.unitadd},         {"unitcode", u.unitcode},
-                         {"displayName", u.displayName}, {"userName", u.userName}, {"userPass", u.userPass},
-                         {"sex", u.sex},           {"regip", u.regip},             {"linkmail", u.linkmail},
-                         {"telcode", u.telcode}});
+    TRequestResult r = m_layer.factoryRequest(TFactory::User, {{"type", "su"},
+                                                               {"uid", std::to_string(u.uid)},
+                                                               {"regid", std::to_string(u.regid)},
+                                                               {"unitname", u.unitname},
+                                                               {"unitadd", u.unitadd},
+                                                               {"unitcode", u.unitcode},
+                                                               {"displayName", u.displayName},
+                                                               {"userName", u.userName},
+                                                               {"userPass", u.userPass},
+                                                               {"sex", u.sex},
+                                                               {"regip", u.regip},
+                                                               {"linkmail", u.linkmail},
+                                                               {"telcode", u.telcode}});
     return ToIntDef(r.answer, 0);
 }
 
 int TUserService::signUp(const TGroupRecord& g, TUserRecord& u) {
-    TFieldList fields{{"type", "src"},       {"unitname", g.unitname},  {"unitadd", g.unitadd},
-                      {"unitcode", g.unitcode}, {"regname", g.regname}, {"regpass", g.regpass},
-                      {"sex", g.sex},         {"mail", g.mail},          {"userName", u.userName},
-                      {"userPass", u.userPass}, {"displayName", u.displayName}, {"linkmail", u.linkmail},
-                      {"telcode", u.telcode}, {"regip", u.regip}};
+    TFieldList fields{{"type", "src"},
+                      {"unitname", g.unitname},
+                      {"unitadd", g.unitadd},
+                      {"unitcode", g.unitcode},
+                      {"regname", g.regname},
+                      {"regpass", g.regpass},
+                      {"sex", g.sex},
+                      {"mail", g.mail},
+                      {"userName", u.userName},
+                      {"userPass", u.userPass},
+                      {"displayName", u.displayName},
+                      {"linkmail", u.linkmail},
+                      {"telcode", u.telcode},
+                      {"regip", u.regip}};
     TRequestResult r = m_layer.simplePost({"UserFactory.ashx", std::nullopt, false, false}, fields);
     if (!r.ok) {
         m_notifier.error("用户注册失败，原因如下：\n" + r.error);
@@ -124,7 +146,8 @@ int TUserService::signUp(const TGroupRecord& g, TUserRecord& u) {
 }
 
 std::string TUserService::checkVerificationCode(const std::string& mail, const std::string& code) {
-    TRequestResult r = m_layer.factoryRequest(TFactory::User, {{"type", "revali"}, {"mail", mail}, {"vali", code}});
+    TRequestResult r =
+        m_layer.factoryRequest(TFactory::User, {{"type", "revali"}, {"mail", mail}, {"vali", code}});
     return Trim(r.answer);
 }
 
@@ -159,7 +182,8 @@ std::optional<TIpLogin> TUserService::ipSignIn() {
     std::string_view xml = answer;
     if (start != std::string::npos) xml.remove_prefix(start);
     pugi::xml_document doc;
-    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) return std::nullopt;
+    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8))
+        return std::nullopt;
     pugi::xml_node root = doc.document_element();
     pugi::xml_node name = root.child("UserName");
     pugi::xml_node pass = root.child("UserPass");

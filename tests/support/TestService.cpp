@@ -16,7 +16,8 @@ namespace norix::test {
 namespace {
 
 std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -32,12 +33,18 @@ bool SendAll(int fd, const char* data, size_t size) {
 
 const char* Reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -89,7 +96,8 @@ TTestService::TTestService() {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listenFd, 64) != 0)
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(m_listenFd, 64) != 0)
         throw std::runtime_error("test service: cannot listen");
     socklen_t len = sizeof addr;
     ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -104,15 +112,21 @@ TTestService::~TTestService() {
     m_acceptThread.join();
     {
         std::lock_guard lock(m_mutex);
-        for (int fd : m_openFds) ::shutdown(fd, SHUT_RDWR);
+        for (int fd : m_openFds)
+            ::shutdown(fd, SHUT_RDWR);
     }
     m_cv.notify_all();
-    for (auto& t : m_workers) t.join();
+    for (auto& t : m_workers)
+        t.join();
 }
 
-std::string TTestService::origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+std::string TTestService::origin() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
 
-std::string TTestService::baseUrl() const { return origin() + "/mds/"; }
+std::string TTestService::baseUrl() const {
+    return origin() + "/mds/";
+}
 
 void TTestService::on(const std::string& pathSuffix, Handler handler) {
     std::lock_guard lock(m_mutex);
@@ -172,8 +186,9 @@ TReply TTestService::replyFor(const TRecordedRequest& request) {
         std::lock_guard lock(m_mutex);
         for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it) {
             const std::string& suffix = it->first;
-            if (suffix.empty() || (request.path.size() >= suffix.size() &&
-                                   request.path.compare(request.path.size() - suffix.size(), suffix.size(), suffix) == 0)) {
+            if (suffix.empty() ||
+                (request.path.size() >= suffix.size() &&
+                 request.path.compare(request.path.size() - suffix.size(), suffix.size(), suffix) == 0)) {
                 handler = it->second;
                 break;
             }
@@ -238,7 +253,8 @@ void TTestService::serve(int fd, int connection) {
         head += "Content-Type: " + reply.contentType + "\r\n";
         head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
         if (!SendAll(fd, head.data(), head.size())) return closeFd();
-        size_t send = reply.closeAfterBytes > 0 ? std::min(reply.closeAfterBytes, reply.body.size()) : reply.body.size();
+        size_t send = reply.closeAfterBytes > 0 ? std::min(reply.closeAfterBytes, reply.body.size())
+                                                : reply.body.size();
         if (!SendAll(fd, reply.body.data(), send) || reply.closeAfterBytes > 0) return closeFd();
     }
     closeFd();

@@ -17,14 +17,14 @@
 namespace norix::test {
 
 struct TRecordedRequest {
-    std::string raw;     ///< every byte received for this request (head and body)
-    std::string method;  ///< "POST", "GET"
-    std::string target;  ///< request target as sent ("/mds/DataFactory.ashx", or absolute through a proxy)
-    std::string path;    ///< target without the query and without scheme and host
-    std::string query;   ///< text after "?", empty when none
+    std::string raw;    ///< every byte received for this request (head and body)
+    std::string method; ///< "POST", "GET"
+    std::string target; ///< request target as sent ("/mds/DataFactory.ashx", or absolute through a proxy)
+    std::string path;   ///< target without the query and without scheme and host
+    std::string query;  ///< text after "?", empty when none
     std::map<std::string, std::string> headers; ///< names in lower case
     std::string body;
-    int connection = 0;  ///< serial number of the TCP connection it came on
+    int connection = 0; ///< serial number of the TCP connection it came on
     std::string header(const std::string& lowerName) const;
 };
 
@@ -34,15 +34,40 @@ struct TReply {
     int status = 200;
     std::string body;
     std::string contentType = "text/xml; charset=utf-8";
-    long stallMs = 0;      ///< Stall: wait this long, then answer normally
-    std::string location;  ///< Redirect: the Location header (status 302)
+    long stallMs = 0;           ///< Stall: wait this long, then answer normally
+    std::string location;       ///< Redirect: the Location header (status 302)
     size_t closeAfterBytes = 0; ///< Answer: when > 0, close after sending this many body bytes
 
-    static TReply Ok(std::string body) { TReply r; r.body = std::move(body); return r; }
-    static TReply Status(int status, std::string body = "") { TReply r; r.status = status; r.body = std::move(body); return r; }
-    static TReply CloseConnection() { TReply r; r.kind = Kind::Close; return r; }
-    static TReply StallFor(long ms, std::string body = "") { TReply r; r.kind = Kind::Stall; r.stallMs = ms; r.body = std::move(body); return r; }
-    static TReply RedirectTo(std::string location) { TReply r; r.kind = Kind::Redirect; r.status = 302; r.location = std::move(location); return r; }
+    static TReply Ok(std::string body) {
+        TReply r;
+        r.body = std::move(body);
+        return r;
+    }
+    static TReply Status(int status, std::string body = "") {
+        TReply r;
+        r.status = status;
+        r.body = std::move(body);
+        return r;
+    }
+    static TReply CloseConnection() {
+        TReply r;
+        r.kind = Kind::Close;
+        return r;
+    }
+    static TReply StallFor(long ms, std::string body = "") {
+        TReply r;
+        r.kind = Kind::Stall;
+        r.stallMs = ms;
+        r.body = std::move(body);
+        return r;
+    }
+    static TReply RedirectTo(std::string location) {
+        TReply r;
+        r.kind = Kind::Redirect;
+        r.status = 302;
+        r.location = std::move(location);
+        return r;
+    }
 };
 
 class TTestService {

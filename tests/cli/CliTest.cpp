@@ -1,0 +1,175 @@
+// norix-cli as scripts see it: exit codes, output and what reaches the service.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "TestService.h"
+#include "app/Settings.h"
+#include "service/Text.h"
+
+using norix::test::TRecordedRequest;
+using norix::test::TReply;
+using norix::test::TTempDir;
+using norix::test::TTestService;
+
+namespace {
+
+struct CliRun {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        norix::TSettings(app.file("system.ini")).write("ConnectionURL", "interfaceURLStr", service.baseUrl());
+    }
+
+    CliRun cli(const std::vector<std::string>& args) {
+        std::string cmd = std::string(NORIX_CLI_PATH) + " --app-dir " + Quote(app.path());
+        for (const auto& a : args)
+            cmd += " " + Quote(a);
+        cmd += " 2>" + Quote(app.file("stderr.txt"));
+        CliRun r;
+        FILE* p = popen(cmd.c_str(), "r");
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+            r.out.append(buf.data(), n);
+        int status = pclose(p);
+        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = app.read("stderr.txt");
+        return r;
+    }
+
+    TTestService service;
+    TTempDir app;
+};
+
+TEST_F(CliTest, SettingGetAndSet) {
+    CliRun r = cli({"setting", "get", "IsShow", "Debug"});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, "\n");
+    EXPECT_EQ(cli({"setting", "set", "isshow", "DisplayNum", "30"}).exit, 0);
+    EXPECT_EQ(cli({"setting", "get", "IsShow", "displaynum"}).out, "30\n");
+    EXPECT_EQ(cli({"setting", "get", "IsShow"}).exit, 2);
+}
+
+TEST_F(CliTest, SettingGetNeverCreatesTheFile) {
+    TTempDir empty;
+    std::string cmd =
+        std::string(NORIX_CLI_PATH) + " --app-dir " + Quote(empty.path()) + " setting get A b >/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(empty.read("system.ini"), "");
+    EXPECT_FALSE(std::ifstream(empty.file("system.ini")).good());
+}
+
+TEST_F(CliTest, EncryptAndDecryptRoundTrip) {
+    CliRun e = cli({"encrypt", "张三 pw"});
+    ASSERT_EQ(e.exit, 0);
+    std::string hex = norix::Trim(e.out);
+    EXPECT_EQ(hex.size() % 16, 0u);
+    EXPECT_EQ(cli({"decrypt", hex}).out, "张三 pw\n");
+    EXPECT_EQ(cli({"decrypt", norix::ToLowerAscii(hex)}).out, "张三 pw\n");
+    EXPECT_EQ(cli({"decrypt", "zz"}).out, "\n");
+    // Another key gives another text; the configured key is the default.
+    EXPECT_NE(cli({"encrypt", "x", "--key", "OTHER"}).out, cli({"encrypt", "x"}).out);
+    EXPECT_EQ(cli({"encrypt", "x", "--key", "KOPLU"}).out, cli({"encrypt", "x"}).out);
+}
+
+TEST_F(CliTest, PingStringAndCodes) {
+    EXPECT_EQ(cli({"ping-string", "数据挖掘 AND (聚类 OR 分类)", "--fields", "TITLE,KEYWORD"}).out,
+              "(TITLE:\"数据挖掘\" OR KEYWORD:\"数据挖掘\") AND ((TITLE:\"聚类\" OR KEYWORD:\"聚类\") OR "
+              "(TITLE:\"分类\" OR KEYWORD:\"分类\"))\n");
+    EXPECT_EQ(cli({"ping-string", "TP391 OR TP18", "--fields", "ZCID", "--suffix", "*", "--quote", "0"}).out,
+              "ZCID:TP391* OR ZCID:TP18*\n");
+    EXPECT_EQ(cli({"codes", "db", "MDS_ORG"}).out, "10\n");
+    EXPECT_EQ(cli({"codes", "fmt", "@-JGEXT"}).out, "7\n");
+    EXPECT_EQ(cli({"codes", "fmt", "nothing"}).out, "\n");
+    EXPECT_EQ(cli({"codes", "xx", "a"}).exit, 2);
+}
+
+TEST_F(CliTest, CallPrintsTheAnswerExactly) {
+    service.always(TReply::Ok("<r>风电</r>\r\n"));
+    CliRun r = cli({"call", "KeyWordPush", "size=10", "query=风 电"});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, "<r>风电</r>\r\n");
+    auto req = service.requests().at(0);
+    EXPECT_EQ(req.query, "cmd=KeyWordPush");
+    EXPECT_EQ(req.body, "size=10&query=%E9%A3%8E+%E7%94%B5&");
+    EXPECT_EQ(cli({"call", "X", "novalue"}).exit, 2);
+}
+
+TEST_F(CliTest, CallAndFactoryFailWhenNothingGetsThrough) {
+    service.always(TReply::Status(500));
+    CliRun r = cli({"call", "X"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("500"), std::string::npos);
+    EXPECT_EQ(cli({"factory", "1", "type=2"}).exit, 1);
+    EXPECT_EQ(cli({"factory", "4"}).exit, 2);
+}
+
+TEST_F(CliTest, FactoryTrimsAndCleansTheAnswer) {
+    service.always(TReply::Ok("  <FONT COLOR=RED>x</FONT>  "));
+    CliRun r = cli({"factory", "2", "type=1", "qstr=a+b"});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, "x");
+    EXPECT_EQ(service.requests()[0].path, "/mds/GuidanceFactory.ashx");
+    EXPECT_EQ(service.requests()[0].body, "type=1&qstr=a%2Bb&");
+}
+
+TEST_F(CliTest, LoginPrintsRecordsButNoPassword) {
+    service.on("UserFactory.ashx", [](const TRecordedRequest& r) {
+        if (r.body.rfind("type=snew", 0) == 0)
+            return TReply::Ok("<r><Result>1</Result><uid>17</uid><regid>5</regid><userName>zs</userName>"
+                              "<userPass>plain-secret</userPass></r>");
+        return TReply::Ok(
+            "<r><Result>1</Result><regid>5</regid><regname>grp</regname><regpass>group-secret</regpass></r>");
+    });
+    CliRun r = cli({"login", "zs", "pw"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("result=1\nuid=17\nregid=5\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("userName=zs\n"), std::string::npos);
+    EXPECT_NE(r.out.find("group.regname=grp\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("secret"), std::string::npos);
+    EXPECT_EQ(r.out.find("userPass"), std::string::npos);
+    EXPECT_EQ(r.out.find("regpass"), std::string::npos);
+    auto reqs = service.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[1].body, "type=rg&regid=5&");
+}
+
+TEST_F(CliTest, LoginRefusedOrUnansweredFails) {
+    service.always(TReply::Ok("<r><Result>-6</Result></r>"));
+    CliRun refused = cli({"login", "zs", "bad"});
+    EXPECT_EQ(refused.exit, 1);
+    EXPECT_EQ(refused.out.rfind("result=-6\n", 0), 0u);
+    EXPECT_EQ(service.requestCount(), 1u); // no read-group request after -6
+
+    service.always(TReply::Ok(""));
+    EXPECT_EQ(cli({"login", "zs", "pw"}).exit, 1);
+    EXPECT_EQ(cli({"login", "zs"}).exit, 2);
+}
+
+TEST_F(CliTest, UnknownCommandIsAUsageError) {
+    EXPECT_EQ(cli({"frobnicate"}).exit, 2);
+    EXPECT_EQ(cli({}).exit, 2);
+}
+
+} // namespace
