@@ -1,0 +1,79 @@
+#pragma once
+// Thin RAII wrapper over one SQLite connection and its prepared statements.
+// Every value reaches SQL through bind(); statement texts are constants of this program.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace norix::server {
+
+/// Raised for every SQLite error; the message carries SQLite's own text.
+class TDbError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TStatement {
+public:
+    TStatement(sqlite3* db, std::string_view sql);
+    ~TStatement();
+    TStatement(const TStatement&) = delete;
+    TStatement& operator=(const TStatement&) = delete;
+    TStatement(TStatement&& other) noexcept;
+
+    /// Bind by 1-based index; text is copied by SQLite.
+    TStatement& bind(int index, std::string_view text);
+    TStatement& bind(int index, long long value);
+    TStatement& bind(int index, int value) { return bind(index, static_cast<long long>(value)); }
+    TStatement& bindNull(int index);
+    /// Advances; true while a row is available.
+    bool step();
+    /// Runs a statement that returns no rows.
+    void run();
+    void reset();
+
+    long long intAt(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    std::string textAt(int column) const;
+    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+class TDatabase {
+public:
+    /// Opens (and creates when asked) the database file; WAL mode, foreign keys on.
+    TDatabase(const std::string& path, bool create, bool readOnly = false);
+    ~TDatabase();
+    TDatabase(const TDatabase&) = delete;
+    TDatabase& operator=(const TDatabase&) = delete;
+
+    void exec(std::string_view sql);
+    TStatement prepare(std::string_view sql) { return TStatement(m_db, sql); }
+    long long lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+    int changes() const { return sqlite3_changes(m_db); }
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+/// Begins a transaction and rolls it back unless commit() was called.
+class TTransaction {
+public:
+    explicit TTransaction(TDatabase& db);
+    ~TTransaction();
+    void commit();
+
+private:
+    TDatabase& m_db;
+    bool m_done = false;
+};
+
+} // namespace norix::server

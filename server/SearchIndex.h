@@ -1,0 +1,120 @@
+#pragma once
+// The query engine over one store: translates parsed expressions clause by clause into
+// parameterized SQL, combines the clause results as id sets, and answers counts, record
+// pages, facets and completions from compact arrays held in memory.
+
+#include "Bitset.h"
+#include "Catalog.h"
+#include "Database.h"
+#include "Expression.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace norix::server {
+
+/// What an expression searches.
+enum class TTarget { Docs, Orgs, Experts, Funds };
+
+/// The SQL of one clause: a constant statement text and the values bound to ?1, ?2, ...
+/// Clauses answered from memory (YEAR, RN) have an empty statement.
+struct TClauseSql {
+    std::string sql;
+    std::vector<std::string> params;
+};
+
+/// Translates one clause; throws TExprError for a field or value form the target lacks.
+TClauseSql TranslateClause(TTarget target, const TExprNode& clause);
+/// Whether `name` is a field of the target (used while parsing).
+bool IsDocField(const std::string& name);
+bool IsKbField(const std::string& name);
+
+/// One stored record as the record pages show it.
+struct TDocRow {
+    long long id = 0;
+    int db = 0, year = 0, rn = 0;
+    std::string ident, title, keywords, abstract, authors, teachers, orgs, journal, funds;
+};
+
+/// A knowledge-base entry (organization, expert or fund).
+struct TKbRow {
+    long long id = 0;
+    std::string name;
+    std::vector<std::string> variants; ///< organizations and funds: other current names
+    std::vector<std::string> oldNames; ///< organizations: former names
+    std::vector<std::string> orgs;     ///< experts: their organizations
+};
+
+enum class TSortKey { Year, Cited };
+
+class TSearchIndex {
+public:
+    /// Opens the store and loads the in-memory arrays; throws TDbError.
+    explicit TSearchIndex(std::string path);
+
+    const std::string& path() const { return m_path; }
+    uint32_t docCount() const { return m_docCount; }
+
+    /// Parses and evaluates; throws TExprError on a syntax error.
+    TBitset evaluate(TTarget target, const std::string& expression) const;
+    TBitset evaluate(TTarget target, const TExprNode& node) const;
+
+    std::array<uint32_t, kDatabaseCount> countByDatabase(const TBitset& hits) const;
+    /// Ids of one page (from 0) of the hits inside `dbMask`, sorted; `total` gets all such hits.
+    std::vector<uint32_t> page(const TBitset& hits, uint32_t dbMask, TSortKey key, bool descending, long long pageNo,
+                               long long perPage, uint32_t& total) const;
+    /// The `size` most frequent values of a key field among the hits inside `dbMask`,
+    /// most frequent first (ties by value).
+    std::vector<std::pair<std::string, uint32_t>> facet(const TBitset& hits, uint32_t dbMask, TKeyField field,
+                                                        size_t size) const;
+    /// Up to `size` completions (0 keywords, 1 organizations, 2 funds) starting with `prefix`
+    /// (case folded), most frequent first.
+    std::vector<std::string> complete(int kind, const std::string& prefix, size_t size) const;
+    /// Topic words that contain `text` (case folded), most frequent first.
+    std::vector<std::string> wordsContaining(const std::string& text, size_t size) const;
+
+    std::vector<TDocRow> fetchDocs(const std::vector<uint32_t>& ids) const;
+    std::vector<TKbRow> fetchKb(TTarget target, const std::vector<uint32_t>& ids) const;
+    /// Experts of exactly this name.
+    std::vector<TKbRow> expertsNamed(const std::string& name) const;
+    uint32_t kbCount(TTarget target) const;
+    std::string meta(const std::string& key) const;
+    /// English form of a Chinese topic word, empty when unknown.
+    std::string english(const std::string& zh) const;
+    int yearOf(uint32_t id) const { return m_year[id]; }
+    int dbOf(uint32_t id) const { return m_db[id]; }
+
+    /// The calling thread's own connection to the store.
+    TDatabase& connection() const;
+
+private:
+    struct TFacetArrays {
+        std::vector<uint32_t> offsets; ///< per doc id, into values
+        std::vector<uint32_t> values;  ///< val ids
+    };
+    struct TWord {
+        std::string fold, word;
+        long long freq;
+    };
+
+    void load();
+    void resolveClause(TTarget target, const TExprNode& clause, TBitset& out) const;
+    static int facetSlot(TKeyField field);
+
+    std::string m_path;
+    uint32_t m_docCount = 0;
+    std::vector<uint8_t> m_db;
+    std::vector<uint16_t> m_year;
+    std::vector<uint32_t> m_rn;
+    std::vector<std::string> m_values; ///< val id -> value
+    std::array<TFacetArrays, 7> m_facets;
+    std::array<std::vector<TWord>, 3> m_words;
+    std::array<uint32_t, 3> m_kbCounts{};
+    std::unordered_map<std::string, std::string> m_english;
+};
+
+} // namespace norix::server

@@ -1,0 +1,88 @@
+#include "Service.h"
+
+#include "Expression.h"
+#include "TextUtil.h"
+
+#include <filesystem>
+
+namespace norix::server {
+
+std::string ErrorDocument(const std::string& code, const std::string& message)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Error code=\"" + XmlEscape(code) + "\">" + XmlEscape(message)
+         + "</Error>";
+}
+
+const std::string& RequiredField(const std::map<std::string, std::string>& f, const std::string& name)
+{
+    const auto it = f.find(name);
+    if (it == f.end())
+        throw TRequestError(400, "missing-field", "缺少字段 " + name);
+    return it->second;
+}
+
+long long NumberField(const std::map<std::string, std::string>& f, const std::string& name)
+{
+    long long value = 0;
+    if (!ParseInt(RequiredField(f, name), value))
+        throw TRequestError(400, "bad-number", "字段 " + name + " 应为整数");
+    return value;
+}
+
+std::string OptionalField(const std::map<std::string, std::string>& f, const std::string& name)
+{
+    const auto it = f.find(name);
+    return it == f.end() ? std::string() : it->second;
+}
+
+TService::TService(const std::string& dataDir)
+    : m_dataDir(dataDir), m_outbox((std::filesystem::path(dataDir) / "outbox").string())
+{
+    const auto store = std::filesystem::path(dataDir) / "store.db";
+    if (!std::filesystem::exists(store))
+        throw TDbError("no store in " + dataDir + " (run norix-server init first)");
+    m_index = std::make_unique<TSearchIndex>(store.string());
+}
+
+TServiceAnswer TService::handle(const TServiceRequest& request) const
+{
+    TServiceAnswer answer;
+    try {
+        TFields fields = ParseFormBody(request.body);
+        // Text values arrive as UTF-8; the verification-code mail may come in the client's code page.
+        for (auto& [name, value] : fields) {
+            if (!IsValidUtf8(value)) {
+                if (name != "mail")
+                    throw TRequestError(400, "bad-encoding", "字段 " + name + " 不是 UTF-8");
+            }
+        }
+        if (request.endpoint == "UserFactory.ashx")
+            answer = userFactory(fields, request);
+        else if (request.endpoint == "NorixDataInterface.ashx")
+            answer = dataInterface(request.command, fields, request);
+        else if (request.endpoint == "DataFactory.ashx")
+            answer = dataFactory(fields);
+        else if (request.endpoint == "GuidanceFactory.ashx")
+            answer = guidanceFactory(fields);
+        else
+            throw TRequestError(404, "unknown-endpoint", "没有此服务 " + request.endpoint);
+    } catch (const TRequestError& e) {
+        answer.status = e.status();
+        answer.contentType = "text/xml; charset=utf-8";
+        answer.body = ErrorDocument(e.code(), e.what());
+    } catch (const TExprError& e) {
+        // A bad expression is an answer, not a failed request: the client would only repeat it.
+        answer.status = 200;
+        answer.contentType = "text/xml; charset=utf-8";
+        answer.body = ErrorDocument("syntax", std::string("检索式语法错误：") + e.what());
+    } catch (const std::exception& e) {
+        answer.status = 500;
+        answer.contentType = "text/xml; charset=utf-8";
+        answer.body = ErrorDocument("internal", "服务内部错误");
+    }
+    if (answer.label.empty())
+        answer.label = request.command;
+    return answer;
+}
+
+} // namespace norix::server

@@ -1,0 +1,88 @@
+#pragma once
+// The protocol: maps one request (endpoint, command, form fields) to one answer.
+// Independent of the HTTP server so that the mapping can be driven directly.
+
+#include "Outbox.h"
+#include "SearchIndex.h"
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace norix::server {
+
+struct TServiceRequest {
+    std::string endpoint;   ///< path below /mds/, e.g. "UserFactory.ashx"
+    std::string command;    ///< cmd= of the data interface
+    std::string body;       ///< raw form body
+    std::string remoteAddr;
+    std::string host;       ///< Host header, for addresses the answer hands out
+};
+
+struct TServiceAnswer {
+    int status = 200;
+    std::string contentType = "text/xml; charset=utf-8";
+    std::string body;
+    std::string label; ///< command or type, for the request log
+};
+
+/// A request that cannot be served: missing fields, non-numbers, unknown commands.
+class TRequestError : public std::runtime_error {
+public:
+    TRequestError(int status, std::string code, const std::string& message)
+        : std::runtime_error(message), m_status(status), m_code(std::move(code)) {}
+    int status() const { return m_status; }
+    const std::string& code() const { return m_code; }
+
+private:
+    int m_status;
+    std::string m_code;
+};
+
+/// The error document every failed request gets: <Error code="...">message</Error>.
+std::string ErrorDocument(const std::string& code, const std::string& message);
+
+class TService {
+public:
+    /// Opens the store of the data folder (DIR/store.db) and its outbox (DIR/outbox).
+    explicit TService(const std::string& dataDir);
+
+    /// Never throws: every failure becomes an error answer.
+    TServiceAnswer handle(const TServiceRequest& request) const;
+    const TSearchIndex& index() const { return *m_index; }
+
+private:
+    using TFields = std::map<std::string, std::string>;
+
+    TServiceAnswer userFactory(const TFields& f, const TServiceRequest& request) const;
+    TServiceAnswer dataInterface(const std::string& command, const TFields& f, const TServiceRequest& request) const;
+    TServiceAnswer dataFactory(const TFields& f) const;
+    TServiceAnswer guidanceFactory(const TFields& f) const;
+
+    TServiceAnswer countOrSegment(const TFields& f) const;
+    TServiceAnswer records(const TFields& f) const;
+    TServiceAnswer facets(const TFields& f) const;
+    TServiceAnswer hotWords(const std::string& query, const std::string& cluster, long long size,
+                            const std::string& indexNames, const std::string& root) const;
+    TServiceAnswer completion(int kind, const TFields& f) const;
+    TServiceAnswer searchSet(const TFields& f) const;
+    TServiceAnswer authorOrgs(const TFields& f) const;
+    TServiceAnswer recommend(const TFields& f) const;
+    TServiceAnswer sendMail(const TFields& f) const;
+    TServiceAnswer moduleUrls(const TServiceRequest& request) const;
+    TServiceAnswer dataSources() const;
+
+    std::string m_dataDir;
+    std::unique_ptr<TSearchIndex> m_index;
+    TOutbox m_outbox;
+};
+
+/// Reads a required field; TRequestError when missing.
+const std::string& RequiredField(const std::map<std::string, std::string>& f, const std::string& name);
+/// Reads a required number field; TRequestError when missing or not a number.
+long long NumberField(const std::map<std::string, std::string>& f, const std::string& name);
+/// Reads an optional field (empty when missing).
+std::string OptionalField(const std::map<std::string, std::string>& f, const std::string& name);
+
+} // namespace norix::server

@@ -1,0 +1,238 @@
+#include "StoreWriter.h"
+
+#include "TextUtil.h"
+
+#include <unordered_map>
+
+namespace norix::server {
+
+void CreateSchema(TDatabase& db)
+{
+    db.exec(R"SQL(
+CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS doc(
+  id INTEGER PRIMARY KEY, db INTEGER NOT NULL, year INTEGER NOT NULL, rn INTEGER NOT NULL,
+  ident TEXT NOT NULL UNIQUE, title TEXT NOT NULL, keywords TEXT NOT NULL, abstract TEXT NOT NULL,
+  authors TEXT NOT NULL, teachers TEXT NOT NULL, orgs TEXT NOT NULL, journal TEXT NOT NULL,
+  funds TEXT NOT NULL, fundsupport INTEGER NOT NULL);
+CREATE VIRTUAL TABLE IF NOT EXISTS ft_tk USING fts5(title, keyword, content='', tokenize='norix');
+CREATE VIRTUAL TABLE IF NOT EXISTS ft_ab USING fts5(abstract, content='', tokenize='norix');
+CREATE TABLE IF NOT EXISTS val(id INTEGER PRIMARY KEY, field INTEGER NOT NULL, value TEXT NOT NULL,
+  UNIQUE(field, value));
+CREATE TABLE IF NOT EXISTS post(val INTEGER NOT NULL, doc INTEGER NOT NULL, PRIMARY KEY(val, doc)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS org(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, variants TEXT NOT NULL,
+  oldnames TEXT NOT NULL);
+CREATE VIRTUAL TABLE IF NOT EXISTS ft_org USING fts5(name, oldname, content='', tokenize='norix');
+CREATE TABLE IF NOT EXISTS doc_org(org INTEGER NOT NULL, doc INTEGER NOT NULL, PRIMARY KEY(org, doc)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS fund(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, variants TEXT NOT NULL);
+CREATE VIRTUAL TABLE IF NOT EXISTS ft_fund USING fts5(name, content='', tokenize='norix');
+CREATE TABLE IF NOT EXISTS doc_fund(fund INTEGER NOT NULL, doc INTEGER NOT NULL, PRIMARY KEY(fund, doc)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS expert(id INTEGER PRIMARY KEY, name TEXT NOT NULL, orgs TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS expert_name ON expert(name);
+CREATE VIRTUAL TABLE IF NOT EXISTS ft_expert USING fts5(name, content='', tokenize='norix');
+CREATE TABLE IF NOT EXISTS word(kind INTEGER NOT NULL, word TEXT NOT NULL, freq INTEGER NOT NULL,
+  PRIMARY KEY(kind, word)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS translation(zh TEXT PRIMARY KEY, en TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS grp(regid INTEGER PRIMARY KEY, regname TEXT NOT NULL UNIQUE, passhash TEXT NOT NULL,
+  sex TEXT NOT NULL DEFAULT '', mail TEXT NOT NULL DEFAULT '', regdate TEXT NOT NULL DEFAULT '',
+  state INTEGER NOT NULL DEFAULT 1, unitname TEXT NOT NULL DEFAULT '', unitadd TEXT NOT NULL DEFAULT '',
+  telcode TEXT NOT NULL DEFAULT '', unitcode TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS usr(uid INTEGER PRIMARY KEY, regid INTEGER NOT NULL, userName TEXT NOT NULL UNIQUE,
+  passhash TEXT NOT NULL, unitname TEXT NOT NULL DEFAULT '', unitadd TEXT NOT NULL DEFAULT '',
+  unitcode TEXT NOT NULL DEFAULT '', displayName TEXT NOT NULL DEFAULT '', sex TEXT NOT NULL DEFAULT '',
+  linkmail TEXT NOT NULL DEFAULT '', regdate TEXT NOT NULL DEFAULT '', regip TEXT NOT NULL DEFAULT '',
+  adminid INTEGER NOT NULL DEFAULT 0, state INTEGER NOT NULL DEFAULT 1, telcode TEXT NOT NULL DEFAULT '',
+  checknew TEXT NOT NULL DEFAULT 'NO');
+CREATE TABLE IF NOT EXISTS ipbind(address TEXT PRIMARY KEY, uid INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS signin_token(token TEXT PRIMARY KEY, uid INTEGER NOT NULL, expires INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS vcode(mail TEXT PRIMARY KEY, code TEXT NOT NULL, expires INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS reportlog(sid INTEGER PRIMARY KEY, rid INTEGER NOT NULL, uid INTEGER NOT NULL,
+  sconf TEXT NOT NULL, opened TEXT NOT NULL, closed TEXT);
+)SQL");
+}
+
+struct TStoreWriter::Statements {
+    TStatement doc, ftTk, ftAb, valFind, valInsert, post, org, ftOrg, docOrg, fund, ftFund, docFund, expert,
+        ftExpert, word;
+    explicit Statements(TDatabase& db)
+        : doc(db.prepare("INSERT INTO doc(id,db,year,rn,ident,title,keywords,abstract,authors,teachers,orgs,"
+                         "journal,funds,fundsupport) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)")),
+          ftTk(db.prepare("INSERT INTO ft_tk(rowid,title,keyword) VALUES(?,?,?)")),
+          ftAb(db.prepare("INSERT INTO ft_ab(rowid,abstract) VALUES(?,?)")),
+          valFind(db.prepare("SELECT id FROM val WHERE field=? AND value=?")),
+          valInsert(db.prepare("INSERT INTO val(field,value) VALUES(?,?)")),
+          post(db.prepare("INSERT OR IGNORE INTO post(val,doc) VALUES(?,?)")),
+          org(db.prepare("INSERT INTO org(name,variants,oldnames) VALUES(?,?,?)")),
+          ftOrg(db.prepare("INSERT INTO ft_org(rowid,name,oldname) VALUES(?,?,?)")),
+          docOrg(db.prepare("INSERT OR IGNORE INTO doc_org(org,doc) VALUES(?,?)")),
+          fund(db.prepare("INSERT INTO fund(name,variants) VALUES(?,?)")),
+          ftFund(db.prepare("INSERT INTO ft_fund(rowid,name) VALUES(?,?)")),
+          docFund(db.prepare("INSERT OR IGNORE INTO doc_fund(fund,doc) VALUES(?,?)")),
+          expert(db.prepare("INSERT INTO expert(name,orgs) VALUES(?,?)")),
+          ftExpert(db.prepare("INSERT INTO ft_expert(rowid,name) VALUES(?,?)")),
+          word(db.prepare("INSERT OR REPLACE INTO word(kind,word,freq) VALUES(?,?,?)"))
+    {
+    }
+    std::unordered_map<std::string, long long> valCache;
+    long long nextDoc = 1;
+};
+
+TStoreWriter::TStoreWriter(const std::string& path) : m_db(std::make_unique<TDatabase>(path, true))
+{
+    m_db->exec("PRAGMA synchronous=NORMAL");
+    CreateSchema(*m_db);
+    m_st = std::make_unique<Statements>(*m_db);
+    auto last = m_db->prepare("SELECT coalesce(max(id),0)+1 FROM doc");
+    if (last.step())
+        m_st->nextDoc = last.intAt(0);
+    m_tx = std::make_unique<TTransaction>(*m_db);
+}
+
+TStoreWriter::~TStoreWriter() = default;
+
+void TStoreWriter::maybeCommit()
+{
+    if (++m_pending < 20000)
+        return;
+    m_tx->commit();
+    m_tx = std::make_unique<TTransaction>(*m_db);
+    m_pending = 0;
+}
+
+long long TStoreWriter::addOrg(const std::string& name, const std::vector<std::string>& variants,
+                               const std::vector<std::string>& oldNames)
+{
+    // "；" between names keeps a phrase from running from one name into the next.
+    m_st->org.bind(1, name).bind(2, Join(variants, "%")).bind(3, Join(oldNames, "%")).run();
+    const long long id = m_db->lastInsertId();
+    std::vector<std::string> names{name};
+    names.insert(names.end(), variants.begin(), variants.end());
+    m_st->ftOrg.bind(1, id).bind(2, Join(names, "；")).bind(3, Join(oldNames, "；")).run();
+    maybeCommit();
+    return id;
+}
+
+long long TStoreWriter::addFund(const std::string& name, const std::vector<std::string>& variants)
+{
+    m_st->fund.bind(1, name).bind(2, Join(variants, "%")).run();
+    const long long id = m_db->lastInsertId();
+    std::vector<std::string> names{name};
+    names.insert(names.end(), variants.begin(), variants.end());
+    m_st->ftFund.bind(1, id).bind(2, Join(names, "；")).run();
+    maybeCommit();
+    return id;
+}
+
+long long TStoreWriter::addExpert(const std::string& name, const std::vector<std::string>& orgs)
+{
+    m_st->expert.bind(1, name).bind(2, Join(orgs, "%")).run();
+    const long long id = m_db->lastInsertId();
+    m_st->ftExpert.bind(1, id).bind(2, name).run();
+    maybeCommit();
+    return id;
+}
+
+long long TStoreWriter::valueId(TKeyField field, const std::string& value)
+{
+    std::string key = std::to_string(static_cast<int>(field)) + '\x1f' + value;
+    if (auto it = m_st->valCache.find(key); it != m_st->valCache.end())
+        return it->second;
+    long long id = 0;
+    m_st->valFind.bind(1, static_cast<int>(field)).bind(2, value);
+    if (m_st->valFind.step()) {
+        id = m_st->valFind.intAt(0);
+        m_st->valFind.reset();
+    } else {
+        m_st->valFind.reset();
+        m_st->valInsert.bind(1, static_cast<int>(field)).bind(2, value).run();
+        id = m_db->lastInsertId();
+    }
+    m_st->valCache.emplace(std::move(key), id);
+    return id;
+}
+
+static std::string OrgNameOnly(const std::string& written)
+{
+    const size_t blank = written.find(' ');
+    return blank == std::string::npos ? written : written.substr(0, blank);
+}
+
+long long TStoreWriter::addDoc(const TDocRecord& r)
+{
+    const long long id = m_st->nextDoc++;
+    m_st->doc.bind(1, id).bind(2, r.db).bind(3, r.year).bind(4, r.rn).bind(5, r.ident).bind(6, r.title)
+        .bind(7, Join(r.keywords, "%")).bind(8, r.abstract).bind(9, Join(r.authors, "%"))
+        .bind(10, Join(r.teachers, "%")).bind(11, Join(r.orgs, "%")).bind(12, r.journal)
+        .bind(13, Join(r.funds, "%")).bind(14, r.fundSupport ? 1 : 0).run();
+    m_st->ftTk.bind(1, id).bind(2, r.title).bind(3, Join(r.keywords, "；")).run();
+    if (!r.abstract.empty())
+        m_st->ftAb.bind(1, id).bind(2, r.abstract).run();
+
+    const auto post = [&](TKeyField field, const std::string& value) {
+        if (!value.empty())
+            m_st->post.bind(1, valueId(field, value)).bind(2, id).run();
+    };
+    for (const auto& v : r.authors)
+        post(TKeyField::AU, v);
+    for (const auto& v : r.teachers)
+        post(TKeyField::TEA, v);
+    const bool foreign = kDatabases[r.db].foreign;
+    for (size_t i = 0; i < r.orgs.size(); ++i) {
+        const std::string name = OrgNameOnly(r.orgs[i]);
+        if (!foreign)
+            post(TKeyField::FORGC, name);
+        if (i == 0)
+            post(TKeyField::FIRSTORG, name);
+        if (i < r.orgIds.size() && r.orgIds[i] > 0)
+            m_st->docOrg.bind(1, r.orgIds[i]).bind(2, id).run();
+    }
+    post(TKeyField::FJOUCN, r.journal);
+    for (size_t i = 0; i < r.funds.size(); ++i) {
+        post(TKeyField::FUND, r.funds[i]);
+        if (i < r.fundIds.size() && r.fundIds[i] > 0)
+            m_st->docFund.bind(1, r.fundIds[i]).bind(2, id).run();
+    }
+    if (r.fundSupport)
+        post(TKeyField::FUNDSUPPORT, "1");
+    for (const auto& v : r.core)
+        post(TKeyField::CORE, v);
+    for (const auto& v : r.publisher)
+        post(TKeyField::PUBLISHER, v);
+    for (const auto& v : r.zcid)
+        post(TKeyField::ZCID, v);
+    post(TKeyField::ID, r.ident);
+    for (const auto& v : r.keywords)
+        post(TKeyField::CKEY, v);
+    maybeCommit();
+    return id;
+}
+
+void TStoreWriter::addWord(int kind, const std::string& word, long long freq)
+{
+    m_st->word.bind(1, kind).bind(2, word).bind(3, freq).run();
+    maybeCommit();
+}
+
+void TStoreWriter::addTranslation(const std::string& zh, const std::string& en)
+{
+    auto st = m_db->prepare("INSERT OR REPLACE INTO translation(zh,en) VALUES(?,?)");
+    st.bind(1, zh).bind(2, en).run();
+}
+
+void TStoreWriter::setMeta(const std::string& key, const std::string& value)
+{
+    auto st = m_db->prepare("INSERT OR REPLACE INTO meta(key,value) VALUES(?,?)");
+    st.bind(1, key).bind(2, value).run();
+}
+
+void TStoreWriter::finish()
+{
+    m_tx->commit();
+    m_tx.reset();
+    for (const char* table : {"ft_tk", "ft_ab", "ft_org", "ft_fund", "ft_expert"})
+        m_db->exec(std::string("INSERT INTO ") + table + "(" + table + ") VALUES('optimize')");
+    m_db->exec("ANALYZE");
+    m_db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+} // namespace norix::server

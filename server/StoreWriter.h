@@ -1,0 +1,71 @@
+#pragma once
+// Builds a literature store: creates the schema and appends knowledge-base entries,
+// records and completion words inside one transaction per batch.
+
+#include "Catalog.h"
+#include "Database.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace norix::server {
+
+/// One literature record as it is stored.
+struct TDocRecord {
+    int db = 0;   ///< 0..9, order of kDatabases
+    int year = 0;
+    int rn = 0;   ///< times cited
+    std::string ident;
+    std::string title;
+    std::string abstract;
+    std::vector<std::string> keywords;
+    std::vector<std::string> authors;
+    std::vector<std::string> teachers;
+    std::vector<std::string> orgs;   ///< written form, department after a blank
+    std::vector<long long> orgIds;   ///< knowledge-base id of each org (0: none)
+    std::string journal;
+    std::vector<std::string> funds;
+    std::vector<long long> fundIds;
+    bool fundSupport = false;
+    std::vector<std::string> core;      ///< "1".."5"
+    std::vector<std::string> publisher; ///< SCI, EI, ...
+    std::vector<std::string> zcid;
+};
+
+/// Creates every table of a store (records, knowledge bases, accounts) when missing.
+void CreateSchema(TDatabase& db);
+
+class TStoreWriter {
+public:
+    /// Opens (creating) the store file `path` and its schema.
+    explicit TStoreWriter(const std::string& path);
+    ~TStoreWriter();
+
+    long long addOrg(const std::string& name, const std::vector<std::string>& variants,
+                     const std::vector<std::string>& oldNames);
+    long long addFund(const std::string& name, const std::vector<std::string>& variants);
+    long long addExpert(const std::string& name, const std::vector<std::string>& orgs);
+    /// Appends a record; ids are dense, from 1.
+    long long addDoc(const TDocRecord& record);
+    /// Completion word of `kind` (0 keywords, 1 organizations, 2 funds) with its frequency.
+    void addWord(int kind, const std::string& word, long long freq);
+    /// English form of a Chinese topic word (for searches that also want English records).
+    void addTranslation(const std::string& zh, const std::string& en);
+    void setMeta(const std::string& key, const std::string& value);
+    /// Commits the open batch and optimizes the full-text indexes.
+    void finish();
+    TDatabase& database() { return *m_db; }
+
+private:
+    long long valueId(TKeyField field, const std::string& value);
+    void maybeCommit();
+
+    std::unique_ptr<TDatabase> m_db;
+    std::unique_ptr<TTransaction> m_tx;
+    int m_pending = 0;
+    struct Statements;
+    std::unique_ptr<Statements> m_st;
+};
+
+} // namespace norix::server
