@@ -106,7 +106,7 @@ TEST_F(CatalogueTest, ParsesEntriesWithDisplayNumAndExclusions) {
     list[1]->Finished = 1;
     EXPECT_EQ(FinishedCount(list), 1u);
 
-    for (const std::string& bad : {"", "plain error text", "<a>", "<root/>", "<?xml version=\"1.0\"?>"})
+    for (const char* bad : {"", "plain error text", "<a>", "<root/>", "<?xml version=\"1.0\"?>"})
         EXPECT_TRUE(ParseCatalogue(bad, "20", nullptr).empty()) << bad;
     std::string thousands = "<r>";
     for (int i = 0; i < 5000; ++i)
