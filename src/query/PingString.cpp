@@ -116,7 +116,6 @@ private:
 // One row of the term table. `own*` is where the term stands in the user's
 // text; a term whose letters were separated by parentheses has no such place.
 struct TTermRow {
-    int id = 0;
     std::string name;
     size_t ownBegin = 0;
     size_t ownEnd = 0;
@@ -169,7 +168,6 @@ TExtraction ExtractTerms(std::string_view expression) {
         while (end > begin && IsBlank(work[end - 1]))
             --end;
         TTermRow row;
-        row.id = static_cast<int>(result.terms.size());
         row.name = work.substr(begin, end - begin);
         if (end > begin && origin[end - 1] - origin[begin] == end - 1 - begin) {
             row.ownBegin = origin[begin];
@@ -315,7 +313,8 @@ std::string TPingString::BuildPingString(std::string_view expression, std::strin
                                          std::string_view suffix, int quoteMode) const {
     TExtraction extraction = ExtractTerms(expression);
 
-    // The term table read through its descending length index; equal lengths keep their Id order.
+    // The term table read through its descending length index; equal lengths keep the order of the
+    // expression.
     std::vector<const TTermRow*> table;
     table.reserve(extraction.terms.size());
     for (const TTermRow& row : extraction.terms)

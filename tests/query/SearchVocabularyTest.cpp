@@ -141,6 +141,10 @@ struct TPagingCase {
     std::vector<int> pages;
 };
 
+void PrintTo(const TPagingCase& c, std::ostream* os) {
+    *os << c.total << " hits";
+}
+
 class SearchSetPagingTest : public SearchSetFetchTest, public testing::WithParamInterface<TPagingCase> {};
 
 TEST_P(SearchSetPagingTest, AsksForPageZeroThenTwoToLast) {
