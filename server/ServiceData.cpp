@@ -81,7 +81,7 @@ std::string HitDocument(const TDocRow& r, const std::vector<std::string>& wanted
         else if (name == "FORGC" && !foreign)
             fields += Element(name, OrgNames(r.orgs));
         else if (name == "FIRSTORG" && foreign)
-            fields += Element(name, OrgNames(r.orgs).substr(0, OrgNames(r.orgs).find('%')));
+            fields += Element(name, r.orgs.substr(0, r.orgs.find('%')));
         else if (name == "FJOUCN")
             fields += Element(name, r.journal);
         else if (name == "AU")

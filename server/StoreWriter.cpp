@@ -178,7 +178,8 @@ long long TStoreWriter::addDoc(const TDocRecord& r)
         post(TKeyField::TEA, v);
     const bool foreign = kDatabases[r.db].foreign;
     for (size_t i = 0; i < r.orgs.size(); ++i) {
-        const std::string name = OrgNameOnly(r.orgs[i]);
+        // Chinese records write a department after a blank; English names have blanks of their own.
+        const std::string name = foreign ? r.orgs[i] : OrgNameOnly(r.orgs[i]);
         if (!foreign)
             post(TKeyField::FORGC, name);
         if (i == 0)

@@ -1,0 +1,271 @@
+// Accounts over HTTP: sign-in, sign-up, saving, verification mails, IP sign-in with a
+// one-time token, and requests that are malformed or try to inject.
+
+#include "ServerFixture.h"
+
+#include "Accounts.h"
+#include "TextUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace norix::server::test {
+namespace {
+
+using norix::TFieldList;
+
+std::string User(const TFieldList& fields)
+{
+    const auto r = LayerFor(HandStore()).factoryRequest(norix::TFactory::User, fields);
+    EXPECT_TRUE(r.ok) << r.error;
+    return r.answer;
+}
+
+std::string Texts(const std::string& answer, const char* name) { return norix::ElementTexts(answer, name); }
+
+long long SignUp(const std::string& name, const std::string& password, const std::string& mail)
+{
+    const auto r = LayerFor(HandStore()).simplePost(
+        {"UserFactory.ashx", std::nullopt, false, false},
+        {{"type", "src"}, {"unitname", "测试单位"}, {"unitadd", "北京"}, {"unitcode", "100084"}, {"regname", name},
+         {"regpass", password}, {"sex", "女"}, {"mail", mail}, {"userName", name}, {"userPass", password},
+         {"displayName", "联系人"}, {"linkmail", mail}, {"telcode", "010"}, {"regip", "127.0.0.1"}});
+    EXPECT_TRUE(r.ok) << r.error;
+    return std::stoll(norix::server::Trim(r.answer));
+}
+
+TEST(ServerAccounts, SignInReadsTheUserButNeverItsPassword)
+{
+    const std::string ok = User({{"type", "snew"}, {"username", "alice"}, {"userpass", "correct horse"}});
+    EXPECT_EQ(Texts(ok, "Result"), "1");
+    EXPECT_EQ(Texts(ok, "userName"), "alice");
+    EXPECT_EQ(Texts(ok, "userPass"), "");
+    const std::string uid = Texts(ok, "uid");
+    ASSERT_FALSE(uid.empty());
+    for (const auto& [name, password] : std::vector<std::pair<std::string, std::string>>{
+             {"alice", "wrong"}, {"alice", ""}, {"nobody", "correct horse"}, {"ALICE", "correct horse"}}) {
+        const std::string refused = User({{"type", "snew"}, {"username", name}, {"userpass", password}});
+        EXPECT_EQ(Texts(refused, "Result"), "-6") << name << "/" << password;
+        EXPECT_EQ(Texts(refused, "uid"), "");
+    }
+    const std::string read = User({{"type", "sg"}, {"uid", uid}});
+    EXPECT_EQ(Texts(read, "Result"), "1");
+    EXPECT_EQ(Texts(read, "userPass"), "");
+    const std::string group = User({{"type", "rg"}, {"regid", Texts(ok, "regid")}});
+    EXPECT_EQ(Texts(group, "regname"), "alice");
+    EXPECT_EQ(Texts(group, "regpass"), "");
+    EXPECT_EQ(Texts(User({{"type", "sg"}, {"uid", "999999"}}), "Result"), "-6");
+}
+
+TEST(ServerAccounts, PasswordsAreStoredAsSaltedHashes)
+{
+    const std::string a = HashPassword("same"), b = HashPassword("same");
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.starts_with("$argon2id$"));
+    EXPECT_TRUE(VerifyPassword("same", b));
+    EXPECT_FALSE(VerifyPassword("Same", b));
+    TDatabase db(HandStore().dir + "/store.db", false);
+    auto st = db.prepare("SELECT passhash FROM usr WHERE userName = 'alice'");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.textAt(0).find("correct horse"), std::string::npos);
+}
+
+TEST(ServerAccounts, SignUpSaveAndTheRefusalCodes)
+{
+    const long long uid = SignUp("bob", "pw-bob", "bob@example.com");
+    ASSERT_GT(uid, 0);
+    EXPECT_EQ(SignUp("bob", "other", "x@example.com"), -4);
+    EXPECT_EQ(SignUp("", "pw", "y@example.com"), 0);
+
+    const std::string id = std::to_string(uid);
+    const auto save = [&](const std::string& pass, const std::string& display) {
+        return norix::server::Trim(User({{"type", "su"}, {"uid", id}, {"regid", "0"}, {"unitname", "新单位"}, {"unitadd", ""},
+                                        {"unitcode", ""}, {"displayName", display}, {"userName", "bob"},
+                                        {"userPass", pass}, {"sex", ""}, {"regip", ""}, {"linkmail", "bob@example.com"},
+                                        {"telcode", ""}}));
+    };
+    EXPECT_EQ(save("", "鲍勃"), "1");
+    EXPECT_EQ(Texts(User({{"type", "snew"}, {"username", "bob"}, {"userpass", "pw-bob"}}), "Result"), "1")
+        << "an empty userPass keeps the password";
+    EXPECT_EQ(Texts(User({{"type", "sg"}, {"uid", id}}), "displayName"), "鲍勃");
+    EXPECT_EQ(save("new-pw", "鲍勃"), "1");
+    EXPECT_EQ(Texts(User({{"type", "snew"}, {"username", "bob"}, {"userpass", "pw-bob"}}), "Result"), "-6");
+    EXPECT_EQ(Texts(User({{"type", "snew"}, {"username", "bob"}, {"userpass", "new-pw"}}), "Result"), "1");
+
+    const std::string sid = norix::server::Trim(User({{"type", "slc"}, {"rid", "1"}, {"uid", id}, {"sconf", "TITLE:\"x\""}}));
+    EXPECT_GT(std::stoll(sid), 0);
+    EXPECT_EQ(norix::server::Trim(User({{"type", "slu"}, {"sid", sid}})), "1");
+    EXPECT_EQ(norix::server::Trim(User({{"type", "slu"}, {"sid", sid}})), "0");
+}
+
+TEST(ServerAccounts, VerificationCodesGoToTheOutbox)
+{
+    const auto remail = [](const std::string& body) {
+        const auto r = LayerFor(HandStore()).simplePostRaw({"UserFactory.ashx", std::nullopt, false, false}, body);
+        EXPECT_TRUE(r.ok);
+        return norix::server::Trim(r.answer);
+    };
+    const std::string outbox = HandStore().dir + "/outbox";
+    std::filesystem::remove_all(outbox);
+    EXPECT_EQ(remail("type=remail&mail=carol%40example.com&"), "1");
+    EXPECT_EQ(remail("type=remail&mail=not-an-address&"), "-2");
+    EXPECT_EQ(remail("type=remail&mail=alice%0A%40example.org&"), "-2");
+    SignUp("dave", "pw", "dave@example.com");
+    EXPECT_EQ(remail("type=remail&mail=dave%40example.com&"), "-1");
+
+    std::vector<std::filesystem::path> mails;
+    for (const auto& e : std::filesystem::directory_iterator(outbox))
+        mails.push_back(e.path());
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].extension(), ".eml");
+    std::ifstream in(mails[0]);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("To: carol@example.com"), std::string::npos);
+    // The code is the six digits in the base64 body; find it by trying the stored one.
+    TDatabase db(HandStore().dir + "/store.db", false);
+    auto st = db.prepare("SELECT code FROM vcode WHERE mail = 'carol@example.com'");
+    ASSERT_TRUE(st.step());
+    const std::string code = st.textAt(0);
+    EXPECT_EQ(code.size(), 6u);
+    EXPECT_EQ(norix::server::Trim(User({{"type", "revali"}, {"mail", "carol@example.com"}, {"vali", "000000x"}})), "0");
+    EXPECT_EQ(norix::server::Trim(User({{"type", "revali"}, {"mail", "carol@example.com"}, {"vali", code}})), "1");
+    EXPECT_EQ(norix::server::Trim(User({{"type", "revali"}, {"mail", "carol@example.com"}, {"vali", ""}})), "0");
+
+    const auto sent = LayerFor(HandStore()).dataInterfaceCall(
+        "SendMail", {{"EmailAddr", "support@example.com"}, {"EmailTitle", "反馈"}, {"EmailContent", "内容"}});
+    EXPECT_EQ(sent.answer, "true");
+    EXPECT_NE(LayerFor(HandStore()).dataInterfaceCall("SendMail", {{"EmailAddr", "bad"}, {"EmailTitle", "t"}, {"EmailContent", "c"}}).answer,
+              "true");
+}
+
+TEST(ServerAccounts, IpSignInHandsOutATokenThatWorksOnce)
+{
+    auto layer = LayerFor(HandStore());
+    EXPECT_EQ(layer.ipLoginRequest().answer, "") << "no address is bound at first";
+    {
+        TDatabase db(HandStore().dir + "/store.db", false);
+        TAccounts accounts(db);
+        ASSERT_TRUE(accounts.bindAddress("127.0.0.1", "alice"));
+        EXPECT_FALSE(accounts.bindAddress("127.0.0.2", "nobody"));
+    }
+    const auto first = layer.ipLoginRequest();
+    EXPECT_EQ(Texts(first.answer, "UserName"), "alice");
+    const std::string token = Texts(first.answer, "UserPass");
+    EXPECT_EQ(token.size(), 32u);
+    EXPECT_NE(token, "correct horse");
+    const auto signIn = [&](const std::string& pass) {
+        return Texts(User({{"type", "snew"}, {"username", "alice"}, {"userpass", pass}}), "Result");
+    };
+    EXPECT_EQ(signIn(token), "1");
+    EXPECT_EQ(signIn(token), "-6") << "the token works once";
+    const std::string second = Texts(layer.ipLoginRequest().answer, "UserPass");
+    EXPECT_NE(second, token);
+    EXPECT_EQ(Texts(User({{"type", "snew"}, {"username", "bob"}, {"userpass", second}}), "Result"), "-6")
+        << "a token signs in only its own user";
+    {
+        TDatabase db(HandStore().dir + "/store.db", false);
+        db.exec("DELETE FROM ipbind");
+    }
+}
+
+TEST(ServerMalformed, BadRequestsGetErrorAnswersAndTheServerGoesOn)
+{
+    const auto& s = HandStore();
+    struct TCase {
+        const char* path;
+        std::string body;
+        int status;
+        const char* code;
+    };
+    const TCase cases[] = {
+        {"NorixDataInterface.ashx?cmd=NoSuchCommand", "a=1", 404, "unknown-command"},
+        {"NorixDataInterface.ashx", "", 404, "unknown-command"},
+        {"NorixDataInterface.ashx?cmd=GetEsSearch", "pageNumber=abc&pagePerNo=25&indexName=ov_mds_chn_qikan&queryString=x&",
+         400, "bad-number"},
+        {"NorixDataInterface.ashx?cmd=GetEsSearch", "pageNumber=0&pagePerNo=25&queryString=x&", 400, "missing-field"},
+        {"NorixDataInterface.ashx?cmd=GetEsSearch", "pageNumber=0&pagePerNo=25&indexName=nope&queryString=x&", 400,
+         "unknown-index"},
+        {"NorixDataInterface.ashx?cmd=GetEsSearch",
+         "pageNumber=0&pagePerNo=25&indexName=ov_mds_chn_qikan&queryString=x&sortField=TITLE.D&", 400, "bad-sort"},
+        {"NorixDataInterface.ashx?cmd=GetEsFacets", "indexName=ov_mds_chn_qikan&queryString=x&facets=TITLE&size=5&", 400,
+         "unknown-facet"},
+        {"NorixDataInterface.ashx?cmd=KeyWordAutoComplete", "query=a&size=99999999999999999999999&", 400, "bad-number"},
+        {"NorixDataInterface.ashx?cmd=DataFactory", "DataType=S1&qstr=x&", 400, "missing-field"},
+        {"NorixDataInterface.ashx?cmd=DataFactory", "DataType=Z9&qstr=x&", 400, "unsupported"},
+        {"NorixDataInterface.ashx?cmd=GetEsSearch", "pageNumber=0&pagePerNo=25&indexName=ov_mds_chn_qikan&queryString=%FF%FE&",
+         400, "bad-encoding"},
+        {"UserFactory.ashx", "", 400, "missing-field"},
+        {"UserFactory.ashx", "type=nope", 400, "unknown-type"},
+        {"UserFactory.ashx", "type=sg&uid=1x&", 400, "bad-number"},
+        {"UserFactory.ashx", "&&&===&", 400, "missing-field"},
+        {"DataFactory.ashx", "type=2&dbType=99&qstr=x&pagerecno=200&pageno=0&", 400, "unknown-database"},
+        {"DataFactory.ashx", "type=9", 400, "unknown-type"},
+        {"GuidanceFactory.ashx", "type=1&count=100&", 400, "missing-field"},
+        {"NoSuch.ashx", "type=1", 404, "unknown-endpoint"},
+        {"UserFactory.ashx", std::string(2 << 20, 'a'), 413, "too-large"},
+    };
+    for (const TCase& c : cases) {
+        const auto [status, body] = RawPost(s, c.path, c.body);
+        EXPECT_EQ(status, c.status) << c.path << " " << c.body.substr(0, 60);
+        const auto doc = ParseXml(body);
+        EXPECT_STREQ(doc.document_element().name(), "Error") << c.path;
+        EXPECT_STREQ(doc.document_element().attribute("code").value(), c.code) << c.path << " " << c.body.substr(0, 60);
+    }
+    // Still serving, and with the data intact.
+    EXPECT_EQ(norix::ElementTexts(LayerFor(s).factoryRequest(norix::TFactory::User,
+                                                           {{"type", "snew"}, {"username", "alice"}, {"userpass", "correct horse"}})
+                                      .answer,
+                                  "Result"),
+              "1");
+}
+
+TEST(ServerMalformed, InjectionAttemptsInEveryTextFieldChangeNothing)
+{
+    const auto& s = HandStore();
+    const std::string attacks[] = {"'; DROP TABLE usr; --", "\" OR \"\"=\"", "') OR ('1'='1", "<x>&amp;</x>]]>",
+                                   "*", "%00\x01"};
+    const std::pair<std::string, std::vector<std::string>> commands[] = {
+        {"GetEsSearch", {"pageNumber=0", "pagePerNo=25", "indexName=ov_mds_chn_qikan", "queryString=", "sortField=YEAR.D", "fields="}},
+        {"GetEsFacets", {"indexName=ov_mds_chn_qikan", "queryString=", "facets=FORGC", "size=10"}},
+        {"GetNewPingString", {"ZtName=", "XkName=", "UserFixedField=", "FixedField=", "HxkField="}},
+        {"KeyWordAutoComplete", {"query=", "size=20"}},
+        {"OrgAutoComplete", {"query=", "size=20"}},
+        {"KeyWordPush", {"query=", "size=20"}},
+    };
+    for (const std::string& attack : attacks) {
+        for (const auto& [cmd, fields] : commands) {
+            for (size_t target = 0; target < fields.size(); ++target) {
+                if (fields[target].back() != '=')
+                    continue;
+                TFieldList list;
+                for (size_t i = 0; i < fields.size(); ++i) {
+                    const size_t eq = fields[i].find('=');
+                    list.push_back({fields[i].substr(0, eq), i == target ? attack : fields[i].substr(eq + 1)});
+                }
+                const auto r = LayerFor(s).dataInterfaceCall(cmd, list);
+                EXPECT_TRUE(r.ok || r.status == 400) << cmd << " " << attack;
+            }
+        }
+        for (const char* type : {"snew", "sg"}) {
+            const auto r = LayerFor(s).factoryRequest(norix::TFactory::User,
+                                                      {{"type", type}, {"username", attack}, {"userpass", attack}, {"uid", "1"}});
+            EXPECT_TRUE(r.ok);
+        }
+        const auto nav = LayerFor(s).factoryRequest(norix::TFactory::Guidance,
+                                                    {{"type", "1"}, {"orgroot", attack}, {"count", "100"}});
+        EXPECT_TRUE(nav.ok);
+    }
+    TDatabase db(s.dir + "/store.db", false);
+    for (const char* table : {"usr", "doc", "org"}) {
+        auto st = db.prepare(std::string("SELECT count(*) FROM ") + table);
+        ASSERT_TRUE(st.step());
+        EXPECT_GT(st.intAt(0), 0) << table;
+    }
+}
+
+} // namespace
+} // namespace norix::server::test

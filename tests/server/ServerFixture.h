@@ -1,0 +1,44 @@
+#pragma once
+// Two stores built once per test run and served on ephemeral loopback ports: a small
+// hand-made store whose every record the expression cases know, and a demo store.
+
+#include "HttpServer.h"
+#include "Service.h"
+#include "service/RequestLayer.h"
+
+#include <pugixml.hpp>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace norix::server::test {
+
+struct TRunningServer {
+    std::string dir;
+    std::unique_ptr<TService> service;
+    std::unique_ptr<THttpServer> http;
+    std::thread thread;
+    int port = 0;
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/mds/"; }
+    ~TRunningServer();
+};
+
+/// The hand-made store: ids and contents are listed in ServerFixture.cpp.
+TRunningServer& HandStore();
+/// A 3000-record demo store (seed 7).
+TRunningServer& DemoStore();
+
+/// The client's request layer aimed at a running server.
+struct TServerLayer : norix::TRequestLayer {
+    explicit TServerLayer(const TRunningServer& server) { setBaseAddress(server.base()); }
+};
+inline TServerLayer LayerFor(const TRunningServer& server) { return TServerLayer(server); }
+/// POSTs a raw body to base + path; returns status and body (status 0: no answer).
+std::pair<int, std::string> RawPost(const TRunningServer& server, const std::string& path, const std::string& body,
+                                    const std::string& contentType = "application/x-www-form-urlencoded");
+
+/// Parses an answer; fails the test when it is not XML.
+pugi::xml_document ParseXml(const std::string& text);
+
+} // namespace norix::server::test
