@@ -45,7 +45,7 @@ protected:
         });
         service.on("DataFactory.ashx", [this](const TRecordedRequest& r) {
             const std::string key = Field(DecodeForm(r.body), "key");
-            if (failKeys.count(key)) return TReply::CloseConnection();
+            if (key.rfind("bad", 0) == 0) return TReply::CloseConnection();
             return TReply::Ok("<meta name=\"DbnameCount\" content=\"12\"><w:p><w:r><w:t>" + key +
                               "</w:t></w:r></w:p>");
         });
@@ -71,7 +71,6 @@ protected:
     }
 
     std::string catalogue;
-    std::set<std::string> failKeys;
     RecordingProgress progress;
     std::unique_ptr<TReportRun> run;
 };
@@ -163,9 +162,8 @@ TEST_F(RunTest, ChapterRequestsByResultType) {
 }
 
 TEST_F(RunTest, FailedChaptersAreMarkedAndTheReportIsStillWritten) {
-    catalogue = Catalogue({{"a"}, {"b"}, {"g", "@Grid", "q", "n", "notanumber"}});
-    failKeys = {"a", "b"};
-    useTemplate(3, {"a", "b", "g"});
+    catalogue = Catalogue({{"bad1"}, {"bad2"}, {"g", "@Grid", "q", "n", "notanumber"}});
+    useTemplate(3, {"bad1", "bad2", "g"});
     TDiagLog diag(dir.path(), 1);
     TReportRun verbose(dir.path(), settings, layer, data, users, notifier, diag, loop);
     verbose.RunReport(Topic("t"), dir.file("fail.doc"));
@@ -265,7 +263,8 @@ TEST_F(RunTest, ResultsAfterTheRunHasGoneAreDropped) {
     service.on("DataFactory.ashx", [](const TRecordedRequest&) { return TReply::StallFor(300, "<late/>"); });
     run->RunReport(Topic("t"), dir.file("gone.doc"));
     ASSERT_EQ(run->RunState(), 1);
-    ASSERT_TRUE(service.waitForRequests(service.requestCount() + 1, 5000));
+    // Template version, catalogue, report log open and close, and both chapters.
+    ASSERT_TRUE(service.waitForRequests(6, 5000));
     run.reset();
     // Let the workers finish and try to hand over their results.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
