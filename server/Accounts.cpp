@@ -94,8 +94,12 @@ std::optional<TRecordFields> TAccounts::signIn(const std::string& name, const st
 {
     auto st = m_db.prepare(std::string("SELECT ") + kUserColumns + ", passhash FROM usr WHERE userName = ?1");
     st.bind(1, Trim(name));
-    if (!st.step() || password.empty())
+    if (!st.step() || password.empty()) {
+        // Spend the time of a real check so that answer times do not tell which names exist.
+        static const std::string dummy = HashPassword("norix-dummy");
+        VerifyPassword(password, dummy);
         return std::nullopt;
+    }
     TRecordFields fields = ReadUser(st);
     const std::string hash = st.textAt(14);
     const long long uid = st.intAt(0);
