@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "report/ConvertError.h"
@@ -30,7 +31,7 @@ std::shared_ptr<const TRequestLayer> SnapshotLayer(const TRequestLayer& layer) {
 }
 
 std::string RemoveCountTag(std::string answer) {
-    static const std::string tag = "<meta name=\"DbnameCount\" content=\"";
+    constexpr std::string_view tag = "<meta name=\"DbnameCount\" content=\"";
     const size_t at = answer.find(tag);
     if (at == std::string::npos) return answer;
     const size_t end = answer.find("\">", at + tag.size());
