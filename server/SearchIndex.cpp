@@ -81,19 +81,19 @@ TClauseSql TranslateClause(TTarget target, const TExprNode& c)
     if (c.field == "ABSTRACT")
         return {"SELECT rowid FROM ft_ab WHERE ft_ab MATCH ?1", {FtsPhrase("abstract", c.text, prefix)}};
     if (c.field == "ORG_ANYNAME")
-        return {"SELECT doc FROM doc_org WHERE org IN (SELECT rowid FROM ft_org WHERE ft_org MATCH ?1)",
-                {FtsPhrase("name oldname", c.text, prefix)}};
+        return {"SELECT rowid FROM ft_org WHERE ft_org MATCH ?1", {FtsPhrase("name oldname", c.text, prefix)},
+                TClauseSql::Expand::Orgs};
     if (c.field == "FUND_ANYNAME")
-        return {"SELECT doc FROM doc_fund WHERE fund IN (SELECT rowid FROM ft_fund WHERE ft_fund MATCH ?1)",
-                {FtsPhrase("name", c.text, prefix)}};
+        return {"SELECT rowid FROM ft_fund WHERE ft_fund MATCH ?1", {FtsPhrase("name", c.text, prefix)},
+                TClauseSql::Expand::Funds};
     const auto key = KeyFieldOfName(c.field);
     if (!key)
         Unsupported(c, "检索");
     const std::string field = std::to_string(static_cast<int>(*key));
     if (prefix)
-        return {"SELECT p.doc FROM val v JOIN post p ON p.val = v.id WHERE v.field = ?1 AND v.value >= ?2 AND v.value < ?3",
-                {field, c.text, PrefixEnd(c.text)}};
-    return {"SELECT p.doc FROM val v JOIN post p ON p.val = v.id WHERE v.field = ?1 AND v.value = ?2", {field, c.text}};
+        return {"SELECT id FROM val WHERE field = ?1 AND value >= ?2 AND value < ?3", {field, c.text, PrefixEnd(c.text)},
+                TClauseSql::Expand::Values};
+    return {"SELECT id FROM val WHERE field = ?1 AND value = ?2", {field, c.text}, TClauseSql::Expand::Values};
 }
 
 TSearchIndex::TSearchIndex(std::string path) : m_path(std::move(path)) { load(); }
@@ -150,17 +150,41 @@ void TSearchIndex::load()
         }
     }
     // Two passes over the postings: count per record, then place (a counting sort into CSR).
+    // The first pass also keeps the lists per value, which come in (value, record) order.
     for (auto& f : m_facets)
         f.offsets.assign(m_docCount + 1, 0);
+    m_valueDocs.offsets.assign(m_values.size() + 1, 0);
     {
-        auto st = db.prepare("SELECT val, doc FROM post");
+        auto st = db.prepare("SELECT val, doc FROM post ORDER BY val, doc");
         while (st.step()) {
             const auto val = static_cast<size_t>(st.intAt(0));
             const auto doc = static_cast<uint32_t>(st.intAt(1));
-            if (val < valSlot.size() && valSlot[val] >= 0 && doc < m_docCount)
+            if (val >= m_values.size() || doc >= m_docCount)
+                continue;
+            ++m_valueDocs.offsets[val + 1];
+            m_valueDocs.values.push_back(doc);
+            if (valSlot[val] >= 0)
                 ++m_facets[valSlot[val]].offsets[doc + 1];
         }
+        std::partial_sum(m_valueDocs.offsets.begin(), m_valueDocs.offsets.end(), m_valueDocs.offsets.begin());
     }
+    const auto loadLinks = [&](const char* sql, const char* maxSql, TFacetArrays& out) {
+        auto max = db.prepare(maxSql);
+        max.step();
+        out.offsets.assign(static_cast<size_t>(max.intAt(0)) + 2, 0);
+        auto st = db.prepare(sql);
+        while (st.step()) {
+            const auto key = static_cast<size_t>(st.intAt(0));
+            const auto doc = static_cast<uint32_t>(st.intAt(1));
+            if (key + 1 < out.offsets.size() && doc < m_docCount) {
+                ++out.offsets[key + 1];
+                out.values.push_back(doc);
+            }
+        }
+        std::partial_sum(out.offsets.begin(), out.offsets.end(), out.offsets.begin());
+    };
+    loadLinks("SELECT org, doc FROM doc_org ORDER BY org, doc", "SELECT coalesce(max(id),0) FROM org", m_orgDocs);
+    loadLinks("SELECT fund, doc FROM doc_fund ORDER BY fund, doc", "SELECT coalesce(max(id),0) FROM fund", m_fundDocs);
     std::array<std::vector<uint32_t>, 7> fill;
     for (size_t s = 0; s < m_facets.size(); ++s) {
         auto& f = m_facets[s];
@@ -278,10 +302,21 @@ void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitse
     TStatement st = connection().prepare(sql.sql);
     for (size_t i = 0; i < sql.params.size(); ++i)
         st.bind(static_cast<int>(i + 1), sql.params[i]);
+    const TFacetArrays* lists = sql.expand == TClauseSql::Expand::Values ? &m_valueDocs
+                              : sql.expand == TClauseSql::Expand::Orgs   ? &m_orgDocs
+                              : sql.expand == TClauseSql::Expand::Funds  ? &m_fundDocs
+                                                                         : nullptr;
     while (st.step()) {
         const long long id = st.intAt(0);
-        if (id > 0 && id < out.size())
-            out.set(static_cast<uint32_t>(id));
+        if (!lists) {
+            if (id > 0 && id < out.size())
+                out.set(static_cast<uint32_t>(id));
+            continue;
+        }
+        if (id < 0 || static_cast<size_t>(id) + 1 >= lists->offsets.size())
+            continue;
+        for (uint32_t i = lists->offsets[id]; i < lists->offsets[id + 1]; ++i)
+            out.set(lists->values[i]);
     }
 }
 

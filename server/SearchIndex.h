@@ -21,10 +21,13 @@ namespace norix::server {
 enum class TTarget { Docs, Orgs, Experts, Funds };
 
 /// The SQL of one clause: a constant statement text and the values bound to ?1, ?2, ...
-/// Clauses answered from memory (YEAR, RN) have an empty statement.
+/// The statement yields record ids, or ids that the in-memory posting lists turn into
+/// record ids (`expand`). Clauses answered from memory (YEAR, RN) have an empty statement.
 struct TClauseSql {
+    enum class Expand { None, Values, Orgs, Funds };
     std::string sql;
     std::vector<std::string> params;
+    Expand expand = Expand::None;
 };
 
 /// Translates one clause; throws TExprError for a field or value form the target lacks.
@@ -112,6 +115,9 @@ private:
     std::vector<uint32_t> m_rn;
     std::vector<std::string> m_values; ///< val id -> value
     std::array<TFacetArrays, 7> m_facets;
+    /// Posting lists held in memory: value id -> records, organization id -> records,
+    /// fund id -> records (CSR form), so that common values cost no SQL row per record.
+    TFacetArrays m_valueDocs, m_orgDocs, m_fundDocs;
     std::array<std::vector<TWord>, 3> m_words;
     std::array<uint32_t, 3> m_kbCounts{};
     std::unordered_map<std::string, std::string> m_english;
