@@ -336,7 +336,7 @@ std::vector<uint32_t> TSearchIndex::page(const TBitset& hits, uint32_t dbMask, T
             ids.push_back(id);
     });
     total = static_cast<uint32_t>(ids.size());
-    if (pageNo < 0 || perPage <= 0)
+    if (pageNo < 0 || perPage <= 0 || pageNo >= static_cast<long long>(ids.size()))
         return {};
     const unsigned long long first = static_cast<unsigned long long>(pageNo) * static_cast<unsigned long long>(perPage);
     if (first >= ids.size())

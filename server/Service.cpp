@@ -49,12 +49,13 @@ TServiceAnswer TService::handle(const TServiceRequest& request) const
     TServiceAnswer answer;
     try {
         TFields fields = ParseFormBody(request.body);
-        // Text values arrive as UTF-8; the verification-code mail may come in the client's code page.
-        for (auto& [name, value] : fields) {
-            if (!IsValidUtf8(value)) {
-                if (name != "mail")
-                    throw TRequestError(400, "bad-encoding", "字段 " + name + " 不是 UTF-8");
-            }
+        // Text values arrive as UTF-8; only the verification-code requests may carry the
+        // address in the client's code page.
+        const std::string type = Trim(OptionalField(fields, "type"));
+        const bool codePageMail = request.endpoint == "UserFactory.ashx" && (type == "remail" || type == "revali");
+        for (const auto& [name, value] : fields) {
+            if (!IsValidUtf8(value) && !(codePageMail && name == "mail"))
+                throw TRequestError(400, "bad-encoding", "字段 " + name + " 不是 UTF-8");
         }
         if (request.endpoint == "UserFactory.ashx")
             answer = userFactory(fields, request);

@@ -115,6 +115,10 @@ TEST(ServerAccounts, VerificationCodesGoToTheOutbox)
     EXPECT_EQ(remail("type=remail&mail=alice%0A%40example.org&"), "-2");
     SignUp("dave", "pw", "dave@example.com");
     EXPECT_EQ(remail("type=remail&mail=dave%40example.com&"), "-1");
+    // The client's code page: GB18030 bytes of an address (ASCII apart from its text part).
+    EXPECT_EQ(remail("type=remail&mail=%D5%C5%40example.com&"), "-2") << "non-ASCII addresses are refused";
+    EXPECT_EQ(RawPost(HandStore(), "UserFactory.ashx", "type=src&regname=%D5%C5&regpass=p&userName=x&userPass=p&").first, 400)
+        << "other fields must be UTF-8";
 
     std::vector<std::filesystem::path> mails;
     for (const auto& e : std::filesystem::directory_iterator(outbox))
