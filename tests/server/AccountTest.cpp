@@ -230,45 +230,77 @@ TEST(ServerMalformed, BadRequestsGetErrorAnswersAndTheServerGoesOn)
 TEST(ServerMalformed, InjectionAttemptsInEveryTextFieldChangeNothing)
 {
     const auto& s = HandStore();
-    const std::string attacks[] = {"'; DROP TABLE usr; --", "\" OR \"\"=\"", "') OR ('1'='1", "<x>&amp;</x>]]>",
-                                   "*", "%00\x01"};
-    const std::pair<std::string, std::vector<std::string>> commands[] = {
-        {"GetEsSearch", {"pageNumber=0", "pagePerNo=25", "indexName=ov_mds_chn_qikan", "queryString=", "sortField=YEAR.D", "fields="}},
-        {"GetEsFacets", {"indexName=ov_mds_chn_qikan", "queryString=", "facets=FORGC", "size=10"}},
-        {"GetNewPingString", {"ZtName=", "XkName=", "UserFixedField=", "FixedField=", "HxkField="}},
-        {"KeyWordAutoComplete", {"query=", "size=20"}},
-        {"OrgAutoComplete", {"query=", "size=20"}},
-        {"KeyWordPush", {"query=", "size=20"}},
+    const std::string attacks[] = {"'; DROP TABLE usr; --", "\" OR \"\"=\"", "') OR ('1'='1", "<x>&amp;</x>]]>%",
+                                   "*", "\x01\x7f", "~^~-_id:H1"};
+    // Every request with text fields: "?" marks the field that carries the attack in turn.
+    struct TTarget {
+        norix::TFactory factory; // used when cmd is empty
+        const char* cmd;
+        std::vector<std::pair<std::string, std::string>> fields;
     };
+    const TTarget targets[] = {
+        {{}, "GetEsSearch", {{"pageNumber", "0"}, {"pagePerNo", "25"}, {"indexName", "ov_mds_chn_qikan"}, {"queryString", "?"},
+                             {"sortField", "YEAR.D"}, {"fields", "?"}, {"facets", "?"}, {"fm", "?"}}},
+        {{}, "GetEsFacets", {{"indexName", "ov_mds_chn_qikan"}, {"queryString", "?"}, {"facets", "FORGC"}, {"size", "10"}, {"fm", "?"}}},
+        {{}, "GetNewPingString", {{"ZtName", "?"}, {"XkName", "?"}, {"UserFixedField", "?"}, {"FixedField", "?"}, {"HxkField", "?"},
+                                  {"KeyName", "?"}, {"SearchMain", "?"}, {"ToChinese", "?"}, {"ToEnglish", "?"}, {"OtherParam", "?"}}},
+        {{}, "DataFactory", {{"dbType", "?"}, {"DataType", "S1"}, {"qstr", "?"}, {"KeyName", "?"}}},
+        {{}, "DataFactory", {{"DataType", "A1"}, {"KeyName", "ik"}, {"qstr", "?"}}},
+        {{}, "KeysTool", {{"Query", "?"}, {"ClusterName", "CKEY"}, {"Size", "10"}, {"IndexName", "ov_mds_chn_qikan"}}},
+        {{}, "KeyWordPush", {{"size", "20"}, {"query", "?"}}},
+        {{}, "KeyWordAutoComplete", {{"query", "?"}, {"size", "20"}}},
+        {{}, "OrgAutoComplete", {{"size", "20"}, {"query", "?"}}},
+        {{}, "FundAutoComplete", {{"size", "20"}, {"query", "?"}}},
+        {{}, "SendMail", {{"EmailAddr", "?"}, {"EmailTitle", "?"}, {"EmailContent", "?"}}},
+        {{}, "SetUserCheckNewSetUp", {{"UserID", "1"}, {"Check", "?"}}},
+        {norix::TFactory::User, "", {{"type", "snew"}, {"username", "?"}, {"userpass", "?"}}},
+        {norix::TFactory::User, "", {{"type", "revali"}, {"mail", "?"}, {"vali", "?"}}},
+        {norix::TFactory::User, "", {{"type", "slc"}, {"rid", "1"}, {"uid", "1"}, {"sconf", "?"}}},
+        {norix::TFactory::User, "", {{"type", "su"}, {"uid", "999999"}, {"unitname", "?"}, {"displayName", "?"}, {"userPass", "?"},
+                                     {"linkmail", "?"}, {"telcode", "?"}}},
+        {norix::TFactory::User, "", {{"type", "src"}, {"regname", "?"}, {"regpass", "?"}, {"userName", "?"}, {"userPass", "?"},
+                                     {"unitname", "?"}, {"mail", "?"}, {"linkmail", "?"}}},
+        {norix::TFactory::Data, "", {{"type", "2"}, {"dbType", "10"}, {"qstr", "?"}, {"pagerecno", "200"}, {"pageno", "0"}}},
+        {norix::TFactory::Data, "", {{"type", "2"}, {"dbType", "204"}, {"qstr", "?"}, {"pagerecno", "200"}, {"pageno", "0"}}},
+        {norix::TFactory::Data, "", {{"type", "1"}, {"dbType", "19"}, {"fmtType", "2"}, {"qstr", "?"}}},
+        {norix::TFactory::Data, "", {{"type", "6"}, {"qstr", "?"}, {"pagerecno", "20"}, {"showup", "?"}}},
+        {norix::TFactory::Guidance, "", {{"type", "1"}, {"orgroot", "?"}, {"count", "100"}}},
+        {norix::TFactory::Guidance, "", {{"type", "2"}, {"auroot", "?"}, {"count", "100"}}},
+        {norix::TFactory::Guidance, "", {{"type", "3"}, {"keyroot", "?"}, {"count", "100"}}},
+        {norix::TFactory::Guidance, "", {{"type", "4"}, {"funroot", "?"}, {"count", "100"}}},
+    };
+    auto layer = LayerFor(s);
+    layer.setRetryLimit(0);
     for (const std::string& attack : attacks) {
-        for (const auto& [cmd, fields] : commands) {
-            for (size_t target = 0; target < fields.size(); ++target) {
-                if (fields[target].back() != '=')
+        for (const TTarget& t : targets) {
+            for (size_t target = 0; target < t.fields.size(); ++target) {
+                if (t.fields[target].second != "?")
                     continue;
                 TFieldList list;
-                for (size_t i = 0; i < fields.size(); ++i) {
-                    const size_t eq = fields[i].find('=');
-                    list.push_back({fields[i].substr(0, eq), i == target ? attack : fields[i].substr(eq + 1)});
+                for (size_t i = 0; i < t.fields.size(); ++i)
+                    list.push_back({t.fields[i].first, i == target ? attack : (t.fields[i].second == "?" ? "" : t.fields[i].second)});
+                const std::string what = std::string(t.cmd) + " " + t.fields[target].first + " " + attack;
+                const auto r = *t.cmd ? layer.dataInterfaceCall(t.cmd, list) : layer.factoryRequest(t.factory, list);
+                // An answer or a refusal, never a failure of the server; XML answers stay well-formed.
+                EXPECT_TRUE(r.ok || r.status == 400) << what;
+                if (r.ok && r.answer.starts_with("<?xml")) {
+                    pugi::xml_document doc;
+                    EXPECT_TRUE(doc.load_string(r.answer.c_str())) << what << "\n" << r.answer.substr(0, 200);
                 }
-                const auto r = LayerFor(s).dataInterfaceCall(cmd, list);
-                EXPECT_TRUE(r.ok || r.status == 400) << cmd << " " << attack;
             }
         }
-        for (const char* type : {"snew", "sg"}) {
-            const auto r = LayerFor(s).factoryRequest(norix::TFactory::User,
-                                                      {{"type", type}, {"username", attack}, {"userpass", attack}, {"uid", "1"}});
-            EXPECT_TRUE(r.ok);
-        }
-        const auto nav = LayerFor(s).factoryRequest(norix::TFactory::Guidance,
-                                                    {{"type", "1"}, {"orgroot", attack}, {"count", "100"}});
-        EXPECT_TRUE(nav.ok);
     }
     TDatabase db(s.dir + "/store.db", false);
-    for (const char* table : {"usr", "doc", "org"}) {
-        auto st = db.prepare(std::string("SELECT count(*) FROM ") + table);
+    for (const auto& [table, least] : std::vector<std::pair<std::string, long long>>{{"usr", 1}, {"doc", 8}, {"org", 3}, {"val", 10}}) {
+        auto st = db.prepare("SELECT count(*) FROM " + table);
         ASSERT_TRUE(st.step());
-        EXPECT_GT(st.intAt(0), 0) << table;
+        EXPECT_GE(st.intAt(0), least) << table;
     }
+    EXPECT_EQ(norix::ElementTexts(layer.factoryRequest(norix::TFactory::User,
+                                                       {{"type", "snew"}, {"username", "alice"}, {"userpass", "correct horse"}})
+                                      .answer,
+                                  "Result"),
+              "1");
 }
 
 } // namespace
