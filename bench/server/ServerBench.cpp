@@ -182,8 +182,11 @@ void BM_Completion(benchmark::State& state)
     for (auto _ : state) {
         const auto request = Data("KeyWordAutoComplete", Form({{"query", prefixes[i++ % std::size(prefixes)]}, {"size", "20"}}));
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(service.handle(request));
+        const TServiceAnswer answer = service.handle(request);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        if (answer.status != 200 || answer.body.find("<AutoComplete>") == std::string::npos)
+            state.SkipWithError("completion failed");
+        benchmark::DoNotOptimize(answer);
     }
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
