@@ -23,11 +23,7 @@ long long ToInteger(const std::string& text) {
 } // namespace
 
 std::shared_ptr<const TRequestLayer> SnapshotLayer(const TRequestLayer& layer) {
-    auto copy = std::make_shared<TRequestLayer>();
-    copy->setBaseAddress(layer.baseAddress());
-    copy->setRetryLimit(layer.retryLimit());
-    copy->setProxy(layer.proxy());
-    return copy;
+    return std::make_shared<TRequestLayer>(layer);
 }
 
 std::string RemoveCountTag(std::string answer) {

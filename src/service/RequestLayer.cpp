@@ -260,6 +260,8 @@ TRequestLayer::TRequestLayer() {
     GlobalInit();
 }
 
+TRequestLayer::TRequestLayer(const TRequestLayer& other) : m_config(other.config()) {}
+
 void TRequestLayer::setBaseAddress(std::string address) {
     if (!address.empty() && address.back() != '/') address.push_back('/');
     std::lock_guard lock(m_mutex);

@@ -63,6 +63,10 @@ std::string RemoveFontMarks(const std::string& text);
 class TRequestLayer {
 public:
     TRequestLayer();
+    /// A layer with the same settings (base address, limits, proxy), for workers
+    /// that may outlive the layer they were started from.
+    TRequestLayer(const TRequestLayer& other);
+    TRequestLayer& operator=(const TRequestLayer&) = delete;
 
     /// Base address; "/" is appended when missing. Endpoints are appended to it.
     void setBaseAddress(std::string address);

@@ -1,6 +1,8 @@
 // norix-cli batch and report against the loopback service, run as scripts run them.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <sys/wait.h>
 
 #include <array>
@@ -42,7 +44,7 @@ protected:
         app.write("Template/htmlmodelKey.doc", Template({"0.1", "0.3", "k1", "k2"}));
         app.write("Template/htmlmodelKey1.doc", Template({"k1"}));
         service.on("NorixDataInterface.ashx", [this](const TRecordedRequest& r) {
-            return TReply::Ok(r.query == "cmd=Get_NorixDir" ? catalogue : "0");
+            return TReply::Ok(r.query == "cmd=Get_NorixDir" ? get(catalogue) : "0");
         });
         service.on("DataFactory.ashx", [](const TRecordedRequest& r) {
             const std::string key = Field(DecodeForm(r.body), "key");
@@ -51,7 +53,7 @@ protected:
         });
         service.on("UserFactory.ashx", [this](const TRecordedRequest& r) {
             const std::string type = Field(DecodeForm(r.body), "type");
-            if (type == "snew") return TReply::Ok(signInAnswer);
+            if (type == "snew") return TReply::Ok(get(signInAnswer));
             if (type == "iplogin") return TReply::Ok("");
             return TReply::Ok("<r><Result>1</Result></r>");
         });
@@ -76,6 +78,17 @@ protected:
 
     TTestService service;
     TTempDir app;
+    // The service's threads read what the tests change between runs: guard both.
+    std::string get(const std::string& field) {
+        std::lock_guard lock(fixtureMutex);
+        return field;
+    }
+    void set(std::string& field, std::string value) {
+        std::lock_guard lock(fixtureMutex);
+        field = std::move(value);
+    }
+
+    std::mutex fixtureMutex;
     std::string catalogue = Catalogue({{"k1"}, {"k2"}});
     std::string signInAnswer = "<r><Result>1</Result><uid>17</uid><regid>5</regid></r>";
 };
@@ -118,7 +131,7 @@ TEST_F(CliReportTest, ReportExitCodes) {
     EXPECT_EQ(cli({"report", "--type", "3", "--topic", "x", "--recommended", "maybe", "--out", "r"}).exit, 2);
     EXPECT_EQ(cli({"report", "--type", "3", "--topic", "x", "--bogus", "--out", "r"}).exit, 2);
 
-    catalogue = Catalogue({{"k1"}, {"bad"}});
+    set(catalogue, Catalogue({{"k1"}, {"bad"}}));
     app.write("Template/htmlmodelKey.doc", Template({"k1", "bad"}));
     const CliRun failed = cli({"report", "--type", "3", "--topic", "x", "--out", app.file("out/f.doc")});
     EXPECT_EQ(failed.exit, 3) << failed.err;
@@ -129,13 +142,13 @@ TEST_F(CliReportTest, ReportExitCodes) {
     EXPECT_EQ(other.exit, 0) << other.err;
     EXPECT_EQ(app.read("out/one.doc").find("bad"), std::string::npos) << "htmlmodelKey1.doc names k1 only";
 
-    catalogue = "no catalogue";
+    set(catalogue, "no catalogue");
     EXPECT_EQ(cli({"report", "--type", "3", "--topic", "x", "--out", app.file("out/n.doc")}).exit, 3);
     EXPECT_FALSE(std::filesystem::exists(app.file("out/n.doc")));
 
-    signInAnswer = "<r><Result>-6</Result></r>";
+    set(signInAnswer, "<r><Result>-6</Result></r>");
     EXPECT_EQ(cli({"report", "--type", "3", "--topic", "x", "--out", app.file("out/s.doc")}).exit, 4);
-    signInAnswer = "";
+    set(signInAnswer, "");
     EXPECT_EQ(cli({"report", "--type", "3", "--topic", "x", "--out", app.file("out/s.doc")}).exit, 4);
 }
 
@@ -173,7 +186,7 @@ TEST_F(CliReportTest, BatchDefaultsAndErrors) {
     EXPECT_EQ(Gb18030ToUtf8(app.read("BatchList.txt")).substr(0, 64), "*" + std::string(63, '='));
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n') >= 3, true) << r.out;
 
-    signInAnswer = "<r><Result>-6</Result></r>";
+    set(signInAnswer, "<r><Result>-6</Result></r>");
     EXPECT_EQ(cli({"batch", "--out", app.file("out")}).exit, 4);
 }
 
