@@ -76,8 +76,6 @@ protected:
         return r;
     }
 
-    TTestService service;
-    TTempDir app;
     // The service's threads read what the tests change between runs: guard both.
     std::string get(const std::string& field) {
         std::lock_guard lock(fixtureMutex);
@@ -88,9 +86,12 @@ protected:
         field = std::move(value);
     }
 
+    // Declared before the service so that they outlive its threads.
     std::mutex fixtureMutex;
     std::string catalogue = Catalogue({{"k1"}, {"k2"}});
     std::string signInAnswer = "<r><Result>1</Result><uid>17</uid><regid>5</regid></r>";
+    TTestService service;
+    TTempDir app;
 };
 
 TEST_F(CliReportTest, ReportWritesAWellFormedDocument) {
