@@ -45,7 +45,8 @@ TFieldList GetEsFacets(const TEsFacetsArgs& a) {
             {"fm", a.fm}};
 }
 
-TFieldList Get_NorixDir(const TNorixDirArgs& a) {
+// Both subject requests open with the same eight fields.
+template <class Args> TFieldList SubjectFields(const Args& a) {
     return {{"DirType", Num(a.DirType)},
             {"JgName", a.JgName},
             {"ZtName", a.ZtName},
@@ -53,26 +54,25 @@ TFieldList Get_NorixDir(const TNorixDirArgs& a) {
             {"RwName", a.RwName},
             {"JjName", a.JjName},
             {"UserFixedField", a.UserFixedField},
-            {"HxkField", a.HxkField},
-            {"ToChinese", Num(a.ToChinese)},
-            {"ToEnglish", Num(a.ToEnglish)},
-            {"JgName2", a.JgName2},
-            {"QkField", a.QkField},
-            {"HyField", a.HyField}};
+            {"HxkField", a.HxkField}};
+}
+
+TFieldList Get_NorixDir(const TNorixDirArgs& a) {
+    TFieldList f = SubjectFields(a);
+    f.insert(f.end(), {{"ToChinese", Num(a.ToChinese)},
+                       {"ToEnglish", Num(a.ToEnglish)},
+                       {"JgName2", a.JgName2},
+                       {"QkField", a.QkField},
+                       {"HyField", a.HyField}});
+    return f;
 }
 
 TFieldList Get_NorixGuanZPings(const TGuanZPingsArgs& a) {
-    return {{"DirType", Num(a.DirType)},
-            {"JgName", a.JgName},
-            {"ZtName", a.ZtName},
-            {"XkName", a.XkName},
-            {"RwName", a.RwName},
-            {"JjName", a.JjName},
-            {"UserFixedField", a.UserFixedField},
-            {"HxkField", a.HxkField},
-            {"SearchCN", Num(a.SearchCN)},
-            {"SearchEN", Num(a.SearchEN)},
-            {"SearchMain", Num(a.SearchMain)}};
+    TFieldList f = SubjectFields(a);
+    f.insert(
+        f.end(),
+        {{"SearchCN", Num(a.SearchCN)}, {"SearchEN", Num(a.SearchEN)}, {"SearchMain", Num(a.SearchMain)}});
+    return f;
 }
 
 TFieldList DataFactory(const TDataFactoryArgs& a) {

@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "CliRunner.h"
 #include "TempDir.h"
 #include "TestService.h"
 #include "app/Settings.h"
 #include "service/Text.h"
 
+using norix::test::RunCli;
+using norix::test::ShellQuote;
+using norix::test::TCliRun;
 using norix::test::TRecordedRequest;
 using norix::test::TReply;
 using norix::test::TTempDir;
@@ -22,48 +26,20 @@ using norix::test::TTestService;
 
 namespace {
 
-struct CliRun {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         norix::TSettings(app.file("system.ini")).write("ConnectionURL", "interfaceURLStr", service.baseUrl());
     }
 
-    CliRun cli(const std::vector<std::string>& args) {
-        std::string cmd = std::string(NORIX_CLI_PATH) + " --app-dir " + Quote(app.path());
-        for (const auto& a : args)
-            cmd += " " + Quote(a);
-        cmd += " 2>" + Quote(app.file("stderr.txt"));
-        CliRun r;
-        FILE* p = popen(cmd.c_str(), "r");
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-            r.out.append(buf.data(), n);
-        int status = pclose(p);
-        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = app.read("stderr.txt");
-        return r;
-    }
+    TCliRun cli(const std::vector<std::string>& args) { return RunCli(NORIX_CLI_PATH, app.path(), args); }
 
     TTestService service;
     TTempDir app;
 };
 
 TEST_F(CliTest, SettingGetAndSet) {
-    CliRun r = cli({"setting", "get", "IsShow", "Debug"});
+    TCliRun r = cli({"setting", "get", "IsShow", "Debug"});
     EXPECT_EQ(r.exit, 0);
     EXPECT_EQ(r.out, "\n");
     EXPECT_EQ(cli({"setting", "set", "isshow", "DisplayNum", "30"}).exit, 0);
@@ -73,15 +49,15 @@ TEST_F(CliTest, SettingGetAndSet) {
 
 TEST_F(CliTest, SettingGetNeverCreatesTheFile) {
     TTempDir empty;
-    std::string cmd =
-        std::string(NORIX_CLI_PATH) + " --app-dir " + Quote(empty.path()) + " setting get A b >/dev/null";
+    std::string cmd = std::string(NORIX_CLI_PATH) + " --app-dir " + ShellQuote(empty.path()) +
+                      " setting get A b >/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(empty.read("system.ini"), "");
     EXPECT_FALSE(std::ifstream(empty.file("system.ini")).good());
 }
 
 TEST_F(CliTest, EncryptAndDecryptRoundTrip) {
-    CliRun e = cli({"encrypt", "张三 pw"});
+    TCliRun e = cli({"encrypt", "张三 pw"});
     ASSERT_EQ(e.exit, 0);
     std::string hex = norix::Trim(e.out);
     EXPECT_EQ(hex.size() % 16, 0u);
@@ -107,7 +83,7 @@ TEST_F(CliTest, PingStringAndCodes) {
 
 TEST_F(CliTest, CallPrintsTheAnswerExactly) {
     service.always(TReply::Ok("<r>风电</r>\r\n"));
-    CliRun r = cli({"call", "KeyWordPush", "size=10", "query=风 电"});
+    TCliRun r = cli({"call", "KeyWordPush", "size=10", "query=风 电"});
     EXPECT_EQ(r.exit, 0);
     EXPECT_EQ(r.out, "<r>风电</r>\r\n");
     auto req = service.requests().at(0);
@@ -118,7 +94,7 @@ TEST_F(CliTest, CallPrintsTheAnswerExactly) {
 
 TEST_F(CliTest, CallAndFactoryFailWhenNothingGetsThrough) {
     service.always(TReply::Status(500));
-    CliRun r = cli({"call", "X"});
+    TCliRun r = cli({"call", "X"});
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("500"), std::string::npos);
     EXPECT_EQ(cli({"factory", "1", "type=2"}).exit, 1);
@@ -127,7 +103,7 @@ TEST_F(CliTest, CallAndFactoryFailWhenNothingGetsThrough) {
 
 TEST_F(CliTest, FactoryTrimsAndCleansTheAnswer) {
     service.always(TReply::Ok("  <FONT COLOR=RED>x</FONT>  "));
-    CliRun r = cli({"factory", "2", "type=1", "qstr=a+b"});
+    TCliRun r = cli({"factory", "2", "type=1", "qstr=a+b"});
     EXPECT_EQ(r.exit, 0);
     EXPECT_EQ(r.out, "x");
     EXPECT_EQ(service.requests()[0].path, "/mds/GuidanceFactory.ashx");
@@ -142,7 +118,7 @@ TEST_F(CliTest, LoginPrintsRecordsButNoPassword) {
         return TReply::Ok(
             "<r><Result>1</Result><regid>5</regid><regname>grp</regname><regpass>group-secret</regpass></r>");
     });
-    CliRun r = cli({"login", "zs", "pw"});
+    TCliRun r = cli({"login", "zs", "pw"});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.out.rfind("result=1\nuid=17\nregid=5\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("userName=zs\n"), std::string::npos);
@@ -157,7 +133,7 @@ TEST_F(CliTest, LoginPrintsRecordsButNoPassword) {
 
 TEST_F(CliTest, LoginRefusedOrUnansweredFails) {
     service.always(TReply::Ok("<r><Result>-6</Result></r>"));
-    CliRun refused = cli({"login", "zs", "bad"});
+    TCliRun refused = cli({"login", "zs", "bad"});
     EXPECT_EQ(refused.exit, 1);
     EXPECT_EQ(refused.out.rfind("result=-6\n", 0), 0u);
     EXPECT_EQ(service.requestCount(), 1u); // no read-group request after -6

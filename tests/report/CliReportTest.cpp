@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <pugixml.hpp>
 
+#include "CliRunner.h"
 #include "ReportFixture.h"
 #include "service/Text.h"
 
@@ -17,18 +18,6 @@ using namespace norix;
 using namespace norix::test;
 
 namespace {
-
-struct CliRun {
-    int exit = -1;
-    std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 bool WellFormed(const std::string& path) {
     pugi::xml_document doc;
@@ -59,22 +48,7 @@ protected:
         });
     }
 
-    CliRun cli(const std::vector<std::string>& args) {
-        std::string cmd = std::string(NORIX_CLI_PATH) + " --app-dir " + Quote(app.path());
-        for (const auto& a : args)
-            cmd += " " + Quote(a);
-        cmd += " 2>" + Quote(app.file("stderr.txt"));
-        CliRun r;
-        FILE* p = popen(cmd.c_str(), "r");
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-            r.out.append(buf.data(), n);
-        const int status = pclose(p);
-        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = app.read("stderr.txt");
-        return r;
-    }
+    TCliRun cli(const std::vector<std::string>& args) { return RunCli(NORIX_CLI_PATH, app.path(), args); }
 
     // The service's threads read what the tests change between runs: guard both.
     std::string get(const std::string& field) {
@@ -95,7 +69,7 @@ protected:
 };
 
 TEST_F(CliReportTest, ReportWritesAWellFormedDocument) {
-    const CliRun r =
+    const TCliRun r =
         cli({"report", "--type", "3", "--topic", "风电", "--fields", "TITLE,KEYWORD", "--exclude-orgs",
              "甲,乙", "--user", "zs", "--password", "pw", "--out", app.file("out/a+b#c.doc")});
     ASSERT_EQ(r.exit, 0) << r.err;
@@ -134,11 +108,11 @@ TEST_F(CliReportTest, ReportExitCodes) {
 
     set(catalogue, Catalogue({{"k1"}, {"bad"}}));
     app.write("Template/htmlmodelKey.doc", Template({"k1", "bad"}));
-    const CliRun failed = cli({"report", "--type", "3", "--topic", "x", "--out", app.file("out/f.doc")});
+    const TCliRun failed = cli({"report", "--type", "3", "--topic", "x", "--out", app.file("out/f.doc")});
     EXPECT_EQ(failed.exit, 3) << failed.err;
     EXPECT_TRUE(WellFormed(app.file("out/f.doc"))) << "failed chapters still give a document";
 
-    const CliRun other = cli(
+    const TCliRun other = cli(
         {"report", "--type", "3", "--topic", "x", "--recommended", "no", "--out", app.file("out/one.doc")});
     EXPECT_EQ(other.exit, 0) << other.err;
     EXPECT_EQ(app.read("out/one.doc").find("bad"), std::string::npos) << "htmlmodelKey1.doc names k1 only";
@@ -155,7 +129,7 @@ TEST_F(CliReportTest, ReportExitCodes) {
 
 TEST_F(CliReportTest, BatchRunsTheListIntoTheFolder) {
     app.write("list.txt", Utf8ToGb18030("*comment\r\n3,风电,,,某所\r\n1,甲大学\r\n3,\"水/电\"\r\n"));
-    const CliRun r = cli({"batch", "--list", app.file("list.txt"), "--out", app.file("out")});
+    const TCliRun r = cli({"batch", "--list", app.file("list.txt"), "--out", app.file("out")});
     EXPECT_EQ(r.exit, 3) << r.err << "the organization item has no template";
     const std::vector<std::string> lines = Split(r.out, "\n");
     const std::string day = [] {
@@ -175,14 +149,14 @@ TEST_F(CliReportTest, BatchRunsTheListIntoTheFolder) {
     EXPECT_TRUE(WellFormed(app.file("out/水电_Norix_主题报告_" + day + ".doc")));
 
     app.write("good.txt", "3,a\r\n3,b");
-    const CliRun good = cli({"batch", "--list", app.file("good.txt"), "--out", app.file("out")});
+    const TCliRun good = cli({"batch", "--list", app.file("good.txt"), "--out", app.file("out")});
     EXPECT_EQ(good.exit, 0) << good.err;
 }
 
 TEST_F(CliReportTest, BatchDefaultsAndErrors) {
     EXPECT_EQ(cli({"batch", "--list", app.file("list.txt")}).exit, 2);
     EXPECT_EQ(cli({"batch", "--out", app.file("no/such")}).exit, 1);
-    const CliRun r = cli({"batch", "--out", app.file("out")});
+    const TCliRun r = cli({"batch", "--out", app.file("out")});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(Gb18030ToUtf8(app.read("BatchList.txt")).substr(0, 64), "*" + std::string(63, '='));
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n') >= 3, true) << r.out;
