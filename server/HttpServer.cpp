@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <map>
 #include <mutex>
 
 namespace norix::server {
@@ -13,10 +14,11 @@ namespace norix::server {
 namespace {
 std::mutex g_logMutex;
 
-std::string PageHtml(const std::string& title, const std::string& text)
+void Send(httplib::Response& res, const TServiceAnswer& answer)
 {
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + XmlEscape(title) + "</title></head><body><h1>"
-         + XmlEscape(title) + "</h1><p>" + XmlEscape(text) + "</p></body></html>";
+    res.status = answer.status;
+    res.set_content(answer.body, answer.contentType.c_str());
+    res.set_header("X-Norix-Label", answer.label);
 }
 } // namespace
 
@@ -24,7 +26,7 @@ THttpServer::THttpServer(const TService& service, std::ostream* log)
     : m_service(service), m_log(log), m_server(std::make_unique<httplib::Server>())
 {
     auto& s = *m_server;
-    s.set_payload_max_length(kMaxBodyBytes);
+    s.set_payload_max_length(kMaxSoapBodyBytes);
     s.set_read_timeout(30, 0);
     s.set_write_timeout(30, 0);
     s.set_keep_alive_max_count(100);
@@ -32,6 +34,11 @@ THttpServer::THttpServer(const TService& service, std::ostream* log)
 
     s.Post(R"(/mds/([A-Za-z]+\.ashx))", [this](const httplib::Request& req, httplib::Response& res) {
         const auto t0 = std::chrono::steady_clock::now();
+        if (req.body.size() > kMaxBodyBytes) { // only SOAP calls may be larger
+            res.status = 413;
+            res.set_content(ErrorDocument("too-large", "请求过大"), "text/xml; charset=utf-8");
+            return;
+        }
         TServiceRequest request;
         request.endpoint = req.matches[1];
         request.command = req.has_param("cmd") ? req.get_param_value("cmd") : std::string();
@@ -46,9 +53,25 @@ THttpServer::THttpServer(const TService& service, std::ostream* log)
                                                           std::chrono::steady_clock::now() - t0)
                                                           .count()));
     });
-    s.Get(R"(/mds/pages/([a-z]+))", [](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(PageHtml("Norix 本地服务", "本页由 norix-server 提供：" + std::string(req.matches[1])),
-                        "text/html; charset=utf-8");
+    s.Get(R"(/mds/pages/([a-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        // Decoded as a form ("+" is a blank), as the client encodes the follows page address.
+        const size_t query = req.target.find('?');
+        const auto params = query == std::string::npos ? std::map<std::string, std::string>()
+                                                       : ParseFormBody(req.target.substr(query + 1));
+        Send(res, m_service.webPage(req.matches[1], params));
+    });
+    s.Get("/mds/NorixWechartInterface.asmx", [this](const httplib::Request& req, httplib::Response& res) {
+        TServiceRequest request;
+        request.host = req.get_header_value("Host");
+        Send(res, m_service.messagingDescription(request));
+    });
+    s.Post("/mds/NorixWechartInterface.asmx", [this](const httplib::Request& req, httplib::Response& res) {
+        TServiceRequest request;
+        request.endpoint = "NorixWechartInterface.asmx";
+        request.body = req.body;
+        request.remoteAddr = req.remote_addr;
+        request.host = req.get_header_value("Host");
+        Send(res, m_service.messagingCall(request, req.get_header_value("SOAPAction")));
     });
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) {

@@ -36,5 +36,7 @@ private:
 
 /// Largest accepted request body.
 inline constexpr size_t kMaxBodyBytes = 1 << 20;
+/// Largest SOAP call: a delivered report travels inside it as base64.
+inline constexpr size_t kMaxSoapBodyBytes = 48 << 20;
 
 } // namespace norix::server

@@ -1,6 +1,7 @@
 #include "Service.h"
 
 #include "Expression.h"
+#include "StoreWriter.h"
 #include "TextUtil.h"
 
 #include <filesystem>
@@ -42,6 +43,7 @@ TService::TService(const std::string& dataDir)
     if (!std::filesystem::exists(store))
         throw TDbError("no store in " + dataDir + " (run norix-server init first)");
     m_index = std::make_unique<TSearchIndex>(store.string());
+    CreateSchema(m_index->connection()); // stores made by older builds gain the newer tables
 }
 
 TServiceAnswer TService::handle(const TServiceRequest& request) const
@@ -65,6 +67,8 @@ TServiceAnswer TService::handle(const TServiceRequest& request) const
             answer = dataFactory(fields);
         else if (request.endpoint == "GuidanceFactory.ashx")
             answer = guidanceFactory(fields);
+        else if (request.endpoint == "AttentionFactory.ashx")
+            answer = attentionFactory(fields);
         else
             throw TRequestError(404, "unknown-endpoint", "没有此服务 " + request.endpoint);
     } catch (const TRequestError& e) {

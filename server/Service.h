@@ -51,6 +51,12 @@ public:
     /// Never throws: every failure becomes an error answer.
     TServiceAnswer handle(const TServiceRequest& request) const;
     const TSearchIndex& index() const { return *m_index; }
+    /// GET pages/NAME: a web page of the module address list; never throws.
+    TServiceAnswer webPage(const std::string& name, const std::map<std::string, std::string>& params) const;
+    /// GET NorixWechartInterface.asmx?WSDL: the messaging service's description.
+    TServiceAnswer messagingDescription(const TServiceRequest& request) const;
+    /// POST NorixWechartInterface.asmx: one SOAP call; faults are answers. Never throws.
+    TServiceAnswer messagingCall(const TServiceRequest& request, const std::string& soapAction) const;
 
 private:
     using TFields = std::map<std::string, std::string>;
@@ -72,6 +78,18 @@ private:
     TServiceAnswer sendMail(const TFields& f) const;
     TServiceAnswer moduleUrls(const TServiceRequest& request) const;
     TServiceAnswer dataSources() const;
+    // Follows, fund trends and the web pages (Follows.cpp, FundTrends.cpp, WebPages.cpp).
+    TServiceAnswer attentionFactory(const TFields& f) const;
+    TServiceAnswer followCatalogue(const TFields& f) const;
+    TServiceAnswer followCounts(const TFields& f) const;
+    TServiceAnswer fundTrends(const TFields& f) const;
+    TServiceAnswer fundSearchLog(const TFields& f) const;
+    TServiceAnswer newsPage() const;
+    TServiceAnswer searchPage(const TFields& params) const;
+    TServiceAnswer noveltyPage(const TFields& params) const;
+    TServiceAnswer introPage() const;
+    TServiceAnswer followPage(const TFields& params) const;
+    TServiceAnswer recordPage(const TFields& params) const;
 
     std::string m_dataDir;
     std::unique_ptr<TSearchIndex> m_index;

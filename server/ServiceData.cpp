@@ -145,6 +145,14 @@ TServiceAnswer TService::dataInterface(const std::string& command, const TFields
         return records(f);
     if (command == "GetEsFacets")
         return facets(f);
+    if (command == "Get_NorixGuanZPings")
+        return followCatalogue(f);
+    if (command == "AttentionDataUpdate")
+        return followCounts(f);
+    if (command == "NewFundReportFactory")
+        return fundTrends(f);
+    if (command == "FundSearchLog")
+        return fundSearchLog(f);
     if (command == "DataFactory")
         return countOrSegment(f);
     if (command == "KeysTool")

@@ -3,6 +3,7 @@
 #include "Accounts.h"
 #include "DemoCorpus.h"
 #include "HttpServer.h"
+#include "Messaging.h"
 #include "Service.h"
 #include "StoreWriter.h"
 #include "TextUtil.h"
@@ -28,6 +29,8 @@ constexpr const char* kUsage =
     "  norix-server serve --data DIR [--listen 127.0.0.1:PORT]\n"
     "  norix-server user add NAME --data DIR          (password on standard input)\n"
     "  norix-server user bind-ip ADDRESS NAME --data DIR\n"
+    "  norix-server wechat add --type N --search TEXT [--org TEXT] --data DIR\n"
+    "  norix-server wechat list --data DIR\n"
     "  norix-server categories [--vocab DIR] [--out FILE]\n";
 
 struct TArgs {
@@ -175,6 +178,31 @@ int User(const TArgs& a)
     throw std::runtime_error(kUsage);
 }
 
+/// Queues a messaging request as if a user had sent it, or lists the queue.
+int Wechat(const TArgs& a)
+{
+    if (a.words.size() != 2)
+        throw std::runtime_error(kUsage);
+    TDatabase db(StorePath(a), false);
+    CreateSchema(db);
+    TWechatQueue queue(db);
+    if (a.words[1] == "add") {
+        if (!a.has("--type") || !a.has("--search"))
+            throw std::runtime_error("wechat add needs --type N and --search TEXT");
+        const auto org = a.has("--org") ? std::optional(a.get("--org")) : std::nullopt;
+        const long long id = queue.add(a.get("--type"), a.get("--search"), org);
+        std::cout << "wechat request " << id << " queued\n";
+        return 0;
+    }
+    if (a.words[1] == "list") {
+        for (const TWechatRequest& r : queue.all())
+            std::cout << r.id << '\t' << r.stype << '\t' << r.search << '\t' << r.jgname.value_or("") << '\t'
+                      << (r.delivered.empty() ? "waiting" : "delivered " + r.delivered) << '\n';
+        return 0;
+    }
+    throw std::runtime_error(kUsage);
+}
+
 int Categories(const TArgs& a)
 {
     const std::string xml = CategoryXml(LoadVocabulary(VocabDir(a)).categories);
@@ -205,6 +233,8 @@ int main(int argc, char** argv)
             return Serve(a);
         if (command == "user")
             return User(a);
+        if (command == "wechat")
+            return Wechat(a);
         if (command == "categories")
             return Categories(a);
         std::cerr << kUsage;
