@@ -73,6 +73,11 @@ THttpServer::THttpServer(const TService& service, std::ostream* log)
         request.host = req.get_header_value("Host");
         Send(res, m_service.messagingCall(request, req.get_header_value("SOAPAction")));
     });
+    s.Get(R"(/mds/docs/([A-Za-z0-9_.]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        const TServiceAnswer answer = m_service.templateFile(req.matches[1]);
+        res.status = answer.status;
+        res.set_content(answer.body, answer.contentType.c_str());
+    });
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) {
             const std::string code = res.status == 413 ? "too-large" : res.status == 404 ? "not-found" : "bad-request";

@@ -5,6 +5,7 @@
 #include "Outbox.h"
 #include "SearchIndex.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -57,6 +58,8 @@ public:
     TServiceAnswer messagingDescription(const TServiceRequest& request) const;
     /// POST NorixWechartInterface.asmx: one SOAP call; faults are answers. Never throws.
     TServiceAnswer messagingCall(const TServiceRequest& request, const std::string& soapAction) const;
+    /// GET docs/NAME: a report template (published copy in DIR/templates, else the built-in one).
+    TServiceAnswer templateFile(const std::string& name) const;
 
 private:
     using TFields = std::map<std::string, std::string>;
@@ -90,6 +93,11 @@ private:
     TServiceAnswer introPage() const;
     TServiceAnswer followPage(const TFields& params) const;
     TServiceAnswer recordPage(const TFields& params) const;
+    TServiceAnswer reportCatalogue(const TFields& f) const;
+    TServiceAnswer templateVersion(const TFields& f) const;
+    TServiceAnswer chapterData(const TFields& f) const;
+    TServiceAnswer chapterWord(const TFields& f) const;
+    std::filesystem::path publishedTemplates() const;
 
     std::string m_dataDir;
     std::unique_ptr<TSearchIndex> m_index;
@@ -102,5 +110,7 @@ const std::string& RequiredField(const std::map<std::string, std::string>& f, co
 long long NumberField(const std::map<std::string, std::string>& f, const std::string& name);
 /// Reads an optional field (empty when missing).
 std::string OptionalField(const std::map<std::string, std::string>& f, const std::string& name);
+/// Whether a DataFactory command asks for report chapter data (DataType names a chapter kind).
+bool IsChapterRequest(const std::map<std::string, std::string>& f);
 
 } // namespace norix::server

@@ -154,7 +154,11 @@ TServiceAnswer TService::dataInterface(const std::string& command, const TFields
     if (command == "FundSearchLog")
         return fundSearchLog(f);
     if (command == "DataFactory")
-        return countOrSegment(f);
+        return IsChapterRequest(f) ? chapterData(f) : countOrSegment(f);
+    if (command == "Get_NorixDir")
+        return reportCatalogue(f);
+    if (command == "Get_ServerTemplateVer")
+        return templateVersion(f);
     if (command == "KeysTool")
         return hotWords(RequiredField(f, "Query"), Trim(RequiredField(f, "ClusterName")), ClampedSize(f, "Size", kMaxListSize),
                         OptionalField(f, "IndexName"), "KeysTool");

@@ -53,7 +53,7 @@ TServiceAnswer TService::dataFactory(const TFields& f) const
     if (type == "2")
         answer = searchSet(f);
     else if (type == "1")
-        answer = authorOrgs(f);
+        answer = f.count("key") ? chapterWord(f) : authorOrgs(f); // report chapters carry their key
     else if (type == "6")
         answer = recommend(f);
     else

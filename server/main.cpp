@@ -4,6 +4,7 @@
 #include "DemoCorpus.h"
 #include "HttpServer.h"
 #include "Messaging.h"
+#include "ReportCatalogue.h"
 #include "Service.h"
 #include "StoreWriter.h"
 #include "TextUtil.h"
@@ -31,7 +32,8 @@ constexpr const char* kUsage =
     "  norix-server user bind-ip ADDRESS NAME --data DIR\n"
     "  norix-server wechat add --type N --search TEXT [--org TEXT] --data DIR\n"
     "  norix-server wechat list --data DIR\n"
-    "  norix-server categories [--vocab DIR] [--out FILE]\n";
+    "  norix-server categories [--vocab DIR] [--out FILE]\n"
+    "  norix-server templates --out DIR               (the client's report templates)\n";
 
 struct TArgs {
     std::vector<std::string> words;
@@ -216,6 +218,22 @@ int Categories(const TArgs& a)
     return 0;
 }
 
+/// Writes the nine report templates, made from the same chapter table as the catalogues.
+int Templates(const TArgs& a)
+{
+    if (!a.has("--out"))
+        throw std::runtime_error("templates needs --out DIR");
+    const std::filesystem::path dir = a.get("--out");
+    std::filesystem::create_directories(dir);
+    for (const TTemplateFile& file : TemplateFiles()) {
+        const auto target = dir / file.fileName, temp = dir / (file.fileName + ".tmp");
+        std::ofstream(temp, std::ios::binary) << TemplateDocument(file);
+        std::filesystem::rename(temp, target);
+        std::cout << target.string() << "\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -237,6 +255,8 @@ int main(int argc, char** argv)
             return Wechat(a);
         if (command == "categories")
             return Categories(a);
+        if (command == "templates")
+            return Templates(a);
         std::cerr << kUsage;
         return 2;
     } catch (const std::exception& e) {
