@@ -26,13 +26,13 @@ cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int 
     return CAIRO_STATUS_SUCCESS;
 }
 
-/// A round axis maximum (1, 2 or 5 times a power of ten) at or above `value`.
+/// A round axis maximum at or above `value` that five grid steps divide into whole numbers.
 double NiceMax(double value)
 {
-    if (value <= 0)
-        return 1;
+    if (value <= 10)
+        return value <= 5 ? 5 : 10;
     const double power = std::pow(10.0, std::floor(std::log10(value)));
-    for (double step : {1.0, 2.0, 5.0, 10.0})
+    for (double step : {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0})
         if (step * power >= value)
             return step * power;
     return 10 * power;

@@ -74,8 +74,11 @@ std::string Picture(const std::string& png, const std::string& name, int widthPx
 {
     const double widthPt = kTextWidth / 20.0, heightPt = widthPt * heightPx / widthPx;
     const std::string src = "wordml://" + name + ".png";
-    char style[96];
-    std::snprintf(style, sizeof style, "width:%.1fpt;height:%.1fpt", widthPt, heightPt);
+    // Word applies the last width and height, in points. LibreOffice's Word 2003 import reads
+    // only the first ones and sizes them correctly only without a unit (as 1/100 mm).
+    char style[128];
+    std::snprintf(style, sizeof style, "width:%.0f;height:%.0f;width:%.1fpt;height:%.1fpt", widthPt * 2540 / 72,
+                  heightPt * 2540 / 72, widthPt, heightPt);
     return "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:pict><w:binData w:name=\"" + src + "\">" + Base64(png)
          + "</w:binData><v:shape id=\"" + name + "\" type=\"#_x0000_t75\" style=\"" + style + "\"><v:imagedata src=\""
          + src + "\" o:title=\"" + name + "\"/></v:shape></w:pict></w:r></w:p>";
