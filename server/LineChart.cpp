@@ -20,33 +20,27 @@ constexpr TRgb kPalette[] = {{0.20, 0.40, 0.75}, {0.85, 0.33, 0.10}, {0.30, 0.65
                              {0.90, 0.65, 0.10}, {0.15, 0.65, 0.70}, {0.55, 0.55, 0.55}, {0.80, 0.20, 0.45},
                              {0.45, 0.30, 0.15}, {0.10, 0.10, 0.10}};
 
-cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length)
-{
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
 
 /// A round axis maximum at or above `value` that five grid steps divide into whole numbers.
-double NiceMax(double value)
-{
-    if (value <= 10)
-        return value <= 5 ? 5 : 10;
+double NiceMax(double value) {
+    if (value <= 10) return value <= 5 ? 5 : 10;
     const double power = std::pow(10.0, std::floor(std::log10(value)));
     for (double step : {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0})
-        if (step * power >= value)
-            return step * power;
+        if (step * power >= value) return step * power;
     return 10 * power;
 }
 
-std::string Number(double v)
-{
+std::string Number(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.0f", v);
     return buf;
 }
 
-void Text(cairo_t* cr, double x, double y, const std::string& text, double alignX)
-{
+void Text(cairo_t* cr, double x, double y, const std::string& text, double alignX) {
     cairo_text_extents_t ext;
     cairo_text_extents(cr, text.c_str(), &ext);
     cairo_move_to(cr, x - ext.x_advance * alignX, y);
@@ -55,8 +49,7 @@ void Text(cairo_t* cr, double x, double y, const std::string& text, double align
 
 } // namespace
 
-std::string DrawLineChart(const TLineChart& chart)
-{
+std::string DrawLineChart(const TLineChart& chart) {
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, chart.width, chart.height), cairo_surface_destroy);
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()), cairo_destroy);
@@ -76,7 +69,9 @@ std::string DrawLineChart(const TLineChart& chart)
             maxValue = std::max(maxValue, v);
     const double axisMax = NiceMax(maxValue);
     const size_t n = chart.categories.size();
-    const auto xOf = [&](size_t i) { return n <= 1 ? (left + right) / 2 : left + (right - left) * i / (n - 1.0); };
+    const auto xOf = [&](size_t i) {
+        return n <= 1 ? (left + right) / 2 : left + (right - left) * i / (n - 1.0);
+    };
     const auto yOf = [&](double v) { return bottom - (bottom - top) * v / axisMax; };
 
     // Grid and axis labels.
@@ -123,21 +118,20 @@ std::string DrawLineChart(const TLineChart& chart)
     }
 
     std::string png;
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS
-        || cairo_surface_write_to_png_stream(surface.get(), AppendPng, &png) != CAIRO_STATUS_SUCCESS)
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_write_to_png_stream(surface.get(), AppendPng, &png) != CAIRO_STATUS_SUCCESS)
         return {};
     return png;
 }
 
-std::string Base64(const std::string& bytes)
-{
+std::string Base64(const std::string& bytes) {
     static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 | static_cast<uint8_t>(bytes[i + 1]) << 8
-                         | static_cast<uint8_t>(bytes[i + 2]);
+        const uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 | static_cast<uint8_t>(bytes[i + 1]) << 8 |
+                           static_cast<uint8_t>(bytes[i + 2]);
         out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], digits[v & 63]};
     }
     if (i + 1 == bytes.size()) {

@@ -15,7 +15,7 @@ struct TLineChart {
     std::string title;
     std::vector<std::string> categories; ///< x axis labels (years)
     std::vector<TChartSeries> series;
-    int width = 720, height = 380;       ///< pixels
+    int width = 720, height = 380; ///< pixels
 };
 
 /// The chart as PNG bytes; empty when Cairo fails.

@@ -20,9 +20,9 @@ std::string_view ChapterKindName(TChapterKind kind);
 bool ChapterKindOfName(std::string_view name, TChapterKind& kind);
 
 struct TChapterDef {
-    std::string key;        ///< KeyName and template placeholder, e.g. "k3.1.8"
-    std::string section;    ///< heading 1 of the template the chapter stands under
-    std::string name;       ///< chapter title (Name, heading 2)
+    std::string key;     ///< KeyName and template placeholder, e.g. "k3.1.8"
+    std::string section; ///< heading 1 of the template the chapter stands under
+    std::string name;    ///< chapter title (Name, heading 2)
     TChapterKind kind;
     std::string resultType; ///< "@Word", "@Grid" or "@Chart"
     std::string databases;  ///< dbType: comma list of count codes (CHNQK,...)
@@ -54,7 +54,7 @@ std::string ChosenIndexes(const TReportFields& fields);
 struct TTemplateFile {
     std::string fileName; ///< htmlmodelOrg.doc ...
     int reportType;
-    bool recommended;     ///< holds the recommendation chapters
+    bool recommended; ///< holds the recommendation chapters
 };
 /// The nine template files.
 const std::vector<TTemplateFile>& TemplateFiles();

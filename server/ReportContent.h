@@ -12,12 +12,12 @@ namespace norix::server {
 
 struct TChapterQuery {
     TChapterKind kind = TChapterKind::Stats;
-    std::string key;        ///< chapter key: names the embedded pictures
-    std::string expression; ///< the chapter's expression, exclusions included
-    uint32_t dbMask = 0;    ///< databases the chapter covers
-    std::string cluster;    ///< facet field of rankings
-    std::string otherParam; ///< index chapter: the chosen PUBLISHER values
-    long long size = 20;    ///< rows of rankings and lists
+    std::string key;          ///< chapter key: names the embedded pictures
+    std::string expression;   ///< the chapter's expression, exclusions included
+    uint32_t dbMask = 0;      ///< databases the chapter covers
+    std::string cluster;      ///< facet field of rankings
+    std::string otherParam;   ///< index chapter: the chosen PUBLISHER values
+    long long size = 20;      ///< rows of rankings and lists
     bool byCitations = false; ///< lists: most cited first (showup=qkrn)
 };
 

@@ -19,44 +19,41 @@ namespace {
 
 constexpr long long kMaxChapterRows = 1000;
 
-int ReportTypeField(const std::map<std::string, std::string>& f)
-{
+int ReportTypeField(const std::map<std::string, std::string>& f) {
     const long long type = NumberField(f, "DirType");
     if (type < 1 || type > 6)
         throw TRequestError(400, "unknown-type", "未知的报告类型 " + std::to_string(type));
     return static_cast<int>(type);
 }
 
-std::string ReadWhole(const std::filesystem::path& path)
-{
+std::string ReadWhole(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-uint32_t MaskOrThrow(const std::string& codes)
-{
+uint32_t MaskOrThrow(const std::string& codes) {
     const uint32_t mask = DatabaseMaskOfCodes(codes);
-    if (!mask)
-        throw TRequestError(400, "unknown-database", "未知的数据库 " + codes);
+    if (!mask) throw TRequestError(400, "unknown-database", "未知的数据库 " + codes);
     return mask;
 }
 
 } // namespace
 
-bool IsChapterRequest(const std::map<std::string, std::string>& f)
-{
+bool IsChapterRequest(const std::map<std::string, std::string>& f) {
     TChapterKind kind;
     return ChapterKindOfName(Trim(OptionalField(f, "DataType")), kind);
 }
 
-std::filesystem::path TService::publishedTemplates() const { return std::filesystem::path(m_dataDir) / "templates"; }
+std::filesystem::path TService::publishedTemplates() const {
+    return std::filesystem::path(m_dataDir) / "templates";
+}
 
-TServiceAnswer TService::reportCatalogue(const TFields& f) const
-{
+TServiceAnswer TService::reportCatalogue(const TFields& f) const {
     const int type = ReportTypeField(f);
-    const std::string expression = ReportExpression(type, f, [this](const std::string& zh) { return m_index->english(zh); });
+    const std::string expression =
+        ReportExpression(type, f, [this](const std::string& zh) { return m_index->english(zh); });
     if (Trim(expression).empty())
         throw TRequestError(400, "missing-field", "报告缺少主题（机构、人物、主题、基金或学科）");
     // A bad subject is reported now rather than once per chapter.
@@ -66,8 +63,7 @@ TServiceAnswer TService::reportCatalogue(const TFields& f) const
     return answer;
 }
 
-TServiceAnswer TService::templateVersion(const TFields& f) const
-{
+TServiceAnswer TService::templateVersion(const TFields& f) const {
     ReportTypeField(f);
     // An operator publishes newer templates by putting them and a higher number here.
     const std::string published = Trim(ReadWhole(publishedTemplates() / "version"));
@@ -78,8 +74,7 @@ TServiceAnswer TService::templateVersion(const TFields& f) const
     return answer;
 }
 
-TServiceAnswer TService::templateFile(const std::string& name) const
-{
+TServiceAnswer TService::templateFile(const std::string& name) const {
     TServiceAnswer answer;
     const TTemplateFile* file = FindTemplate(name);
     if (!file) {
@@ -89,13 +84,13 @@ TServiceAnswer TService::templateFile(const std::string& name) const
     }
     const auto published = publishedTemplates() / file->fileName;
     answer.contentType = "application/msword";
-    answer.body = std::filesystem::is_regular_file(published) ? ReadWhole(published) : TemplateDocument(*file);
+    answer.body =
+        std::filesystem::is_regular_file(published) ? ReadWhole(published) : TemplateDocument(*file);
     answer.label = "docs";
     return answer;
 }
 
-TServiceAnswer TService::chapterData(const TFields& f) const
-{
+TServiceAnswer TService::chapterData(const TFields& f) const {
     TChapterQuery q;
     ChapterKindOfName(Trim(RequiredField(f, "DataType")), q.kind);
     q.key = Trim(RequiredField(f, "KeyName"));
@@ -111,13 +106,11 @@ TServiceAnswer TService::chapterData(const TFields& f) const
     return answer;
 }
 
-TServiceAnswer TService::chapterWord(const TFields& f) const
-{
+TServiceAnswer TService::chapterWord(const TFields& f) const {
     TChapterQuery q;
     q.key = Trim(RequiredField(f, "key"));
     const TChapterDef* def = FindChapter(q.key);
-    if (!def)
-        throw TRequestError(400, "unknown-chapter", "未知的章节 " + q.key);
+    if (!def) throw TRequestError(400, "unknown-chapter", "未知的章节 " + q.key);
     q.kind = def->kind;
     q.cluster = def->cluster;
     // "~^~" stands for "+", which form decoding would have made a blank.

@@ -32,12 +32,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kIndexes[] = {"ov_mds_chn_qikan", "ov_mds_chn_xuewei", "ov_mds_chn_huiyi", "ov_mds_chn_cstad",
-                                "ov_mds_chn_zhuanli", "ov_mds_en_zhuanli", "ov_mds_chn_biaozhun", "ov_mds_chn_claw",
-                                "ov_mds_en_qikan", "ov_mds_en_huiyi"};
+const char* const kIndexes[] = {
+    "ov_mds_chn_qikan",  "ov_mds_chn_xuewei",   "ov_mds_chn_huiyi", "ov_mds_chn_cstad", "ov_mds_chn_zhuanli",
+    "ov_mds_en_zhuanli", "ov_mds_chn_biaozhun", "ov_mds_chn_claw",  "ov_mds_en_qikan",  "ov_mds_en_huiyi"};
 
-std::string Quote(const std::string& s)
-{
+std::string Quote(const std::string& s) {
     std::string q = "'";
     for (char c : s)
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -49,8 +48,7 @@ struct TRun {
     std::string out;
 };
 
-TRun Shell(const std::string& command)
-{
+TRun Shell(const std::string& command) {
     TRun r;
     FILE* p = popen(command.c_str(), "r");
     std::array<char, 4096> buf;
@@ -62,21 +60,18 @@ TRun Shell(const std::string& command)
     return r;
 }
 
-std::string ReadFile(const fs::path& path)
-{
+std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-void WriteFile(const fs::path& path, const std::string& text)
-{
+void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-int FreePort()
-{
+int FreePort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -93,14 +88,17 @@ class TDemoService : public ::testing::Environment {
 public:
     static TDemoService* instance;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         root = fs::temp_directory_path() / ("norix-e2e-" + std::to_string(getpid()));
         fs::remove_all(root);
         fs::create_directories(root);
         const std::string data = (root / "data").string(), server = NORIX_SERVER_PATH;
-        ASSERT_EQ(Shell(Quote(server) + " init --data " + Quote(data) + " --demo --records 2000 --seed 3 2>&1").exit, 0);
-        ASSERT_EQ(Shell("printf 'geheim\\n' | " + Quote(server) + " user add demo --data " + Quote(data)).exit, 0);
+        ASSERT_EQ(
+            Shell(Quote(server) + " init --data " + Quote(data) + " --demo --records 2000 --seed 3 2>&1")
+                .exit,
+            0);
+        ASSERT_EQ(
+            Shell("printf 'geheim\\n' | " + Quote(server) + " user add demo --data " + Quote(data)).exit, 0);
         port = FreePort();
         const std::string listen = "127.0.0.1:" + std::to_string(port), log = (root / "server.log").string();
         std::vector<std::string> args{server, "serve", "--data", data, "--listen", listen};
@@ -116,13 +114,13 @@ public:
         posix_spawn_file_actions_destroy(&files);
         layer.setBaseAddress(base());
         // Ready when it answers; a server that never does fails the run instead of hanging it.
-        for (int attempt = 0; attempt < 200 && !call("Get_ServerTemplateVer", {{"DirType", "1"}}).ok; ++attempt)
+        for (int attempt = 0; attempt < 200 && !call("Get_ServerTemplateVer", {{"DirType", "1"}}).ok;
+             ++attempt)
             usleep(50000);
         ASSERT_EQ(call("Get_ServerTemplateVer", {{"DirType", "1"}}).answer, "1") << ReadFile(log);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
@@ -131,35 +129,38 @@ public:
     }
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/mds/"; }
-    norix::TRequestResult call(const std::string& cmd, const norix::TFieldList& fields) const
-    {
+    norix::TRequestResult call(const std::string& cmd, const norix::TFieldList& fields) const {
         return layer.dataInterfaceCall(cmd, fields);
     }
 
     /// The most frequent value of a facet field in the whole store.
-    std::string topValue(const std::string& field, const std::string& index = "ov_mds_chn_qikan") const
-    {
+    std::string topValue(const std::string& field, const std::string& index = "ov_mds_chn_qikan") const {
         pugi::xml_document doc;
-        doc.load_string(call("GetEsFacets", {{"indexName", index}, {"queryString", "YEAR:[1900 TO 2100]"},
-                                             {"facets", field}, {"size", "1"}})
+        doc.load_string(call("GetEsFacets", {{"indexName", index},
+                                             {"queryString", "YEAR:[1900 TO 2100]"},
+                                             {"facets", field},
+                                             {"size", "1"}})
                             .answer.c_str());
         return doc.document_element().child(field.c_str()).child("Item").child_value("Name");
     }
 
-    long long hitsCount(const std::string& query, const std::string& index) const
-    {
+    long long hitsCount(const std::string& query, const std::string& index) const {
         pugi::xml_document doc;
-        doc.load_string(call("GetEsSearch", {{"pageNumber", "0"}, {"pagePerNo", "1"}, {"indexName", index},
-                                             {"queryString", query}, {"sortField", "YEAR.D"}, {"fields", "Id"},
-                                             {"facets", ""}, {"fm", "@XML"}})
+        doc.load_string(call("GetEsSearch", {{"pageNumber", "0"},
+                                             {"pagePerNo", "1"},
+                                             {"indexName", index},
+                                             {"queryString", query},
+                                             {"sortField", "YEAR.D"},
+                                             {"fields", "Id"},
+                                             {"facets", ""},
+                                             {"fm", "@XML"}})
                             .answer.c_str());
         const std::string count = doc.document_element().child_value("hitsCount");
         return count.empty() ? -1 : std::stoll(count);
     }
 
     /// The output statistics chapter's expression for a report, exclusions appended as the client does.
-    std::string statsExpression(const norix::TFieldList& fields, const norix::TExclusions& exclusions) const
-    {
+    std::string statsExpression(const norix::TFieldList& fields, const norix::TExclusions& exclusions) const {
         const auto answer = call("Get_NorixDir", fields);
         EXPECT_TRUE(answer.ok) << answer.error << answer.answer;
         const auto list = norix::ParseCatalogue(answer.answer, "20", &exclusions);
@@ -173,13 +174,15 @@ public:
 };
 TDemoService* TDemoService::instance = nullptr;
 
-const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(TDemoService::instance = new TDemoService);
+const auto* const kRegistered =
+    ::testing::AddGlobalTestEnvironment(TDemoService::instance = new TDemoService);
 
-TDemoService& Demo() { return *TDemoService::instance; }
+TDemoService& Demo() {
+    return *TDemoService::instance;
+}
 
 /// A fresh application folder whose settings point at the demo server.
-fs::path AppDir(const std::string& name, bool withTemplates)
-{
+fs::path AppDir(const std::string& name, bool withTemplates) {
     const fs::path dir = Demo().root / name;
     fs::create_directories(dir / "Template");
     fs::create_directories(dir / "Resources");
@@ -189,20 +192,19 @@ fs::path AppDir(const std::string& name, bool withTemplates)
                   fs::copy_options::overwrite_existing);
     if (withTemplates)
         for (const auto& entry : fs::directory_iterator(fs::path(NORIX_SOURCE_DIR) / "resources/Template"))
-            fs::copy_file(entry.path(), dir / "Template" / entry.path().filename(), fs::copy_options::overwrite_existing);
+            fs::copy_file(entry.path(), dir / "Template" / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
     return dir;
 }
 
-TRun Cli(const fs::path& app, const std::vector<std::string>& args)
-{
+TRun Cli(const fs::path& app, const std::vector<std::string>& args) {
     std::string cmd = std::string(NORIX_CLI_PATH) + " --app-dir " + Quote(app.string() + "/");
     for (const auto& a : args)
         cmd += " " + Quote(a);
     return Shell(cmd + " --user demo --password geheim 2>&1");
 }
 
-std::set<std::string> TemplateKeys(const std::string& text)
-{
+std::set<std::string> TemplateKeys(const std::string& text) {
     static const std::regex placeholder(R"(<w:p><w:r><w:t>\{#([^}]*)\}</w:t></w:r></w:p>)");
     std::set<std::string> keys;
     for (std::sregex_iterator it(text.begin(), text.end(), placeholder), end; it != end; ++it)
@@ -210,24 +212,24 @@ std::set<std::string> TemplateKeys(const std::string& text)
     return keys;
 }
 
-std::string TemplateName(int type, bool recommended)
-{
+std::string TemplateName(int type, bool recommended) {
     static const std::map<int, std::pair<std::string, std::string>> names{
-        {1, {"htmlmodelOrg.doc", "htmlmodelOrg1.doc"}},     {2, {"htmlmodelPerson.doc", "htmlmodelPerson.doc"}},
-        {3, {"htmlmodelKey.doc", "htmlmodelKey1.doc"}},     {4, {"htmlmodelProject.doc", "htmlmodelProject.doc"}},
-        {5, {"htmlmodelSubject.doc", "htmlmodelSubject1.doc"}}, {6, {"htmlmodelGroup.doc", "htmlmodelGroup.doc"}}};
+        {1, {"htmlmodelOrg.doc", "htmlmodelOrg1.doc"}},
+        {2, {"htmlmodelPerson.doc", "htmlmodelPerson.doc"}},
+        {3, {"htmlmodelKey.doc", "htmlmodelKey1.doc"}},
+        {4, {"htmlmodelProject.doc", "htmlmodelProject.doc"}},
+        {5, {"htmlmodelSubject.doc", "htmlmodelSubject1.doc"}},
+        {6, {"htmlmodelGroup.doc", "htmlmodelGroup.doc"}}};
     const auto& n = names.at(type);
     return recommended ? n.first : n.second;
 }
 
-std::string TemplateOf(int type, bool recommended)
-{
+std::string TemplateOf(int type, bool recommended) {
     return ReadFile(fs::path(NORIX_SOURCE_DIR) / "resources/Template" / TemplateName(type, recommended));
 }
 
 /// Well-formed, a Word 2003 document, and no placeholder of its template left.
-void CheckDocument(const fs::path& path, int type, bool recommended)
-{
+void CheckDocument(const fs::path& path, int type, bool recommended) {
     SCOPED_TRACE(path.string());
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file(path.c_str())) << "not well-formed";
@@ -241,16 +243,16 @@ void CheckDocument(const fs::path& path, int type, bool recommended)
 }
 
 /// Rows (caption, count) of the output statistics table: the table headed "数据库".
-std::map<std::string, long long> StatsTable(const fs::path& path)
-{
+std::map<std::string, long long> StatsTable(const fs::path& path) {
     pugi::xml_document doc;
     doc.load_file(path.c_str());
     std::map<std::string, long long> rows;
     for (const auto& node : doc.select_nodes("//w:tbl")) {
         const auto tbl = node.node();
-        const auto cellText = [](pugi::xml_node tc) { return std::string(tc.child("w:p").child("w:r").child_value("w:t")); };
-        if (cellText(tbl.child("w:tr").child("w:tc")) != "数据库")
-            continue;
+        const auto cellText = [](pugi::xml_node tc) {
+            return std::string(tc.child("w:p").child("w:r").child_value("w:t"));
+        };
+        if (cellText(tbl.child("w:tr").child("w:tc")) != "数据库") continue;
         for (auto tr = tbl.child("w:tr").next_sibling("w:tr"); tr; tr = tr.next_sibling("w:tr"))
             rows[cellText(tr.child("w:tc"))] = std::stoll(cellText(tr.child("w:tc").next_sibling("w:tc")));
         break;
@@ -258,18 +260,17 @@ std::map<std::string, long long> StatsTable(const fs::path& path)
     return rows;
 }
 
-const std::map<std::string, std::string>& CaptionIndexes()
-{
-    static const std::map<std::string, std::string> m{
-        {"期刊论文", kIndexes[0]}, {"学位论文", kIndexes[1]}, {"会议论文", kIndexes[2]}, {"科技成果", kIndexes[3]},
-        {"中国专利", kIndexes[4]}, {"外国专利", kIndexes[5]}, {"中外标准", kIndexes[6]}, {"法律法规", kIndexes[7]},
-        {"外文期刊", kIndexes[8]}, {"外文会议", kIndexes[9]}};
+const std::map<std::string, std::string>& CaptionIndexes() {
+    static const std::map<std::string, std::string> m{{"期刊论文", kIndexes[0]}, {"学位论文", kIndexes[1]},
+                                                      {"会议论文", kIndexes[2]}, {"科技成果", kIndexes[3]},
+                                                      {"中国专利", kIndexes[4]}, {"外国专利", kIndexes[5]},
+                                                      {"中外标准", kIndexes[6]}, {"法律法规", kIndexes[7]},
+                                                      {"外文期刊", kIndexes[8]}, {"外文会议", kIndexes[9]}};
     return m;
 }
 
 /// Every database row of the statistics equals the record page's count for the same expression.
-void CheckStatsAgree(const fs::path& path, const std::string& expression)
-{
+void CheckStatsAgree(const fs::path& path, const std::string& expression) {
     const auto rows = StatsTable(path);
     ASSERT_EQ(rows.size(), 11u) << path;
     long long sum = 0;
@@ -282,8 +283,7 @@ void CheckStatsAgree(const fs::path& path, const std::string& expression)
     EXPECT_EQ(rows.at("合计"), sum);
 }
 
-norix::TFieldList CatalogueFields(int type, std::map<std::string, std::string> given)
-{
+norix::TFieldList CatalogueFields(int type, std::map<std::string, std::string> given) {
     norix::TFieldList fields{{"DirType", std::to_string(type)}};
     for (const char* name : {"JgName", "ZtName", "XkName", "RwName", "JjName", "UserFixedField", "HxkField",
                              "ToChinese", "ToEnglish", "JgName2", "QkField", "HyField"})
@@ -296,71 +296,75 @@ struct TSubject {
     std::string option, value, field;
 };
 
-std::vector<TSubject> Subjects()
-{
-    return {{1, "--org", Demo().topValue("FORGC"), "JgName"}, {2, "--person", Demo().topValue("AU"), "RwName"},
-            {3, "--topic", Demo().topValue("CKEY"), "ZtName"},  {4, "--fund", Demo().topValue("FUND"), "JjName"},
-            {5, "--discipline", "TP", "XkName"},               {6, "--org", Demo().topValue("FORGC"), "JgName"}};
+std::vector<TSubject> Subjects() {
+    return {{1, "--org", Demo().topValue("FORGC"), "JgName"},
+            {2, "--person", Demo().topValue("AU"), "RwName"},
+            {3, "--topic", Demo().topValue("CKEY"), "ZtName"},
+            {4, "--fund", Demo().topValue("FUND"), "JjName"},
+            {5, "--discipline", "TP", "XkName"},
+            {6, "--org", Demo().topValue("FORGC"), "JgName"}};
 }
 
-TEST(EndToEnd, BatchWritesTypesOneToFive)
-{
+TEST(EndToEnd, BatchWritesTypesOneToFive) {
     const fs::path app = AppDir("batch", true);
     std::string list;
     for (const TSubject& s : Subjects())
-        if (s.type <= 5)
-            list += std::to_string(s.type) + ",\"" + s.value + "\"\r\n";
+        if (s.type <= 5) list += std::to_string(s.type) + ",\"" + s.value + "\"\r\n";
     WriteFile(app / "BatchList.txt", norix::Utf8ToGb18030(list));
     const TRun run = Cli(app, {"batch", "--out", (app / "out").string()});
     ASSERT_EQ(run.exit, 0) << run.out;
     std::vector<std::string> paths;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("generated\t", 0) == 0)
-            paths.push_back(line.substr(line.rfind('\t') + 1));
+        if (line.rfind("generated\t", 0) == 0) paths.push_back(line.substr(line.rfind('\t') + 1));
     ASSERT_EQ(paths.size(), 5u) << run.out;
     const auto subjects = Subjects();
     for (int type = 1; type <= 5; ++type) {
         CheckDocument(paths[type - 1], type, true);
         const TSubject& s = subjects[type - 1];
-        CheckStatsAgree(paths[type - 1], Demo().statsExpression(CatalogueFields(type, {{s.field, s.value}}), {}));
+        CheckStatsAgree(paths[type - 1],
+                        Demo().statsExpression(CatalogueFields(type, {{s.field, s.value}}), {}));
     }
 }
 
-TEST(EndToEnd, ReportOfEveryTypeFetchesItsTemplate)
-{
+TEST(EndToEnd, ReportOfEveryTypeFetchesItsTemplate) {
     const fs::path app = AppDir("single", false);
     for (const TSubject& s : Subjects()) {
         SCOPED_TRACE(s.type);
         const bool recommended = s.type != 3; // one type without the recommendation chapters
         const fs::path out = app / "out" / ("t" + std::to_string(s.type) + ".doc");
-        std::vector<std::string> args{"report", "--type", std::to_string(s.type), s.option, s.value,
-                                      "--recommended", recommended ? "yes" : "no", "--out", out.string()};
-        if (s.type == 6)
-            args.insert(args.end(), {"--topic", Demo().topValue("CKEY")});
+        std::vector<std::string> args{"report",    "--type",        std::to_string(s.type),     s.option,
+                                      s.value,     "--recommended", recommended ? "yes" : "no", "--out",
+                                      out.string()};
+        if (s.type == 6) args.insert(args.end(), {"--topic", Demo().topValue("CKEY")});
         const TRun run = Cli(app, args);
         ASSERT_EQ(run.exit, 0) << run.out;
         CheckDocument(out, s.type, recommended);
         std::map<std::string, std::string> given{{s.field, s.value}};
-        if (s.type == 6)
-            given["ZtName"] = Demo().topValue("CKEY");
+        if (s.type == 6) given["ZtName"] = Demo().topValue("CKEY");
         CheckStatsAgree(out, Demo().statsExpression(CatalogueFields(s.type, given), {}));
         // The folder started empty: the template came from the server.
-        EXPECT_EQ(ReadFile(app / "Template" / TemplateName(s.type, recommended)), TemplateOf(s.type, recommended));
+        EXPECT_EQ(ReadFile(app / "Template" / TemplateName(s.type, recommended)),
+                  TemplateOf(s.type, recommended));
     }
 }
 
-TEST(EndToEnd, StruckOutRecordsAndValuesAreMissing)
-{
+TEST(EndToEnd, StruckOutRecordsAndValuesAreMissing) {
     const fs::path app = AppDir("struck", true);
     const std::string topic = Demo().topValue("CKEY"), org = Demo().topValue("FORGC"),
                       person = Demo().topValue("AU"), journal = Demo().topValue("FJOUCN");
     const auto fields = CatalogueFields(3, {{"ZtName", topic}});
     // The newest record of the topic, to strike out by its id.
     pugi::xml_document page;
-    page.load_string(Demo().call("GetEsSearch", {{"pageNumber", "0"}, {"pagePerNo", "1"}, {"indexName", kIndexes[0]},
-                                                 {"queryString", Demo().statsExpression(fields, {})},
-                                                 {"sortField", "RN.D"}, {"fields", "Id,TI"}, {"facets", ""}, {"fm", "@XML"}})
+    page.load_string(Demo()
+                         .call("GetEsSearch", {{"pageNumber", "0"},
+                                               {"pagePerNo", "1"},
+                                               {"indexName", kIndexes[0]},
+                                               {"queryString", Demo().statsExpression(fields, {})},
+                                               {"sortField", "RN.D"},
+                                               {"fields", "Id,TI"},
+                                               {"facets", ""},
+                                               {"fm", "@XML"}})
                          .answer.c_str());
     const auto hit = page.document_element().child("HitStatus").child("hits").child("hit");
     const std::string id = hit.child_value("id"), title = hit.child("Fields").child_value("TI");
@@ -368,8 +372,9 @@ TEST(EndToEnd, StruckOutRecordsAndValuesAreMissing)
 
     const fs::path plain = app / "out/plain.doc", struck = app / "out/struck.doc";
     ASSERT_EQ(Cli(app, {"report", "--type", "3", "--topic", topic, "--out", plain.string()}).exit, 0);
-    const TRun run = Cli(app, {"report", "--type", "3", "--topic", topic, "--exclude-ids", id, "--exclude-orgs", org,
-                               "--exclude-persons", person, "--exclude-journals", journal, "--out", struck.string()});
+    const TRun run =
+        Cli(app, {"report", "--type", "3", "--topic", topic, "--exclude-ids", id, "--exclude-orgs", org,
+                  "--exclude-persons", person, "--exclude-journals", journal, "--out", struck.string()});
     ASSERT_EQ(run.exit, 0) << run.out;
     CheckDocument(struck, 3, true);
     const std::string before = ReadFile(plain), after = ReadFile(struck);
