@@ -288,7 +288,10 @@ const TTemplateFile* FindTemplate(std::string_view fileName) {
 
 std::string TemplateDocument(const TTemplateFile& file) {
     std::string out = std::string(kTemplateHead) + kTemplateStyles + "<w:body>\r\n";
-    out += Paragraph("Title", Shape(file.reportType).title);
+    // Direct spacing as well: LibreOffice maps the style "Title" onto its own.
+    out += "<w:p><w:pPr><w:pStyle w:val=\"Title\"/><w:spacing w:before=\"3600\" w:after=\"1200\"/>"
+           "<w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/><w:sz w:val=\"52\"/></w:rPr><w:t>" +
+           XmlEscape(Shape(file.reportType).title) + "</w:t></w:r></w:p>\r\n";
     out += Placeholder("0.1");
     out += Placeholder("0.3");
     out += Paragraph("2", "说明");
