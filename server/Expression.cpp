@@ -101,7 +101,7 @@ private:
                 left = minus(std::move(left), parseUnary(depth));
             } else if (m_s[m_pos] == '-') {
                 ++m_pos;
-                left = minus(std::move(left), parseClause());
+                left = minus(std::move(left), parseClause(true));
             } else {
                 // Terms side by side must all match.
                 left = combine(TExprNode::Kind::And, std::move(left), parseUnary(depth));
@@ -132,12 +132,13 @@ private:
         }
         if (c == '-') {
             ++m_pos;
-            return minus(all(), parseClause());
+            return minus(all(), parseClause(true));
         }
         return parseClause();
     }
 
-    std::unique_ptr<TExprNode> parseClause()
+    /// `exclusion`: the clause of " -FIELD:v", whose bare value may hold blanks (see readValue).
+    std::unique_ptr<TExprNode> parseClause(bool exclusion = false)
     {
         if (++m_clauses > kMaxExpressionClauses)
             fail("检索式过长");
@@ -157,11 +158,11 @@ private:
                 m_pos = end + 1;
             }
         }
-        readValue(*node);
+        readValue(*node, exclusion);
         return node;
     }
 
-    void readValue(TExprNode& node)
+    void readValue(TExprNode& node, bool exclusion)
     {
         if (m_pos >= m_s.size() || IsBlank(m_s[m_pos]))
             fail("字段 " + node.field + " 缺少检索值");
@@ -188,12 +189,40 @@ private:
             text = m_s.substr(start, m_pos - start);
             if (text.empty())
                 fail("缺少检索值");
+            // Struck-out values are appended unquoted ("-FJOUCN:Journal of Physics"): the value
+            // runs on over blanks up to the next exclusion, operator, bracket or the end.
+            while (exclusion && continuesValue()) {
+                const size_t word = m_s.find_first_not_of(" \t\r\n", m_pos);
+                m_pos = word;
+                while (m_pos < m_s.size() && !IsBlank(m_s[m_pos]) && m_s[m_pos] != ')' && m_s[m_pos] != '('
+                       && m_s[m_pos] != '"')
+                    ++m_pos;
+                text += " " + m_s.substr(word, m_pos - word);
+            }
         }
         if (!text.empty() && text.back() == '*') {
             text.pop_back();
             node.value = TExprNode::Value::Prefix;
         }
         node.text = Trim(text);
+    }
+
+    /// After a bare exclusion word: whether a further word of the same value follows.
+    bool continuesValue() const
+    {
+        const size_t next = m_s.find_first_not_of(" \t\r\n", m_pos);
+        if (next == m_pos || next == std::string::npos)
+            return false;
+        const char c = m_s[next];
+        if (c == '-' || c == ')' || c == '(' || c == '"')
+            return false;
+        for (const char* op : {"AND", "OR", "NOT"}) {
+            const size_t n = std::char_traits<char>::length(op);
+            if (m_s.compare(next, n, op) == 0
+                && (next + n == m_s.size() || IsBlank(m_s[next + n]) || m_s[next + n] == '(' || m_s[next + n] == '"'))
+                return false;
+        }
+        return true;
     }
 
     void readRange(TExprNode& node)

@@ -4,8 +4,10 @@
 
 #include "ServerFixture.h"
 
+#include "Expression.h"
 #include "LineChart.h"
 #include "ReportCatalogue.h"
+#include "SearchIndex.h"
 #include "TextUtil.h"
 #include "report/ChapterCatalogue.h"
 #include "report/DataFactoryThread.h"
@@ -280,6 +282,25 @@ TEST(ReportChapters, StruckOutValuesAndRecordsAreMissing) {
               HitsCount(ChapterOf(struck, "k2.1.1").PingString, "ov_mds_chn_qikan"));
     EXPECT_LT(std::stoll(statsRows.back()[1]),
               std::stoll(TableRows(AsDocument(Fetch(ChapterOf(plain, "k2.1.1")))).back()[1]));
+}
+
+TEST(ReportChapters, StruckOutValuesMayHoldBlanks) {
+    // The client appends struck-out values unquoted; foreign journals and authors have blanks.
+    const std::pair<const char*, const char*> cases[] = {
+        {"(\"a\")    -FJOUCN:Journal of Physics -AU:Liu P",
+         "(MINUS (MINUS \"a\" FJOUCN:\"Journal of Physics\") AU:\"Liu P\")"},
+        {"(\"a\")    -AU:Liu P AND \"b\"", "(AND (MINUS \"a\" AU:\"Liu P\") \"b\")"},
+        {"\"a\" -AU:x", "(MINUS \"a\" AU:\"x\")"},
+        {"\"a\" -AU:x)", ""},
+    };
+    for (const auto& [expression, described] : cases) {
+        SCOPED_TRACE(expression);
+        if (!*described) {
+            EXPECT_THROW(ParseExpression(expression, IsDocField), TExprError);
+            continue;
+        }
+        EXPECT_EQ(DescribeExpression(*ParseExpression(expression, IsDocField)), described);
+    }
 }
 
 TEST(ReportChapters, TrendEmbedsAPngChartNamedAfterItsChapter) {
