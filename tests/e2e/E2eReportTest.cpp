@@ -352,7 +352,8 @@ TEST(EndToEnd, ReportOfEveryTypeFetchesItsTemplate) {
 TEST(EndToEnd, StruckOutRecordsAndValuesAreMissing) {
     const fs::path app = AppDir("struck", true);
     const std::string topic = Demo().topValue("CKEY"), org = Demo().topValue("FORGC"),
-                      person = Demo().topValue("AU"), journal = Demo().topValue("FJOUCN");
+                      person = Demo().topValue("AU"), journal = Demo().topValue("FJOUCN"),
+                      fund = Demo().topValue("FUND");
     const auto fields = CatalogueFields(3, {{"ZtName", topic}});
     // The newest record of the topic, to strike out by its id.
     pugi::xml_document page;
@@ -372,19 +373,19 @@ TEST(EndToEnd, StruckOutRecordsAndValuesAreMissing) {
 
     const fs::path plain = app / "out/plain.doc", struck = app / "out/struck.doc";
     ASSERT_EQ(Cli(app, {"report", "--type", "3", "--topic", topic, "--out", plain.string()}).exit, 0);
-    const TRun run =
-        Cli(app, {"report", "--type", "3", "--topic", topic, "--exclude-ids", id, "--exclude-orgs", org,
-                  "--exclude-persons", person, "--exclude-journals", journal, "--out", struck.string()});
+    const TRun run = Cli(app, {"report", "--type", "3", "--topic", topic, "--exclude-ids", id,
+                               "--exclude-orgs", org, "--exclude-persons", person, "--exclude-journals",
+                               journal, "--exclude-funds", fund, "--out", struck.string()});
     ASSERT_EQ(run.exit, 0) << run.out;
     CheckDocument(struck, 3, true);
     const std::string before = ReadFile(plain), after = ReadFile(struck);
-    for (const std::string& value : {org, person, journal}) {
+    for (const std::string& value : {org, person, journal, fund}) {
         EXPECT_NE(before.find("<w:t>" + value + "</w:t>"), std::string::npos) << value;
         EXPECT_EQ(after.find("<w:t>" + value + "</w:t>"), std::string::npos) << value;
     }
     EXPECT_NE(before.find("<w:t>" + title + "</w:t>"), std::string::npos);
     EXPECT_EQ(after.find("<w:t>" + title + "</w:t>"), std::string::npos);
-    const std::string expression = Demo().statsExpression(fields, {id, org, journal, person, ""});
+    const std::string expression = Demo().statsExpression(fields, {id, org, journal, person, fund});
     CheckStatsAgree(struck, expression);
     EXPECT_LT(StatsTable(struck).at("合计"), StatsTable(plain).at("合计"));
 }
