@@ -21,18 +21,19 @@ constexpr size_t kHashBytes = 32;
 constexpr long long kTokenSeconds = 600;
 constexpr long long kCodeSeconds = 1800;
 
-long long NowSeconds()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+long long NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
-const char* kUserColumns = "uid, regid, unitname, unitadd, unitcode, userName, displayName, sex, linkmail, regdate, "
-                           "regip, adminid, state, telcode";
+const char* kUserColumns =
+    "uid, regid, unitname, unitadd, unitcode, userName, displayName, sex, linkmail, regdate, "
+    "regip, adminid, state, telcode";
 
-TRecordFields ReadUser(TStatement& st)
-{
-    const char* names[] = {"uid",      "regid",  "unitname", "unitadd", "unitcode", "userName", "displayName",
-                           "sex",      "linkmail", "regdate", "regip",  "adminid",  "state",    "telcode"};
+TRecordFields ReadUser(TStatement& st) {
+    const char* names[] = {"uid", "regid",    "unitname", "unitadd", "unitcode", "userName", "displayName",
+                           "sex", "linkmail", "regdate",  "regip",   "adminid",  "state",    "telcode"};
     TRecordFields f;
     for (int i = 0; i < 14; ++i)
         f[names[i]] = st.textAt(i);
@@ -40,15 +41,13 @@ TRecordFields ReadUser(TStatement& st)
     return f;
 }
 
-std::string Field(const TRecordFields& f, const char* name)
-{
+std::string Field(const TRecordFields& f, const char* name) {
     auto it = f.find(name);
     return it == f.end() ? std::string() : Trim(it->second);
 }
 } // namespace
 
-std::string RandomHex(size_t bytes)
-{
+std::string RandomHex(size_t bytes) {
     std::string raw(bytes, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1)
         throw std::runtime_error("no random bytes");
@@ -61,8 +60,7 @@ std::string RandomHex(size_t bytes)
     return out;
 }
 
-std::string NowText()
-{
+std::string NowText() {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -71,27 +69,24 @@ std::string NowText()
     return buf;
 }
 
-std::string HashPassword(const std::string& password)
-{
+std::string HashPassword(const std::string& password) {
     unsigned char salt[kSaltBytes];
-    if (RAND_bytes(salt, sizeof salt) != 1)
-        throw std::runtime_error("no random bytes");
+    if (RAND_bytes(salt, sizeof salt) != 1) throw std::runtime_error("no random bytes");
     const size_t len = argon2_encodedlen(kTimeCost, kMemoryKiB, kLanes, kSaltBytes, kHashBytes, Argon2_id);
     std::string encoded(len, '\0');
-    if (argon2id_hash_encoded(kTimeCost, kMemoryKiB, kLanes, password.data(), password.size(), salt, sizeof salt,
-                              kHashBytes, encoded.data(), len) != ARGON2_OK)
+    if (argon2id_hash_encoded(kTimeCost, kMemoryKiB, kLanes, password.data(), password.size(), salt,
+                              sizeof salt, kHashBytes, encoded.data(), len) != ARGON2_OK)
         throw std::runtime_error("password hashing failed");
     encoded.resize(std::char_traits<char>::length(encoded.c_str()));
     return encoded;
 }
 
-bool VerifyPassword(const std::string& password, const std::string& encoded)
-{
-    return !encoded.empty() && argon2id_verify(encoded.c_str(), password.data(), password.size()) == ARGON2_OK;
+bool VerifyPassword(const std::string& password, const std::string& encoded) {
+    return !encoded.empty() &&
+           argon2id_verify(encoded.c_str(), password.data(), password.size()) == ARGON2_OK;
 }
 
-std::optional<TRecordFields> TAccounts::signIn(const std::string& name, const std::string& password)
-{
+std::optional<TRecordFields> TAccounts::signIn(const std::string& name, const std::string& password) {
     auto st = m_db.prepare(std::string("SELECT ") + kUserColumns + ", passhash FROM usr WHERE userName = ?1");
     st.bind(1, Trim(name));
     if (!st.step() || password.empty()) {
@@ -103,33 +98,29 @@ std::optional<TRecordFields> TAccounts::signIn(const std::string& name, const st
     TRecordFields fields = ReadUser(st);
     const std::string hash = st.textAt(14);
     const long long uid = st.intAt(0);
-    if (VerifyPassword(password, hash))
-        return fields;
+    if (VerifyPassword(password, hash)) return fields;
     // A token from the IP sign-in counts once, for the user it was issued to.
     auto token = m_db.prepare("DELETE FROM signin_token WHERE token = ?1 AND uid = ?2 AND expires >= ?3");
     token.bind(1, password).bind(2, uid).bind(3, NowSeconds()).run();
-    if (m_db.changes() == 1)
-        return fields;
+    if (m_db.changes() == 1) return fields;
     return std::nullopt;
 }
 
-std::optional<TRecordFields> TAccounts::user(long long uid)
-{
+std::optional<TRecordFields> TAccounts::user(long long uid) {
     auto st = m_db.prepare(std::string("SELECT ") + kUserColumns + " FROM usr WHERE uid = ?1");
     st.bind(1, uid);
-    if (!st.step())
-        return std::nullopt;
+    if (!st.step()) return std::nullopt;
     return ReadUser(st);
 }
 
-std::optional<TRecordFields> TAccounts::group(long long regid)
-{
-    auto st = m_db.prepare("SELECT regid, regname, sex, mail, regdate, state, unitname, unitadd, telcode, unitcode "
-                           "FROM grp WHERE regid = ?1");
+std::optional<TRecordFields> TAccounts::group(long long regid) {
+    auto st =
+        m_db.prepare("SELECT regid, regname, sex, mail, regdate, state, unitname, unitadd, telcode, unitcode "
+                     "FROM grp WHERE regid = ?1");
     st.bind(1, regid);
-    if (!st.step())
-        return std::nullopt;
-    const char* names[] = {"regid", "regname", "sex", "mail", "regdate", "state", "unitname", "unitadd", "telcode", "unitcode"};
+    if (!st.step()) return std::nullopt;
+    const char* names[] = {"regid", "regname",  "sex",     "mail",    "regdate",
+                           "state", "unitname", "unitadd", "telcode", "unitcode"};
     TRecordFields f;
     for (int i = 0; i < 10; ++i)
         f[names[i]] = st.textAt(i);
@@ -137,16 +128,22 @@ std::optional<TRecordFields> TAccounts::group(long long regid)
     return f;
 }
 
-int TAccounts::saveUser(long long uid, const TRecordFields& f)
-{
+int TAccounts::saveUser(long long uid, const TRecordFields& f) {
     TTransaction tx(m_db);
-    auto st = m_db.prepare("UPDATE usr SET unitname=?2, unitadd=?3, unitcode=?4, displayName=?5, sex=?6, regip=?7, "
-                           "linkmail=?8, telcode=?9 WHERE uid=?1");
-    st.bind(1, uid).bind(2, Field(f, "unitname")).bind(3, Field(f, "unitadd")).bind(4, Field(f, "unitcode"))
-        .bind(5, Field(f, "displayName")).bind(6, Field(f, "sex")).bind(7, Field(f, "regip"))
-        .bind(8, Field(f, "linkmail")).bind(9, Field(f, "telcode")).run();
-    if (m_db.changes() != 1)
-        return 0;
+    auto st =
+        m_db.prepare("UPDATE usr SET unitname=?2, unitadd=?3, unitcode=?4, displayName=?5, sex=?6, regip=?7, "
+                     "linkmail=?8, telcode=?9 WHERE uid=?1");
+    st.bind(1, uid)
+        .bind(2, Field(f, "unitname"))
+        .bind(3, Field(f, "unitadd"))
+        .bind(4, Field(f, "unitcode"))
+        .bind(5, Field(f, "displayName"))
+        .bind(6, Field(f, "sex"))
+        .bind(7, Field(f, "regip"))
+        .bind(8, Field(f, "linkmail"))
+        .bind(9, Field(f, "telcode"))
+        .run();
+    if (m_db.changes() != 1) return 0;
     const auto pass = f.find("userPass");
     if (pass != f.end() && !pass->second.empty()) {
         auto pw = m_db.prepare("UPDATE usr SET passhash=?2 WHERE uid=?1");
@@ -156,70 +153,83 @@ int TAccounts::saveUser(long long uid, const TRecordFields& f)
     return 1;
 }
 
-long long TAccounts::signUp(const TRecordFields& g, const TRecordFields& u)
-{
+long long TAccounts::signUp(const TRecordFields& g, const TRecordFields& u) {
     const std::string regname = Field(g, "regname");
     const std::string userName = Field(u, "userName");
     const auto regpass = g.find("regpass");
     const auto userPass = u.find("userPass");
-    if (regname.empty() || userName.empty() || regpass == g.end() || regpass->second.empty() || userPass == u.end()
-        || userPass->second.empty())
+    if (regname.empty() || userName.empty() || regpass == g.end() || regpass->second.empty() ||
+        userPass == u.end() || userPass->second.empty())
         return 0;
     TTransaction tx(m_db);
-    auto inGroup = m_db.prepare("SELECT 1 FROM usr JOIN grp ON grp.regid = usr.regid WHERE grp.regname = ?1 AND usr.userName = ?2");
+    auto inGroup = m_db.prepare(
+        "SELECT 1 FROM usr JOIN grp ON grp.regid = usr.regid WHERE grp.regname = ?1 AND usr.userName = ?2");
     inGroup.bind(1, regname).bind(2, userName);
-    if (inGroup.step())
-        return -4;
+    if (inGroup.step()) return -4;
     auto taken = m_db.prepare("SELECT 1 FROM usr WHERE userName = ?1");
     taken.bind(1, userName);
-    if (taken.step())
-        return -5;
+    if (taken.step()) return -5;
     long long regid = 0;
     auto existing = m_db.prepare("SELECT regid FROM grp WHERE regname = ?1");
     existing.bind(1, regname);
     if (existing.step()) {
         regid = existing.intAt(0);
     } else {
-        auto ins = m_db.prepare("INSERT INTO grp(regname, passhash, sex, mail, regdate, unitname, unitadd, telcode, "
-                                "unitcode) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)");
-        ins.bind(1, regname).bind(2, HashPassword(regpass->second)).bind(3, Field(g, "sex")).bind(4, Field(g, "mail"))
-            .bind(5, NowText()).bind(6, Field(g, "unitname")).bind(7, Field(g, "unitadd")).bind(8, Field(g, "telcode"))
-            .bind(9, Field(g, "unitcode")).run();
+        auto ins =
+            m_db.prepare("INSERT INTO grp(regname, passhash, sex, mail, regdate, unitname, unitadd, telcode, "
+                         "unitcode) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)");
+        ins.bind(1, regname)
+            .bind(2, HashPassword(regpass->second))
+            .bind(3, Field(g, "sex"))
+            .bind(4, Field(g, "mail"))
+            .bind(5, NowText())
+            .bind(6, Field(g, "unitname"))
+            .bind(7, Field(g, "unitadd"))
+            .bind(8, Field(g, "telcode"))
+            .bind(9, Field(g, "unitcode"))
+            .run();
         regid = m_db.lastInsertId();
     }
-    auto ins = m_db.prepare("INSERT INTO usr(regid, userName, passhash, unitname, unitadd, unitcode, displayName, sex, "
-                            "linkmail, regdate, regip, telcode) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
-    ins.bind(1, regid).bind(2, userName).bind(3, HashPassword(userPass->second)).bind(4, Field(u, "unitname"))
-        .bind(5, Field(u, "unitadd")).bind(6, Field(u, "unitcode")).bind(7, Field(u, "displayName"))
-        .bind(8, Field(u, "sex")).bind(9, Field(u, "linkmail")).bind(10, NowText()).bind(11, Field(u, "regip"))
-        .bind(12, Field(u, "telcode")).run();
+    auto ins = m_db.prepare(
+        "INSERT INTO usr(regid, userName, passhash, unitname, unitadd, unitcode, displayName, sex, "
+        "linkmail, regdate, regip, telcode) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
+    ins.bind(1, regid)
+        .bind(2, userName)
+        .bind(3, HashPassword(userPass->second))
+        .bind(4, Field(u, "unitname"))
+        .bind(5, Field(u, "unitadd"))
+        .bind(6, Field(u, "unitcode"))
+        .bind(7, Field(u, "displayName"))
+        .bind(8, Field(u, "sex"))
+        .bind(9, Field(u, "linkmail"))
+        .bind(10, NowText())
+        .bind(11, Field(u, "regip"))
+        .bind(12, Field(u, "telcode"))
+        .run();
     const long long uid = m_db.lastInsertId();
     tx.commit();
     return uid;
 }
 
-long long TAccounts::addUser(const std::string& name, const std::string& password)
-{
-    return signUp({{"regname", name}, {"regpass", password}}, {{"userName", name}, {"userPass", password}, {"displayName", name}});
+long long TAccounts::addUser(const std::string& name, const std::string& password) {
+    return signUp({{"regname", name}, {"regpass", password}},
+                  {{"userName", name}, {"userPass", password}, {"displayName", name}});
 }
 
-bool TAccounts::bindAddress(const std::string& address, const std::string& name)
-{
+bool TAccounts::bindAddress(const std::string& address, const std::string& name) {
     auto find = m_db.prepare("SELECT uid FROM usr WHERE userName = ?1");
     find.bind(1, Trim(name));
-    if (!find.step())
-        return false;
+    if (!find.step()) return false;
     auto st = m_db.prepare("INSERT OR REPLACE INTO ipbind(address, uid) VALUES(?1, ?2)");
     st.bind(1, Trim(address)).bind(2, find.intAt(0)).run();
     return true;
 }
 
-std::optional<std::pair<std::string, std::string>> TAccounts::issueIpToken(const std::string& address)
-{
-    auto find = m_db.prepare("SELECT usr.uid, usr.userName FROM ipbind JOIN usr ON usr.uid = ipbind.uid WHERE address = ?1");
+std::optional<std::pair<std::string, std::string>> TAccounts::issueIpToken(const std::string& address) {
+    auto find = m_db.prepare(
+        "SELECT usr.uid, usr.userName FROM ipbind JOIN usr ON usr.uid = ipbind.uid WHERE address = ?1");
     find.bind(1, address);
-    if (!find.step())
-        return std::nullopt;
+    if (!find.step()) return std::nullopt;
     const long long uid = find.intAt(0);
     const std::string name = find.textAt(1);
     const std::string token = RandomHex(16);
@@ -232,15 +242,14 @@ std::optional<std::pair<std::string, std::string>> TAccounts::issueIpToken(const
     return std::make_pair(name, token);
 }
 
-bool TAccounts::mailRegistered(const std::string& mail)
-{
-    auto st = m_db.prepare("SELECT 1 FROM usr WHERE lower(linkmail) = lower(?1) UNION SELECT 1 FROM grp WHERE lower(mail) = lower(?1)");
+bool TAccounts::mailRegistered(const std::string& mail) {
+    auto st = m_db.prepare("SELECT 1 FROM usr WHERE lower(linkmail) = lower(?1) UNION SELECT 1 FROM grp "
+                           "WHERE lower(mail) = lower(?1)");
     st.bind(1, Trim(mail));
     return st.step();
 }
 
-std::string TAccounts::newVerificationCode(const std::string& mail)
-{
+std::string TAccounts::newVerificationCode(const std::string& mail) {
     const std::string hex = RandomHex(4);
     const std::string code = std::to_string(std::stoul(hex, nullptr, 16) % 1000000 + 1000000).substr(1);
     auto st = m_db.prepare("INSERT OR REPLACE INTO vcode(mail, code, expires) VALUES(lower(?1), ?2, ?3)");
@@ -248,38 +257,32 @@ std::string TAccounts::newVerificationCode(const std::string& mail)
     return code;
 }
 
-bool TAccounts::checkVerificationCode(const std::string& mail, const std::string& code)
-{
+bool TAccounts::checkVerificationCode(const std::string& mail, const std::string& code) {
     auto st = m_db.prepare("SELECT 1 FROM vcode WHERE mail = lower(?1) AND code = ?2 AND expires >= ?3");
     st.bind(1, Trim(mail)).bind(2, Trim(code)).bind(3, NowSeconds());
     return !Trim(code).empty() && st.step();
 }
 
-long long TAccounts::openReportLog(long long rid, long long uid, const std::string& sconf)
-{
+long long TAccounts::openReportLog(long long rid, long long uid, const std::string& sconf) {
     auto st = m_db.prepare("INSERT INTO reportlog(rid, uid, sconf, opened) VALUES(?1, ?2, ?3, ?4)");
     st.bind(1, rid).bind(2, uid).bind(3, sconf).bind(4, NowText()).run();
     return m_db.lastInsertId();
 }
 
-int TAccounts::closeReportLog(long long sid)
-{
+int TAccounts::closeReportLog(long long sid) {
     auto st = m_db.prepare("UPDATE reportlog SET closed = ?2 WHERE sid = ?1 AND closed IS NULL");
     st.bind(1, sid).bind(2, NowText()).run();
     return m_db.changes() == 1 ? 1 : 0;
 }
 
-std::string TAccounts::checkNewSetting(long long uid)
-{
+std::string TAccounts::checkNewSetting(long long uid) {
     auto st = m_db.prepare("SELECT checknew FROM usr WHERE uid = ?1");
     st.bind(1, uid);
     return st.step() ? st.textAt(0) : std::string("NO");
 }
 
-bool TAccounts::setCheckNewSetting(long long uid, const std::string& value)
-{
-    if (value != "J" && value != "K" && value != "NO")
-        return false;
+bool TAccounts::setCheckNewSetting(long long uid, const std::string& value) {
+    if (value != "J" && value != "K" && value != "NO") return false;
     auto st = m_db.prepare("UPDATE usr SET checknew = ?2 WHERE uid = ?1");
     st.bind(1, uid).bind(2, value).run();
     return m_db.changes() == 1;

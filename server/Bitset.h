@@ -18,39 +18,33 @@ public:
     void set(uint32_t id) { m_words[id >> 6] |= uint64_t(1) << (id & 63); }
     bool test(uint32_t id) const { return id < m_size && (m_words[id >> 6] >> (id & 63)) & 1; }
     /// Sets ids first..size-1.
-    void setFrom(uint32_t first)
-    {
+    void setFrom(uint32_t first) {
         for (uint32_t id = first; id < m_size && (id & 63); ++id)
             set(id);
         for (uint32_t w = (first + 63) / 64; w < m_words.size(); ++w)
             m_words[w] = ~uint64_t(0);
         trimTail();
     }
-    void andWith(const TBitset& o)
-    {
+    void andWith(const TBitset& o) {
         for (size_t i = 0; i < m_words.size(); ++i)
             m_words[i] &= o.m_words[i];
     }
-    void orWith(const TBitset& o)
-    {
+    void orWith(const TBitset& o) {
         for (size_t i = 0; i < m_words.size(); ++i)
             m_words[i] |= o.m_words[i];
     }
-    void andNot(const TBitset& o)
-    {
+    void andNot(const TBitset& o) {
         for (size_t i = 0; i < m_words.size(); ++i)
             m_words[i] &= ~o.m_words[i];
     }
-    uint32_t count() const
-    {
+    uint32_t count() const {
         uint32_t n = 0;
         for (uint64_t w : m_words)
             n += static_cast<uint32_t>(std::popcount(w));
         return n;
     }
     /// Calls f(id) for every set id in ascending order.
-    template <class F> void forEach(F&& f) const
-    {
+    template <class F> void forEach(F&& f) const {
         for (size_t i = 0; i < m_words.size(); ++i) {
             uint64_t w = m_words[i];
             while (w) {
@@ -61,10 +55,8 @@ public:
     }
 
 private:
-    void trimTail()
-    {
-        if (m_size & 63)
-            m_words.back() &= (uint64_t(1) << (m_size & 63)) - 1;
+    void trimTail() {
+        if (m_size & 63) m_words.back() &= (uint64_t(1) << (m_size & 63)) - 1;
     }
 
     uint32_t m_size = 0;

@@ -41,7 +41,18 @@ uint32_t DatabaseMaskOfIndexNames(std::string_view names);
 
 /// Fields whose values are matched exactly (or by prefix with "*").
 enum class TKeyField : int {
-    AU = 1, TEA, FORGC, FIRSTORG, FJOUCN, FUND, ZCID, CORE, PUBLISHER, FUNDSUPPORT, ID, CKEY
+    AU = 1,
+    TEA,
+    FORGC,
+    FIRSTORG,
+    FJOUCN,
+    FUND,
+    ZCID,
+    CORE,
+    PUBLISHER,
+    FUNDSUPPORT,
+    ID,
+    CKEY
 };
 inline constexpr int kKeyFieldCount = 12;
 

@@ -4,73 +4,62 @@
 
 namespace norix::server {
 
-TStatement::TStatement(sqlite3* db, std::string_view sql) : m_db(db)
-{
+TStatement::TStatement(sqlite3* db, std::string_view sql) : m_db(db) {
     if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
         throw TDbError(sqlite3_errmsg(db));
 }
 
-TStatement::~TStatement() { sqlite3_finalize(m_stmt); }
+TStatement::~TStatement() {
+    sqlite3_finalize(m_stmt);
+}
 
-TStatement::TStatement(TStatement&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt)
-{
+TStatement::TStatement(TStatement&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt) {
     other.m_stmt = nullptr;
 }
 
-TStatement& TStatement::bind(int index, std::string_view text)
-{
-    if (sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+TStatement& TStatement::bind(int index, std::string_view text) {
+    if (sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK)
         throw TDbError(sqlite3_errmsg(m_db));
     return *this;
 }
 
-TStatement& TStatement::bind(int index, long long value)
-{
-    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
-        throw TDbError(sqlite3_errmsg(m_db));
+TStatement& TStatement::bind(int index, long long value) {
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK) throw TDbError(sqlite3_errmsg(m_db));
     return *this;
 }
 
-TStatement& TStatement::bindNull(int index)
-{
+TStatement& TStatement::bindNull(int index) {
     sqlite3_bind_null(m_stmt, index);
     return *this;
 }
 
-bool TStatement::step()
-{
+bool TStatement::step() {
     const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
     throw TDbError(sqlite3_errmsg(m_db));
 }
 
-void TStatement::run()
-{
+void TStatement::run() {
     while (step()) {
     }
     reset();
 }
 
-void TStatement::reset()
-{
+void TStatement::reset() {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }
 
-std::string TStatement::textAt(int column) const
-{
+std::string TStatement::textAt(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return text ? std::string(text, sqlite3_column_bytes(m_stmt, column)) : std::string();
 }
 
-TDatabase::TDatabase(const std::string& path, bool create, bool readOnly)
-{
+TDatabase::TDatabase(const std::string& path, bool create, bool readOnly) {
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    if (create && !readOnly)
-        flags |= SQLITE_OPEN_CREATE;
+    if (create && !readOnly) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX; // one connection per thread
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "cannot open database";
@@ -79,15 +68,15 @@ TDatabase::TDatabase(const std::string& path, bool create, bool readOnly)
     }
     sqlite3_busy_timeout(m_db, 5000);
     RegisterTokenizer(m_db);
-    if (!readOnly)
-        exec("PRAGMA journal_mode=WAL");
+    if (!readOnly) exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA foreign_keys=ON");
 }
 
-TDatabase::~TDatabase() { sqlite3_close(m_db); }
+TDatabase::~TDatabase() {
+    sqlite3_close(m_db);
+}
 
-void TDatabase::exec(std::string_view sql)
-{
+void TDatabase::exec(std::string_view sql) {
     char* error = nullptr;
     if (sqlite3_exec(m_db, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : "SQL error";
@@ -96,10 +85,11 @@ void TDatabase::exec(std::string_view sql)
     }
 }
 
-TTransaction::TTransaction(TDatabase& db) : m_db(db) { m_db.exec("BEGIN IMMEDIATE"); }
+TTransaction::TTransaction(TDatabase& db) : m_db(db) {
+    m_db.exec("BEGIN IMMEDIATE");
+}
 
-TTransaction::~TTransaction()
-{
+TTransaction::~TTransaction() {
     if (!m_done) {
         try {
             m_db.exec("ROLLBACK");
@@ -108,8 +98,7 @@ TTransaction::~TTransaction()
     }
 }
 
-void TTransaction::commit()
-{
+void TTransaction::commit() {
     m_db.exec("COMMIT");
     m_done = true;
 }

@@ -8,35 +8,33 @@ namespace norix::server {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 class TParser {
 public:
-    TParser(std::string text, bool (*isField)(const std::string&)) : m_s(std::move(text)), m_isField(isField) {}
+    TParser(std::string text, bool (*isField)(const std::string&))
+        : m_s(std::move(text)), m_isField(isField) {}
 
-    std::unique_ptr<TExprNode> parse()
-    {
+    std::unique_ptr<TExprNode> parse() {
         skipBlanks();
-        if (m_pos >= m_s.size())
-            throw TExprError("检索式为空");
+        if (m_pos >= m_s.size()) throw TExprError("检索式为空");
         auto node = parseOr(0);
         skipBlanks();
         if (m_pos < m_s.size()) {
-            if (m_s[m_pos] == ')')
-                fail("多余的右括号");
+            if (m_s[m_pos] == ')') fail("多余的右括号");
             fail("无法识别的内容");
         }
         return node;
     }
 
 private:
-    [[noreturn]] void fail(const std::string& what) const
-    {
+    [[noreturn]] void fail(const std::string& what) const {
         throw TExprError(what + "（位置 " + std::to_string(m_pos) + "）");
     }
 
-    void skipBlanks()
-    {
+    void skipBlanks() {
         while (m_pos < m_s.size()) {
             if (IsBlank(m_s[m_pos])) {
                 ++m_pos;
@@ -50,12 +48,10 @@ private:
 
     /// An operator word at the current position: "AND", "OR" or "NOT" followed by a blank,
     /// a parenthesis, a quote or the end.
-    std::string peekOperator() const
-    {
+    std::string peekOperator() const {
         for (const char* op : {"AND", "OR", "NOT"}) {
             const size_t n = std::char_traits<char>::length(op);
-            if (m_s.compare(m_pos, n, op) != 0)
-                continue;
+            if (m_s.compare(m_pos, n, op) != 0) continue;
             const size_t after = m_pos + n;
             if (after == m_s.size() || IsBlank(m_s[after]) || m_s[after] == '(' || m_s[after] == '"')
                 return op;
@@ -63,21 +59,18 @@ private:
         return {};
     }
 
-    std::unique_ptr<TExprNode> parseOr(int depth)
-    {
+    std::unique_ptr<TExprNode> parseOr(int depth) {
         auto left = parseAnd(depth);
         while (true) {
             skipBlanks();
-            if (peekOperator() != "OR")
-                return left;
+            if (peekOperator() != "OR") return left;
             m_pos += 2;
             auto right = parseAnd(depth);
             left = combine(TExprNode::Kind::Or, std::move(left), std::move(right));
         }
     }
 
-    std::unique_ptr<TExprNode> parseAnd(int depth)
-    {
+    std::unique_ptr<TExprNode> parseAnd(int depth) {
         skipBlanks();
         std::unique_ptr<TExprNode> left;
         if (peekOperator() == "NOT") { // a leading NOT keeps everything else
@@ -88,11 +81,9 @@ private:
         }
         while (true) {
             skipBlanks();
-            if (m_pos >= m_s.size() || m_s[m_pos] == ')')
-                return left;
+            if (m_pos >= m_s.size() || m_s[m_pos] == ')') return left;
             const std::string op = peekOperator();
-            if (op == "OR")
-                return left;
+            if (op == "OR") return left;
             if (op == "AND") {
                 m_pos += 3;
                 left = combine(TExprNode::Kind::And, std::move(left), parseUnary(depth));
@@ -109,24 +100,18 @@ private:
         }
     }
 
-    std::unique_ptr<TExprNode> parseUnary(int depth)
-    {
+    std::unique_ptr<TExprNode> parseUnary(int depth) {
         skipBlanks();
-        if (m_pos >= m_s.size())
-            fail("运算符后缺少检索词");
-        if (!peekOperator().empty())
-            fail("运算符 " + peekOperator() + " 前缺少检索词");
+        if (m_pos >= m_s.size()) fail("运算符后缺少检索词");
+        if (!peekOperator().empty()) fail("运算符 " + peekOperator() + " 前缺少检索词");
         const char c = m_s[m_pos];
-        if (c == ')')
-            fail("括号内缺少检索词");
+        if (c == ')') fail("括号内缺少检索词");
         if (c == '(') {
-            if (depth + 1 > kMaxExpressionDepth)
-                fail("括号嵌套过深");
+            if (depth + 1 > kMaxExpressionDepth) fail("括号嵌套过深");
             ++m_pos;
             auto inner = parseOr(depth + 1);
             skipBlanks();
-            if (m_pos >= m_s.size() || m_s[m_pos] != ')')
-                fail("缺少右括号");
+            if (m_pos >= m_s.size() || m_s[m_pos] != ')') fail("缺少右括号");
             ++m_pos;
             return inner;
         }
@@ -138,10 +123,8 @@ private:
     }
 
     /// `exclusion`: the clause of " -FIELD:v", whose bare value may hold blanks (see readValue).
-    std::unique_ptr<TExprNode> parseClause(bool exclusion = false)
-    {
-        if (++m_clauses > kMaxExpressionClauses)
-            fail("检索式过长");
+    std::unique_ptr<TExprNode> parseClause(bool exclusion = false) {
+        if (++m_clauses > kMaxExpressionClauses) fail("检索式过长");
         auto node = std::make_unique<TExprNode>();
         node->kind = TExprNode::Kind::Clause;
         // FIELD: an upper-case name (or "_id") directly followed by ":".
@@ -152,8 +135,7 @@ private:
             std::string name = m_s.substr(m_pos, end - m_pos);
             const bool upper = name.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos;
             if (upper || name == "_id") {
-                if (!m_isField(name))
-                    fail("未知字段 " + name);
+                if (!m_isField(name)) fail("未知字段 " + name);
                 node->field = std::move(name);
                 m_pos = end + 1;
             }
@@ -162,16 +144,13 @@ private:
         return node;
     }
 
-    void readValue(TExprNode& node, bool exclusion)
-    {
-        if (m_pos >= m_s.size() || IsBlank(m_s[m_pos]))
-            fail("字段 " + node.field + " 缺少检索值");
+    void readValue(TExprNode& node, bool exclusion) {
+        if (m_pos >= m_s.size() || IsBlank(m_s[m_pos])) fail("字段 " + node.field + " 缺少检索值");
         const char c = m_s[m_pos];
         std::string text;
         if (c == '"') {
             const size_t close = m_s.find('"', m_pos + 1);
-            if (close == std::string::npos)
-                fail("引号不成对");
+            if (close == std::string::npos) fail("引号不成对");
             text = m_s.substr(m_pos + 1, close - m_pos - 1);
             m_pos = close + 1;
             if (m_pos < m_s.size() && m_s[m_pos] == '*') {
@@ -183,19 +162,18 @@ private:
             return;
         } else {
             const size_t start = m_pos;
-            while (m_pos < m_s.size() && !IsBlank(m_s[m_pos]) && m_s[m_pos] != ')' && m_s[m_pos] != '('
-                   && m_s[m_pos] != '"')
+            while (m_pos < m_s.size() && !IsBlank(m_s[m_pos]) && m_s[m_pos] != ')' && m_s[m_pos] != '(' &&
+                   m_s[m_pos] != '"')
                 ++m_pos;
             text = m_s.substr(start, m_pos - start);
-            if (text.empty())
-                fail("缺少检索值");
+            if (text.empty()) fail("缺少检索值");
             // Struck-out values are appended unquoted ("-FJOUCN:Journal of Physics"): the value
             // runs on over blanks up to the next exclusion, operator, bracket or the end.
             while (exclusion && continuesValue()) {
                 const size_t word = m_s.find_first_not_of(" \t\r\n", m_pos);
                 m_pos = word;
-                while (m_pos < m_s.size() && !IsBlank(m_s[m_pos]) && m_s[m_pos] != ')' && m_s[m_pos] != '('
-                       && m_s[m_pos] != '"')
+                while (m_pos < m_s.size() && !IsBlank(m_s[m_pos]) && m_s[m_pos] != ')' && m_s[m_pos] != '(' &&
+                       m_s[m_pos] != '"')
                     ++m_pos;
                 text += " " + m_s.substr(word, m_pos - word);
             }
@@ -208,28 +186,23 @@ private:
     }
 
     /// After a bare exclusion word: whether a further word of the same value follows.
-    bool continuesValue() const
-    {
+    bool continuesValue() const {
         const size_t next = m_s.find_first_not_of(" \t\r\n", m_pos);
-        if (next == m_pos || next == std::string::npos)
-            return false;
+        if (next == m_pos || next == std::string::npos) return false;
         const char c = m_s[next];
-        if (c == '-' || c == ')' || c == '(' || c == '"')
-            return false;
+        if (c == '-' || c == ')' || c == '(' || c == '"') return false;
         for (const char* op : {"AND", "OR", "NOT"}) {
             const size_t n = std::char_traits<char>::length(op);
-            if (m_s.compare(next, n, op) == 0
-                && (next + n == m_s.size() || IsBlank(m_s[next + n]) || m_s[next + n] == '(' || m_s[next + n] == '"'))
+            if (m_s.compare(next, n, op) == 0 && (next + n == m_s.size() || IsBlank(m_s[next + n]) ||
+                                                  m_s[next + n] == '(' || m_s[next + n] == '"'))
                 return false;
         }
         return true;
     }
 
-    void readRange(TExprNode& node)
-    {
+    void readRange(TExprNode& node) {
         const size_t close = m_s.find(']', m_pos);
-        if (close == std::string::npos)
-            fail("范围缺少右方括号");
+        if (close == std::string::npos) fail("范围缺少右方括号");
         const std::string inner = m_s.substr(m_pos + 1, close - m_pos - 1);
         const auto parts = Split(inner, " TO ");
         if (parts.size() != 2 || !ParseInt(parts[0], node.from) || !ParseInt(parts[1], node.to))
@@ -239,8 +212,7 @@ private:
     }
 
     static std::unique_ptr<TExprNode> combine(TExprNode::Kind kind, std::unique_ptr<TExprNode> a,
-                                              std::unique_ptr<TExprNode> b)
-    {
+                                              std::unique_ptr<TExprNode> b) {
         if (a->kind == kind) { // flatten chains so deep trees come only from parentheses
             a->children.push_back(std::move(b));
             return a;
@@ -252,15 +224,14 @@ private:
         return node;
     }
 
-    static std::unique_ptr<TExprNode> all()
-    {
+    static std::unique_ptr<TExprNode> all() {
         auto node = std::make_unique<TExprNode>();
         node->kind = TExprNode::Kind::All;
         return node;
     }
 
-    static std::unique_ptr<TExprNode> minus(std::unique_ptr<TExprNode> kept, std::unique_ptr<TExprNode> removed)
-    {
+    static std::unique_ptr<TExprNode> minus(std::unique_ptr<TExprNode> kept,
+                                            std::unique_ptr<TExprNode> removed) {
         auto node = std::make_unique<TExprNode>();
         node->kind = TExprNode::Kind::Minus;
         node->children.push_back(std::move(kept));
@@ -276,16 +247,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<TExprNode> ParseExpression(const std::string& expression, bool (*isField)(const std::string&))
-{
-    if (expression.size() > kMaxExpressionBytes)
-        throw TExprError("检索式过长");
+std::unique_ptr<TExprNode> ParseExpression(const std::string& expression,
+                                           bool (*isField)(const std::string&)) {
+    if (expression.size() > kMaxExpressionBytes) throw TExprError("检索式过长");
     // The count request escapes quotes of one clause with backslashes (PUBLISHER:\"CPCIS\").
     return TParser(ReplaceAll(expression, "\\\"", "\""), isField).parse();
 }
 
-std::string DescribeExpression(const TExprNode& node)
-{
+std::string DescribeExpression(const TExprNode& node) {
     switch (node.kind) {
     case TExprNode::Kind::All:
         return "*";
@@ -294,12 +263,13 @@ std::string DescribeExpression(const TExprNode& node)
         if (node.value == TExprNode::Value::Range)
             return out + "[" + std::to_string(node.from) + " TO " + std::to_string(node.to) + "]";
         out += "\"" + node.text + "\"";
-        if (node.value == TExprNode::Value::Prefix)
-            out += "*";
+        if (node.value == TExprNode::Value::Prefix) out += "*";
         return out;
     }
     default: {
-        std::string out = node.kind == TExprNode::Kind::And ? "(AND" : node.kind == TExprNode::Kind::Or ? "(OR" : "(MINUS";
+        std::string out = node.kind == TExprNode::Kind::And  ? "(AND"
+                          : node.kind == TExprNode::Kind::Or ? "(OR"
+                                                             : "(MINUS";
         for (const auto& child : node.children)
             out += " " + DescribeExpression(*child);
         return out + ")";

@@ -27,7 +27,7 @@ struct TExprNode {
     // Clause only.
     std::string field; ///< empty: the default fields
     Value value = Value::Phrase;
-    std::string text;  ///< phrase or prefix text, without quotes and "*"
+    std::string text;           ///< phrase or prefix text, without quotes and "*"
     long long from = 0, to = 0; ///< range bounds, inclusive
 };
 
@@ -38,7 +38,8 @@ inline constexpr int kMaxExpressionClauses = 512;
 
 /// Parses an expression; throws TExprError. `isField` says whether an upper-case name
 /// before ":" is a field of the searched collection (others are an error).
-std::unique_ptr<TExprNode> ParseExpression(const std::string& expression, bool (*isField)(const std::string&));
+std::unique_ptr<TExprNode> ParseExpression(const std::string& expression,
+                                           bool (*isField)(const std::string&));
 
 /// A readable rendering of the tree, for tests and the log: (AND a b), TITLE:"x", YEAR:[1 TO 2].
 std::string DescribeExpression(const TExprNode& node);

@@ -14,8 +14,7 @@ namespace {
 
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 
-TServiceAnswer Text(std::string body, std::string label)
-{
+TServiceAnswer Text(std::string body, std::string label) {
     TServiceAnswer a;
     a.contentType = "text/plain; charset=utf-8";
     a.body = std::move(body);
@@ -23,72 +22,64 @@ TServiceAnswer Text(std::string body, std::string label)
     return a;
 }
 
-TServiceAnswer Xml(std::string body)
-{
+TServiceAnswer Xml(std::string body) {
     TServiceAnswer a;
     a.body = std::move(body);
     return a;
 }
 
-std::string Element(const std::string& name, const std::string& text)
-{
+std::string Element(const std::string& name, const std::string& text) {
     return "<" + name + ">" + XmlEscape(text) + "</" + name + ">";
 }
 
 /// `FIELD:"term"` for every term of a user's AND/OR/NOT text.
-std::string FieldTerms(const std::string& text, const std::string& field)
-{
+std::string FieldTerms(const std::string& text, const std::string& field) {
     return RewriteTerms(text, [&](const std::string& term) { return field + ":\"" + term + "\""; });
 }
 
-std::string AndOfParts(const std::vector<std::string>& parts)
-{
-    if (parts.size() == 1)
-        return parts[0];
+std::string AndOfParts(const std::vector<std::string>& parts) {
+    if (parts.size() == 1) return parts[0];
     std::string out;
     for (const auto& part : parts)
         out += (out.empty() ? "(" : " AND (") + part + ")";
     return out;
 }
 
-bool Present(const std::string& text) { return !Trim(text).empty(); }
+bool Present(const std::string& text) {
+    return !Trim(text).empty();
+}
 
-long long UserOf(const std::map<std::string, std::string>& f, const char* name, TDatabase& db)
-{
+long long UserOf(const std::map<std::string, std::string>& f, const char* name, TDatabase& db) {
     const long long uid = NumberField(f, name);
-    if (!TAccounts(db).user(uid))
-        throw TRequestError(404, "unknown-user", "没有此用户");
+    if (!TAccounts(db).user(uid)) throw TRequestError(404, "unknown-user", "没有此用户");
     return uid;
 }
 
 } // namespace
 
-bool TFollows::add(long long uid, int type, const std::string& caption, const std::string& expression)
-{
+bool TFollows::add(long long uid, int type, const std::string& caption, const std::string& expression) {
     TTransaction tx(m_db);
     auto update = m_db.prepare("UPDATE follow SET expr=?1 WHERE uid=?2 AND atype=?3 AND caption=?4");
     update.bind(1, expression).bind(2, uid).bind(3, type).bind(4, caption).run();
     if (m_db.changes() == 0) {
         auto count = m_db.prepare("SELECT count(*) FROM follow WHERE uid=?1");
         count.bind(1, uid);
-        if (count.step() && count.intAt(0) >= static_cast<long long>(kMaxFollowsPerUser))
-            return false;
-        auto insert = m_db.prepare("INSERT INTO follow(uid,atype,caption,expr,created) VALUES(?1,?2,?3,?4,?5)");
+        if (count.step() && count.intAt(0) >= static_cast<long long>(kMaxFollowsPerUser)) return false;
+        auto insert =
+            m_db.prepare("INSERT INTO follow(uid,atype,caption,expr,created) VALUES(?1,?2,?3,?4,?5)");
         insert.bind(1, uid).bind(2, type).bind(3, caption).bind(4, expression).bind(5, NowText()).run();
     }
     tx.commit();
     return true;
 }
 
-bool TFollows::remove(long long uid, int type, const std::string& caption)
-{
+bool TFollows::remove(long long uid, int type, const std::string& caption) {
     auto st = m_db.prepare("DELETE FROM follow WHERE uid=?1 AND atype=?2 AND caption=?3");
     st.bind(1, uid).bind(2, type).bind(3, caption).run();
     return m_db.changes() > 0;
 }
 
-std::vector<TFollow> TFollows::list(long long uid)
-{
+std::vector<TFollow> TFollows::list(long long uid) {
     std::vector<TFollow> out;
     auto st = m_db.prepare("SELECT id,atype,caption,expr FROM follow WHERE uid=?1 ORDER BY id");
     st.bind(1, uid);
@@ -97,17 +88,16 @@ std::vector<TFollow> TFollows::list(long long uid)
     return out;
 }
 
-std::optional<TFollow> TFollows::find(long long uid, int type, const std::string& caption)
-{
-    auto st = m_db.prepare("SELECT id,atype,caption,expr FROM follow WHERE uid=?1 AND atype=?2 AND caption=?3");
+std::optional<TFollow> TFollows::find(long long uid, int type, const std::string& caption) {
+    auto st =
+        m_db.prepare("SELECT id,atype,caption,expr FROM follow WHERE uid=?1 AND atype=?2 AND caption=?3");
     st.bind(1, uid).bind(2, type).bind(3, caption);
-    if (!st.step())
-        return std::nullopt;
+    if (!st.step()) return std::nullopt;
     return TFollow{st.intAt(0), static_cast<int>(st.intAt(1)), st.textAt(2), st.textAt(3)};
 }
 
-std::string SubjectExpression(const TSubjectFields& s, const std::function<std::string(const std::string&)>& english)
-{
+std::string SubjectExpression(const TSubjectFields& s,
+                              const std::function<std::string(const std::string&)>& english) {
     // Which fields make up the subject of each report type; the first named is required.
     const bool org = s.dirType == 1 || s.dirType == 2 || s.dirType == 6;
     const bool person = s.dirType == 2 || s.dirType == 6;
@@ -121,15 +111,11 @@ std::string SubjectExpression(const TSubjectFields& s, const std::function<std::
                               : s.dirType == 5 ? Present(s.discipline)
                               : s.dirType == 6 ? Present(s.org) || Present(s.person) || Present(s.topic)
                                                : false;
-    if (!subjectGiven)
-        return {};
+    if (!subjectGiven) return {};
     std::vector<std::string> parts;
-    if (person && Present(s.person))
-        parts.push_back(FieldTerms(s.person, "AU"));
-    if (org && Present(s.org))
-        parts.push_back(FieldTerms(s.org, "ORG_ANYNAME"));
-    if (fund)
-        parts.push_back(FieldTerms(s.fund, "FUND_ANYNAME"));
+    if (person && Present(s.person)) parts.push_back(FieldTerms(s.person, "AU"));
+    if (org && Present(s.org)) parts.push_back(FieldTerms(s.org, "ORG_ANYNAME"));
+    if (fund) parts.push_back(FieldTerms(s.fund, "FUND_ANYNAME"));
     TPingRequest ping;
     ping.topic = topic ? s.topic : std::string();
     ping.discipline = discipline ? s.discipline : std::string();
@@ -137,13 +123,11 @@ std::string SubjectExpression(const TSubjectFields& s, const std::function<std::
     ping.coreLists = s.coreLists;
     ping.toEnglish = s.english;
     const std::string rest = BuildPingExpression(ping, english);
-    if (!rest.empty())
-        parts.push_back(rest);
+    if (!rest.empty()) parts.push_back(rest);
     return AndOfParts(parts);
 }
 
-TServiceAnswer TService::attentionFactory(const TFields& f) const
-{
+TServiceAnswer TService::attentionFactory(const TFields& f) const {
     const std::string type = Trim(RequiredField(f, "type"));
     TDatabase& db = m_index->connection();
     TFollows follows(db);
@@ -154,8 +138,8 @@ TServiceAnswer TService::attentionFactory(const TFields& f) const
         ParseInt(RequiredField(f, "uid"), uid);
         std::string out = std::string(kXmlHead) + "<Attentions>";
         for (const TFollow& follow : follows.list(uid))
-            out += "<Attention>" + Element("关键词", std::to_string(follow.type) + "_" + follow.caption)
-                 + Element("检索式", follow.expression) + "</Attention>";
+            out += "<Attention>" + Element("关键词", std::to_string(follow.type) + "_" + follow.caption) +
+                   Element("检索式", follow.expression) + "</Attention>";
         TServiceAnswer answer = Xml(out + "</Attentions>");
         answer.label = label;
         return answer;
@@ -164,14 +148,12 @@ TServiceAnswer TService::attentionFactory(const TFields& f) const
         throw TRequestError(400, "unknown-type", "未知的请求类型 " + type);
     const long long uid = UserOf(f, "uid", db);
     const long long atype = NumberField(f, "AType");
-    if (atype < 1 || atype > 6)
-        return Text("0", label);
+    if (atype < 1 || atype > 6) return Text("0", label);
     std::string caption = Trim(RequiredField(f, "AKeywords"));
     if (type == "attdel") {
         // The remove request names the follow as the list showed it: type, "_", caption.
         const std::string prefix = std::to_string(atype) + "_";
-        if (caption.compare(0, prefix.size(), prefix) == 0)
-            caption = Trim(caption.substr(prefix.size()));
+        if (caption.compare(0, prefix.size(), prefix) == 0) caption = Trim(caption.substr(prefix.size()));
         return Text(follows.remove(uid, static_cast<int>(atype), caption) ? "1" : "0", label);
     }
     const std::string expression = Trim(RequiredField(f, "ExpandStr"));
@@ -185,8 +167,7 @@ TServiceAnswer TService::attentionFactory(const TFields& f) const
     return Text(follows.add(uid, static_cast<int>(atype), caption, expression) ? "1" : "0", label);
 }
 
-TServiceAnswer TService::followCatalogue(const TFields& f) const
-{
+TServiceAnswer TService::followCatalogue(const TFields& f) const {
     TSubjectFields s;
     s.dirType = static_cast<int>(NumberField(f, "DirType"));
     s.org = OptionalField(f, "JgName");
@@ -199,23 +180,23 @@ TServiceAnswer TService::followCatalogue(const TFields& f) const
     for (const char* flag : {"SearchCN", "SearchEN", "SearchMain"})
         NumberField(f, flag);
     s.english = NumberField(f, "SearchEN") == 1;
-    const std::string expression = SubjectExpression(s, [&](const std::string& zh) { return m_index->english(zh); });
+    const std::string expression =
+        SubjectExpression(s, [&](const std::string& zh) { return m_index->english(zh); });
     std::string out = std::string(kXmlHead) + "<Catalogue>";
     if (!expression.empty()) {
         m_index->evaluate(TTarget::Docs, expression); // a syntax error becomes the error answer
         std::string codes;
         for (const TDatabaseInfo& db : kDatabases)
             codes += (codes.empty() ? "" : ",") + std::string(db.code);
-        out += "<Dir>" + Element("KeyName", "gz1") + Element("Name", "关注检索式") + Element("dbType", codes)
-             + Element("fmtType", "11") + Element("CacheState", "0") + Element("ResultType", "@XML")
-             + Element("DataType", "S1") + Element("PingString", expression) + Element("ClusterName", "")
-             + Element("OtherParam", "") + Element("ecFieldName", "") + "</Dir>";
+        out += "<Dir>" + Element("KeyName", "gz1") + Element("Name", "关注检索式") +
+               Element("dbType", codes) + Element("fmtType", "11") + Element("CacheState", "0") +
+               Element("ResultType", "@XML") + Element("DataType", "S1") + Element("PingString", expression) +
+               Element("ClusterName", "") + Element("OtherParam", "") + Element("ecFieldName", "") + "</Dir>";
     }
     return Xml(out + "</Catalogue>");
 }
 
-TServiceAnswer TService::followCounts(const TFields& f) const
-{
+TServiceAnswer TService::followCounts(const TFields& f) const {
     long long uid = 0;
     if (!ParseInt(RequiredField(f, "userId"), uid))
         throw TRequestError(400, "bad-number", "字段 userId 应为整数");
@@ -227,7 +208,8 @@ TServiceAnswer TService::followCounts(const TFields& f) const
             count = m_index->evaluate(TTarget::Docs, follow.expression).count();
         } catch (const TExprError&) {
         }
-        out += "<Item>" + Element("Key", follow.caption) + Element("Value", std::to_string(count)) + "</Item>";
+        out +=
+            "<Item>" + Element("Key", follow.caption) + Element("Value", std::to_string(count)) + "</Item>";
     }
     return Xml(out + "</AttentionData>");
 }

@@ -51,6 +51,7 @@ struct TSubjectFields {
 
 /// The expression of a report subject, or empty when the subject field of its type is empty.
 /// `english` maps a Chinese topic word to its English form.
-std::string SubjectExpression(const TSubjectFields& s, const std::function<std::string(const std::string&)>& english);
+std::string SubjectExpression(const TSubjectFields& s,
+                              const std::function<std::string(const std::string&)>& english);
 
 } // namespace norix::server

@@ -21,8 +21,7 @@ constexpr int kTrendDatabase = 0;
 
 } // namespace
 
-std::vector<std::string> WordList(const std::string& text)
-{
+std::vector<std::string> WordList(const std::string& text) {
     std::string unified = text;
     for (const char* sep : {"，", "；", "、", "　", ",", ";", "\t", "\r", "\n"})
         unified = ReplaceAll(unified, sep, " ");
@@ -38,19 +37,15 @@ std::vector<std::string> WordList(const std::string& text)
 namespace {
 
 /// "yyyy-MM-dd hh:mm:ss" with digits where digits belong.
-bool IsTimeText(const std::string& t)
-{
+bool IsTimeText(const std::string& t) {
     static const std::string pattern = "dddd-dd-dd dd:dd:dd";
-    if (t.size() != pattern.size())
-        return false;
+    if (t.size() != pattern.size()) return false;
     for (size_t i = 0; i < t.size(); ++i)
-        if (pattern[i] == 'd' ? (t[i] < '0' || t[i] > '9') : t[i] != pattern[i])
-            return false;
+        if (pattern[i] == 'd' ? (t[i] < '0' || t[i] > '9') : t[i] != pattern[i]) return false;
     return true;
 }
 
-TExprNode KeywordClause(const std::string& word)
-{
+TExprNode KeywordClause(const std::string& word) {
     TExprNode node;
     node.kind = TExprNode::Kind::Clause;
     node.field = "CKEY";
@@ -61,17 +56,14 @@ TExprNode KeywordClause(const std::string& word)
 
 } // namespace
 
-TServiceAnswer TService::fundTrends(const TFields& f) const
-{
+TServiceAnswer TService::fundTrends(const TFields& f) const {
     NumberField(f, "UserId");
     NumberField(f, "RegId");
     const long long first = NumberField(f, "StartYear");
     const long long last = NumberField(f, "EndYear");
-    if (last < first || last - first >= kMaxTrendYears)
-        throw TRequestError(400, "bad-span", "年份范围无效");
+    if (last < first || last - first >= kMaxTrendYears) throw TRequestError(400, "bad-span", "年份范围无效");
     std::vector<std::string> words = WordList(RequiredField(f, "ThemeKeys"));
-    if (words.size() > kMaxTrendWords)
-        throw TRequestError(400, "too-many-words", "趋势词过多");
+    if (words.size() > kMaxTrendWords) throw TRequestError(400, "too-many-words", "趋势词过多");
     const TBitset hits = m_index->evaluate(TTarget::Docs, RequiredField(f, "Query"));
     std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?><NewFundReport>";
     for (const std::string& word : words) {
@@ -85,8 +77,8 @@ TServiceAnswer TService::fundTrends(const TFields& f) const
         });
         out += "<Word><Key>" + XmlEscape(word) + "</Key>";
         for (size_t k = 0; k < perYear.size(); ++k)
-            out += "<Year y=\"" + std::to_string(first + static_cast<long long>(k)) + "\">" + std::to_string(perYear[k])
-                 + "</Year>";
+            out += "<Year y=\"" + std::to_string(first + static_cast<long long>(k)) + "\">" +
+                   std::to_string(perYear[k]) + "</Year>";
         out += "</Word>";
     }
     TServiceAnswer answer;
@@ -94,8 +86,7 @@ TServiceAnswer TService::fundTrends(const TFields& f) const
     return answer;
 }
 
-TServiceAnswer TService::fundSearchLog(const TFields& f) const
-{
+TServiceAnswer TService::fundSearchLog(const TFields& f) const {
     const long long uid = NumberField(f, "UserId");
     const long long regid = NumberField(f, "RegId");
     const std::string& query = RequiredField(f, "Query");
@@ -103,8 +94,7 @@ TServiceAnswer TService::fundSearchLog(const TFields& f) const
     const std::string end = Trim(RequiredField(f, "EndTime"));
     if (!IsTimeText(start) || !IsTimeText(end))
         throw TRequestError(400, "bad-time", "时间应写作 yyyy-MM-dd hh:mm:ss");
-    if (query.size() > kMaxExpressionBytes)
-        throw TRequestError(400, "too-long", "检索式过长");
+    if (query.size() > kMaxExpressionBytes) throw TRequestError(400, "too-long", "检索式过长");
     auto st = m_index->connection().prepare(
         "INSERT INTO fundlog(uid,regid,query,started,ended,logged) VALUES(?1,?2,?3,?4,?5,?6)");
     st.bind(1, uid).bind(2, regid).bind(3, query).bind(4, start).bind(5, end).bind(6, NowText()).run();

@@ -14,8 +14,7 @@ namespace norix::server {
 namespace {
 std::mutex g_logMutex;
 
-void Send(httplib::Response& res, const TServiceAnswer& answer)
-{
+void Send(httplib::Response& res, const TServiceAnswer& answer) {
     res.status = answer.status;
     res.set_content(answer.body, answer.contentType.c_str());
     res.set_header("X-Norix-Label", answer.label);
@@ -23,8 +22,7 @@ void Send(httplib::Response& res, const TServiceAnswer& answer)
 } // namespace
 
 THttpServer::THttpServer(const TService& service, std::ostream* log)
-    : m_service(service), m_log(log), m_server(std::make_unique<httplib::Server>())
-{
+    : m_service(service), m_log(log), m_server(std::make_unique<httplib::Server>()) {
     auto& s = *m_server;
     s.set_payload_max_length(kMaxSoapBodyBytes);
     s.set_read_timeout(30, 0);
@@ -50,8 +48,8 @@ THttpServer::THttpServer(const TService& service, std::ostream* log)
         res.set_content(answer.body, answer.contentType.c_str());
         res.set_header("X-Norix-Label", answer.label);
         res.set_header("X-Norix-Ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                          std::chrono::steady_clock::now() - t0)
-                                                          .count()));
+                                                        std::chrono::steady_clock::now() - t0)
+                                                        .count()));
     });
     s.Get(R"(/mds/pages/([a-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
         // Decoded as a form ("+" is a blank), as the client encodes the follows page address.
@@ -80,39 +78,44 @@ THttpServer::THttpServer(const TService& service, std::ostream* log)
     });
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) {
-            const std::string code = res.status == 413 ? "too-large" : res.status == 404 ? "not-found" : "bad-request";
+            const std::string code = res.status == 413   ? "too-large"
+                                     : res.status == 404 ? "not-found"
+                                                         : "bad-request";
             res.set_content(ErrorDocument(code, "请求无法处理（HTTP " + std::to_string(res.status) + "）"),
                             "text/xml; charset=utf-8");
         }
     });
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        if (!m_log)
-            return;
+        if (!m_log) return;
         // Method, path, command, status and time only: bodies may carry passwords.
         std::string label;
         for (char c : res.get_header_value("X-Norix-Label").substr(0, 48))
             label += (c > ' ' && c < 127) ? c : '_'; // no line breaks from a command name into the log
         const std::string ms = res.get_header_value("X-Norix-Ms");
         std::lock_guard lock(g_logMutex);
-        *m_log << NowText() << ' ' << req.method << ' ' << req.path << ' ' << (label.empty() ? "-" : label) << ' '
-               << res.status << ' ' << (ms.empty() ? "0" : ms) << "ms\n";
+        *m_log << NowText() << ' ' << req.method << ' ' << req.path << ' ' << (label.empty() ? "-" : label)
+               << ' ' << res.status << ' ' << (ms.empty() ? "0" : ms) << "ms\n";
         m_log->flush();
     });
 }
 
 THttpServer::~THttpServer() = default;
 
-int THttpServer::bind(const std::string& host, int port)
-{
-    if (port == 0)
-        return m_server->bind_to_any_port(host);
+int THttpServer::bind(const std::string& host, int port) {
+    if (port == 0) return m_server->bind_to_any_port(host);
     return m_server->bind_to_port(host, port) ? port : -1;
 }
 
-void THttpServer::listen() { m_server->listen_after_bind(); }
+void THttpServer::listen() {
+    m_server->listen_after_bind();
+}
 
-void THttpServer::stop() { m_server->stop(); }
+void THttpServer::stop() {
+    m_server->stop();
+}
 
-bool THttpServer::running() const { return m_server->is_running(); }
+bool THttpServer::running() const {
+    return m_server->is_running();
+}
 
 } // namespace norix::server

@@ -36,7 +36,8 @@ public:
 
     /// Queues a request in one transaction; returns its number. Throws std::invalid_argument
     /// for a type other than 1 to 6, an empty or over-long subject, or text that is not UTF-8.
-    long long add(const std::string& stype, const std::string& search, const std::optional<std::string>& jgname);
+    long long add(const std::string& stype, const std::string& search,
+                  const std::optional<std::string>& jgname);
     /// Hands out the waiting requests (all, or only `id`) that are not on lease, counting
     /// each hand-out; `now` in seconds since the epoch.
     std::vector<TWechatRequest> offer(std::optional<long long> id, long long now);

@@ -9,14 +9,14 @@
 namespace norix::server {
 
 namespace {
-std::string Base64(const std::string& in)
-{
+std::string Base64(const std::string& in) {
     static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8)
-                         | static_cast<unsigned char>(in[i + 2]);
+        const unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
+                           (static_cast<unsigned char>(in[i + 1]) << 8) |
+                           static_cast<unsigned char>(in[i + 2]);
         out += table[v >> 18];
         out += table[(v >> 12) & 63];
         out += table[(v >> 6) & 63];
@@ -24,8 +24,7 @@ std::string Base64(const std::string& in)
     }
     if (i < in.size()) {
         unsigned v = static_cast<unsigned char>(in[i]) << 16;
-        if (i + 1 < in.size())
-            v |= static_cast<unsigned char>(in[i + 1]) << 8;
+        if (i + 1 < in.size()) v |= static_cast<unsigned char>(in[i + 1]) << 8;
         out += table[v >> 18];
         out += table[(v >> 12) & 63];
         out += i + 1 < in.size() ? table[(v >> 6) & 63] : '=';
@@ -34,8 +33,7 @@ std::string Base64(const std::string& in)
     return out;
 }
 
-std::string Wrap76(const std::string& text)
-{
+std::string Wrap76(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); i += 76)
         out += text.substr(i, 76) + "\r\n";
@@ -43,26 +41,24 @@ std::string Wrap76(const std::string& text)
 }
 } // namespace
 
-bool IsMailAddress(const std::string& a)
-{
+bool IsMailAddress(const std::string& a) {
     const size_t at = a.find('@');
-    if (a.empty() || a.size() > 254 || at == 0 || at == std::string::npos || a.find('@', at + 1) != std::string::npos)
+    if (a.empty() || a.size() > 254 || at == 0 || at == std::string::npos ||
+        a.find('@', at + 1) != std::string::npos)
         return false;
     for (unsigned char c : a)
-        if (c <= ' ' || c == '"' || c == '<' || c == '>' || c == ',' || c == ';' || c >= 0x80)
-            return false;
+        if (c <= ' ' || c == '"' || c == '<' || c == '>' || c == ',' || c == ';' || c >= 0x80) return false;
     const size_t dot = a.find('.', at);
     return dot != std::string::npos && dot > at + 1 && dot + 1 < a.size();
 }
 
-std::string TOutbox::write(const std::string& to, const std::string& subject, const std::string& body) const
-{
+std::string TOutbox::write(const std::string& to, const std::string& subject, const std::string& body) const {
     static std::atomic<unsigned> sequence{0};
     std::error_code ec;
     std::filesystem::create_directories(m_folder, ec);
     const std::string stamp = NowText();
-    std::string name = stamp.substr(0, 10) + "-" + stamp.substr(11, 2) + stamp.substr(14, 2) + stamp.substr(17, 2) + "-"
-                     + std::to_string(++sequence) + "-" + RandomHex(3) + ".eml";
+    std::string name = stamp.substr(0, 10) + "-" + stamp.substr(11, 2) + stamp.substr(14, 2) +
+                       stamp.substr(17, 2) + "-" + std::to_string(++sequence) + "-" + RandomHex(3) + ".eml";
     const std::filesystem::path path = std::filesystem::path(m_folder) / name;
     const std::filesystem::path temp = path.string() + ".tmp";
     {
@@ -75,8 +71,7 @@ std::string TOutbox::write(const std::string& to, const std::string& subject, co
             << "Content-Type: text/plain; charset=UTF-8\r\n"
             << "Content-Transfer-Encoding: base64\r\n\r\n"
             << Wrap76(Base64(body));
-        if (!out)
-            return {};
+        if (!out) return {};
     }
     std::filesystem::rename(temp, path, ec);
     return ec ? std::string() : path.string();

@@ -12,67 +12,71 @@ namespace norix::server {
 
 namespace {
 
-constexpr std::array<TKeyField, 7> kFacetFields{TKeyField::AU,     TKeyField::TEA,  TKeyField::FORGC, TKeyField::FIRSTORG,
-                                                TKeyField::FJOUCN, TKeyField::FUND, TKeyField::CKEY};
+constexpr std::array<TKeyField, 7> kFacetFields{TKeyField::AU,       TKeyField::TEA,    TKeyField::FORGC,
+                                                TKeyField::FIRSTORG, TKeyField::FJOUCN, TKeyField::FUND,
+                                                TKeyField::CKEY};
 
 /// FTS5 query text for a phrase in the given columns; the phrase is a quoted FTS5 string,
 /// so nothing in it is read as FTS5 syntax.
-std::string FtsPhrase(std::string_view columns, const std::string& text, bool prefix)
-{
+std::string FtsPhrase(std::string_view columns, const std::string& text, bool prefix) {
     std::string q = "{" + std::string(columns) + "} : \"" + ReplaceAll(text, "\"", "\"\"") + "\"";
-    if (prefix)
-        q += " *";
+    if (prefix) q += " *";
     return q;
 }
 
 /// Upper bound of the values that begin with `prefix` under byte order.
-std::string PrefixEnd(const std::string& prefix) { return prefix + "\xFF"; }
+std::string PrefixEnd(const std::string& prefix) {
+    return prefix + "\xFF";
+}
 
-[[noreturn]] void Unsupported(const TExprNode& c, const char* what)
-{
+[[noreturn]] void Unsupported(const TExprNode& c, const char* what) {
     throw TExprError("字段 " + (c.field.empty() ? std::string("（默认）") : c.field) + " 不支持" + what);
 }
 
 } // namespace
 
-bool IsDocField(const std::string& name)
-{
+bool IsDocField(const std::string& name) {
     static const char* text[] = {"TITLE", "KEYWORD", "ABSTRACT", "ORG_ANYNAME", "FUND_ANYNAME", "YEAR", "RN"};
-    return KeyFieldOfName(name).has_value()
-        || std::any_of(std::begin(text), std::end(text), [&](const char* f) { return name == f; });
+    return KeyFieldOfName(name).has_value() ||
+           std::any_of(std::begin(text), std::end(text), [&](const char* f) { return name == f; });
 }
 
-bool IsKbField(const std::string& name) { return name == "NAME" || name == "OLDNAME" || name == "TITLE"; }
+bool IsKbField(const std::string& name) {
+    return name == "NAME" || name == "OLDNAME" || name == "TITLE";
+}
 
-TClauseSql TranslateClause(TTarget target, const TExprNode& c)
-{
+TClauseSql TranslateClause(TTarget target, const TExprNode& c) {
     const bool range = c.value == TExprNode::Value::Range;
     const bool prefix = c.value == TExprNode::Value::Prefix;
     if (target != TTarget::Docs) {
-        if (range)
-            Unsupported(c, "范围");
+        if (range) Unsupported(c, "范围");
         std::string table, columns;
         switch (target) {
         case TTarget::Orgs:
             table = "ft_org";
             columns = c.field == "OLDNAME" ? "oldname" : c.field == "NAME" ? "name" : "name oldname";
             break;
-        case TTarget::Experts: table = "ft_expert"; columns = "name"; break;
-        default: table = "ft_fund"; columns = "name"; break;
+        case TTarget::Experts:
+            table = "ft_expert";
+            columns = "name";
+            break;
+        default:
+            table = "ft_fund";
+            columns = "name";
+            break;
         }
-        if (c.field == "OLDNAME" && target != TTarget::Orgs)
-            Unsupported(c, "此库");
-        return {"SELECT rowid FROM " + table + " WHERE " + table + " MATCH ?1", {FtsPhrase(columns, c.text, prefix)}};
+        if (c.field == "OLDNAME" && target != TTarget::Orgs) Unsupported(c, "此库");
+        return {"SELECT rowid FROM " + table + " WHERE " + table + " MATCH ?1",
+                {FtsPhrase(columns, c.text, prefix)}};
     }
     if (c.field == "YEAR" || c.field == "RN") {
-        if (prefix)
-            Unsupported(c, "前缀");
+        if (prefix) Unsupported(c, "前缀");
         return {};
     }
-    if (range)
-        Unsupported(c, "范围");
+    if (range) Unsupported(c, "范围");
     if (c.field.empty())
-        return {"SELECT rowid FROM ft_tk WHERE ft_tk MATCH ?1 UNION ALL SELECT rowid FROM ft_ab WHERE ft_ab MATCH ?2",
+        return {"SELECT rowid FROM ft_tk WHERE ft_tk MATCH ?1 UNION ALL SELECT rowid FROM ft_ab WHERE ft_ab "
+                "MATCH ?2",
                 {FtsPhrase("title keyword", c.text, prefix), FtsPhrase("abstract", c.text, prefix)}};
     if (c.field == "TITLE")
         return {"SELECT rowid FROM ft_tk WHERE ft_tk MATCH ?1", {FtsPhrase("title", c.text, prefix)}};
@@ -81,43 +85,43 @@ TClauseSql TranslateClause(TTarget target, const TExprNode& c)
     if (c.field == "ABSTRACT")
         return {"SELECT rowid FROM ft_ab WHERE ft_ab MATCH ?1", {FtsPhrase("abstract", c.text, prefix)}};
     if (c.field == "ORG_ANYNAME")
-        return {"SELECT rowid FROM ft_org WHERE ft_org MATCH ?1", {FtsPhrase("name oldname", c.text, prefix)},
+        return {"SELECT rowid FROM ft_org WHERE ft_org MATCH ?1",
+                {FtsPhrase("name oldname", c.text, prefix)},
                 TClauseSql::Expand::Orgs};
     if (c.field == "FUND_ANYNAME")
-        return {"SELECT rowid FROM ft_fund WHERE ft_fund MATCH ?1", {FtsPhrase("name", c.text, prefix)},
+        return {"SELECT rowid FROM ft_fund WHERE ft_fund MATCH ?1",
+                {FtsPhrase("name", c.text, prefix)},
                 TClauseSql::Expand::Funds};
     const auto key = KeyFieldOfName(c.field);
-    if (!key)
-        Unsupported(c, "检索");
+    if (!key) Unsupported(c, "检索");
     const std::string field = std::to_string(static_cast<int>(*key));
     if (prefix)
-        return {"SELECT id FROM val WHERE field = ?1 AND value >= ?2 AND value < ?3", {field, c.text, PrefixEnd(c.text)},
+        return {"SELECT id FROM val WHERE field = ?1 AND value >= ?2 AND value < ?3",
+                {field, c.text, PrefixEnd(c.text)},
                 TClauseSql::Expand::Values};
-    return {"SELECT id FROM val WHERE field = ?1 AND value = ?2", {field, c.text}, TClauseSql::Expand::Values};
+    return {
+        "SELECT id FROM val WHERE field = ?1 AND value = ?2", {field, c.text}, TClauseSql::Expand::Values};
 }
 
-TSearchIndex::TSearchIndex(std::string path) : m_path(std::move(path)) { load(); }
+TSearchIndex::TSearchIndex(std::string path) : m_path(std::move(path)) {
+    load();
+}
 
-TDatabase& TSearchIndex::connection() const
-{
+TDatabase& TSearchIndex::connection() const {
     // One connection per thread and store: SQLite connections are not shared across threads.
     thread_local std::map<std::string, std::unique_ptr<TDatabase>> connections;
     auto& slot = connections[m_path];
-    if (!slot)
-        slot = std::make_unique<TDatabase>(m_path, false);
+    if (!slot) slot = std::make_unique<TDatabase>(m_path, false);
     return *slot;
 }
 
-int TSearchIndex::facetSlot(TKeyField field)
-{
+int TSearchIndex::facetSlot(TKeyField field) {
     for (size_t i = 0; i < kFacetFields.size(); ++i)
-        if (kFacetFields[i] == field)
-            return static_cast<int>(i);
+        if (kFacetFields[i] == field) return static_cast<int>(i);
     return -1;
 }
 
-void TSearchIndex::load()
-{
+void TSearchIndex::load() {
     TDatabase& db = connection();
     {
         auto st = db.prepare("SELECT coalesce(max(id),0) FROM doc");
@@ -159,12 +163,10 @@ void TSearchIndex::load()
         while (st.step()) {
             const auto val = static_cast<size_t>(st.intAt(0));
             const auto doc = static_cast<uint32_t>(st.intAt(1));
-            if (val >= m_values.size() || doc >= m_docCount)
-                continue;
+            if (val >= m_values.size() || doc >= m_docCount) continue;
             ++m_valueDocs.offsets[val + 1];
             m_valueDocs.values.push_back(doc);
-            if (valSlot[val] >= 0)
-                ++m_facets[valSlot[val]].offsets[doc + 1];
+            if (valSlot[val] >= 0) ++m_facets[valSlot[val]].offsets[doc + 1];
         }
         std::partial_sum(m_valueDocs.offsets.begin(), m_valueDocs.offsets.end(), m_valueDocs.offsets.begin());
     }
@@ -183,8 +185,10 @@ void TSearchIndex::load()
         }
         std::partial_sum(out.offsets.begin(), out.offsets.end(), out.offsets.begin());
     };
-    loadLinks("SELECT org, doc FROM doc_org ORDER BY org, doc", "SELECT coalesce(max(id),0) FROM org", m_orgDocs);
-    loadLinks("SELECT fund, doc FROM doc_fund ORDER BY fund, doc", "SELECT coalesce(max(id),0) FROM fund", m_fundDocs);
+    loadLinks("SELECT org, doc FROM doc_org ORDER BY org, doc", "SELECT coalesce(max(id),0) FROM org",
+              m_orgDocs);
+    loadLinks("SELECT fund, doc FROM doc_fund ORDER BY fund, doc", "SELECT coalesce(max(id),0) FROM fund",
+              m_fundDocs);
     std::array<std::vector<uint32_t>, 7> fill;
     for (size_t s = 0; s < m_facets.size(); ++s) {
         auto& f = m_facets[s];
@@ -209,7 +213,8 @@ void TSearchIndex::load()
                 m_words[kind].push_back({FoldText(st.textAt(1)), st.textAt(1), st.intAt(2)});
         }
         for (auto& list : m_words)
-            std::sort(list.begin(), list.end(), [](const TWord& a, const TWord& b) { return a.fold < b.fold; });
+            std::sort(list.begin(), list.end(),
+                      [](const TWord& a, const TWord& b) { return a.fold < b.fold; });
     }
     {
         auto st = db.prepare("SELECT zh, en FROM translation");
@@ -224,24 +229,25 @@ void TSearchIndex::load()
     }
 }
 
-uint32_t TSearchIndex::kbCount(TTarget target) const
-{
+uint32_t TSearchIndex::kbCount(TTarget target) const {
     switch (target) {
-    case TTarget::Orgs: return m_kbCounts[0];
-    case TTarget::Experts: return m_kbCounts[1];
-    case TTarget::Funds: return m_kbCounts[2];
-    default: return m_docCount;
+    case TTarget::Orgs:
+        return m_kbCounts[0];
+    case TTarget::Experts:
+        return m_kbCounts[1];
+    case TTarget::Funds:
+        return m_kbCounts[2];
+    default:
+        return m_docCount;
     }
 }
 
-TBitset TSearchIndex::evaluate(TTarget target, const std::string& expression) const
-{
+TBitset TSearchIndex::evaluate(TTarget target, const std::string& expression) const {
     const auto node = ParseExpression(expression, target == TTarget::Docs ? &IsDocField : &IsKbField);
     return evaluate(target, *node);
 }
 
-TBitset TSearchIndex::evaluate(TTarget target, const TExprNode& node) const
-{
+TBitset TSearchIndex::evaluate(TTarget target, const TExprNode& node) const {
     const uint32_t size = kbCount(target);
     switch (node.kind) {
     case TExprNode::Kind::All: {
@@ -275,8 +281,7 @@ TBitset TSearchIndex::evaluate(TTarget target, const TExprNode& node) const
     return TBitset(size);
 }
 
-void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitset& out) const
-{
+void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitset& out) const {
     const TClauseSql sql = TranslateClause(target, clause);
     if (sql.sql.empty()) { // YEAR and RN come from the narrow arrays
         long long from = 0, to = 0;
@@ -291,89 +296,76 @@ void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitse
         const bool year = clause.field == "YEAR";
         for (uint32_t id = 1; id < m_docCount; ++id) {
             const long long v = year ? m_year[id] : m_rn[id];
-            if (v >= from && v <= to && m_year[id] != 0)
-                out.set(id);
+            if (v >= from && v <= to && m_year[id] != 0) out.set(id);
         }
         return;
     }
     // A phrase without a single word would make FTS5 complain; it matches nothing.
-    if (sql.sql.find("MATCH") != std::string::npos && !HasWordToken(clause.text))
-        return;
+    if (sql.sql.find("MATCH") != std::string::npos && !HasWordToken(clause.text)) return;
     TStatement st = connection().prepare(sql.sql);
     for (size_t i = 0; i < sql.params.size(); ++i)
         st.bind(static_cast<int>(i + 1), sql.params[i]);
-    const TFacetArrays* lists = sql.expand == TClauseSql::Expand::Values ? &m_valueDocs
-                              : sql.expand == TClauseSql::Expand::Orgs   ? &m_orgDocs
-                              : sql.expand == TClauseSql::Expand::Funds  ? &m_fundDocs
-                                                                         : nullptr;
+    const TFacetArrays* lists = sql.expand == TClauseSql::Expand::Values  ? &m_valueDocs
+                                : sql.expand == TClauseSql::Expand::Orgs  ? &m_orgDocs
+                                : sql.expand == TClauseSql::Expand::Funds ? &m_fundDocs
+                                                                          : nullptr;
     while (st.step()) {
         const long long id = st.intAt(0);
         if (!lists) {
-            if (id > 0 && id < out.size())
-                out.set(static_cast<uint32_t>(id));
+            if (id > 0 && id < out.size()) out.set(static_cast<uint32_t>(id));
             continue;
         }
-        if (id < 0 || static_cast<size_t>(id) + 1 >= lists->offsets.size())
-            continue;
+        if (id < 0 || static_cast<size_t>(id) + 1 >= lists->offsets.size()) continue;
         for (uint32_t i = lists->offsets[id]; i < lists->offsets[id + 1]; ++i)
             out.set(lists->values[i]);
     }
 }
 
-std::array<uint32_t, kDatabaseCount> TSearchIndex::countByDatabase(const TBitset& hits) const
-{
+std::array<uint32_t, kDatabaseCount> TSearchIndex::countByDatabase(const TBitset& hits) const {
     std::array<uint32_t, kDatabaseCount> counts{};
     hits.forEach([&](uint32_t id) { ++counts[m_db[id]]; });
     return counts;
 }
 
 std::vector<uint32_t> TSearchIndex::page(const TBitset& hits, uint32_t dbMask, TSortKey key, bool descending,
-                                         long long pageNo, long long perPage, uint32_t& total) const
-{
+                                         long long pageNo, long long perPage, uint32_t& total) const {
     std::vector<uint32_t> ids;
     hits.forEach([&](uint32_t id) {
-        if (dbMask & (1u << m_db[id]))
-            ids.push_back(id);
+        if (dbMask & (1u << m_db[id])) ids.push_back(id);
     });
     total = static_cast<uint32_t>(ids.size());
-    if (pageNo < 0 || perPage <= 0 || pageNo >= static_cast<long long>(ids.size()))
-        return {};
-    const unsigned long long first = static_cast<unsigned long long>(pageNo) * static_cast<unsigned long long>(perPage);
-    if (first >= ids.size())
-        return {};
+    if (pageNo < 0 || perPage <= 0 || pageNo >= static_cast<long long>(ids.size())) return {};
+    const unsigned long long first =
+        static_cast<unsigned long long>(pageNo) * static_cast<unsigned long long>(perPage);
+    if (first >= ids.size()) return {};
     const size_t last = static_cast<size_t>(std::min<unsigned long long>(ids.size(), first + perPage));
     // Ties fall back to the id, newest record first, so that pages never overlap.
     const auto less = [&](uint32_t a, uint32_t b) {
         const uint32_t va = key == TSortKey::Year ? m_year[a] : m_rn[a];
         const uint32_t vb = key == TSortKey::Year ? m_year[b] : m_rn[b];
-        if (va != vb)
-            return descending ? va > vb : va < vb;
+        if (va != vb) return descending ? va > vb : va < vb;
         return a > b;
     };
     std::partial_sort(ids.begin(), ids.begin() + static_cast<long>(last), ids.end(), less);
-    return std::vector<uint32_t>(ids.begin() + static_cast<long>(first), ids.begin() + static_cast<long>(last));
+    return std::vector<uint32_t>(ids.begin() + static_cast<long>(first),
+                                 ids.begin() + static_cast<long>(last));
 }
 
 std::vector<std::pair<std::string, uint32_t>> TSearchIndex::facet(const TBitset& hits, uint32_t dbMask,
-                                                                  TKeyField field, size_t size) const
-{
+                                                                  TKeyField field, size_t size) const {
     const int slot = facetSlot(field);
-    if (slot < 0)
-        return {};
+    if (slot < 0) return {};
     const TFacetArrays& f = m_facets[slot];
     std::vector<uint32_t> counts(m_values.size(), 0);
     std::vector<uint32_t> seen;
     hits.forEach([&](uint32_t id) {
-        if (!(dbMask & (1u << m_db[id])))
-            return;
+        if (!(dbMask & (1u << m_db[id]))) return;
         for (uint32_t i = f.offsets[id]; i < f.offsets[id + 1]; ++i) {
-            if (counts[f.values[i]]++ == 0)
-                seen.push_back(f.values[i]);
+            if (counts[f.values[i]]++ == 0) seen.push_back(f.values[i]);
         }
     });
     const auto better = [&](uint32_t a, uint32_t b) {
-        if (counts[a] != counts[b])
-            return counts[a] > counts[b];
+        if (counts[a] != counts[b]) return counts[a] > counts[b];
         return m_values[a] < m_values[b];
     };
     const size_t n = std::min(size, seen.size());
@@ -385,50 +377,48 @@ std::vector<std::pair<std::string, uint32_t>> TSearchIndex::facet(const TBitset&
     return out;
 }
 
-std::vector<std::string> TSearchIndex::complete(int kind, const std::string& prefix, size_t size) const
-{
-    if (kind < 0 || kind > 2 || size == 0)
-        return {};
+std::vector<std::string> TSearchIndex::complete(int kind, const std::string& prefix, size_t size) const {
+    if (kind < 0 || kind > 2 || size == 0) return {};
     const std::string key = FoldText(Trim(prefix));
-    if (key.empty())
-        return {};
+    if (key.empty()) return {};
     const auto& list = m_words[kind];
-    auto it = std::lower_bound(list.begin(), list.end(), key, [](const TWord& w, const std::string& k) { return w.fold < k; });
+    auto it = std::lower_bound(list.begin(), list.end(), key,
+                               [](const TWord& w, const std::string& k) { return w.fold < k; });
     std::vector<const TWord*> found;
     // A short prefix may open a long range; a bounded look keeps completion instant.
     for (; it != list.end() && it->fold.compare(0, key.size(), key) == 0 && found.size() < 4096; ++it)
         found.push_back(&*it);
     const size_t n = std::min(size, found.size());
     std::partial_sort(found.begin(), found.begin() + static_cast<long>(n), found.end(),
-                      [](const TWord* a, const TWord* b) { return a->freq != b->freq ? a->freq > b->freq : a->fold < b->fold; });
+                      [](const TWord* a, const TWord* b) {
+                          return a->freq != b->freq ? a->freq > b->freq : a->fold < b->fold;
+                      });
     std::vector<std::string> out;
     for (size_t i = 0; i < n; ++i)
         out.push_back(found[i]->word);
     return out;
 }
 
-std::vector<std::string> TSearchIndex::wordsContaining(const std::string& text, size_t size) const
-{
+std::vector<std::string> TSearchIndex::wordsContaining(const std::string& text, size_t size) const {
     const std::string key = FoldText(Trim(text));
-    if (key.empty())
-        return {};
+    if (key.empty()) return {};
     std::vector<const TWord*> found;
     for (const TWord& w : m_words[0])
-        if (w.fold.find(key) != std::string::npos)
-            found.push_back(&w);
-    std::sort(found.begin(), found.end(),
-              [](const TWord* a, const TWord* b) { return a->freq != b->freq ? a->freq > b->freq : a->fold < b->fold; });
+        if (w.fold.find(key) != std::string::npos) found.push_back(&w);
+    std::sort(found.begin(), found.end(), [](const TWord* a, const TWord* b) {
+        return a->freq != b->freq ? a->freq > b->freq : a->fold < b->fold;
+    });
     std::vector<std::string> out;
     for (size_t i = 0; i < found.size() && i < size; ++i)
         out.push_back(found[i]->word);
     return out;
 }
 
-std::vector<TDocRow> TSearchIndex::fetchDocs(const std::vector<uint32_t>& ids) const
-{
+std::vector<TDocRow> TSearchIndex::fetchDocs(const std::vector<uint32_t>& ids) const {
     std::vector<TDocRow> rows;
-    TStatement st = connection().prepare("SELECT id, db, year, rn, ident, title, keywords, abstract, authors, "
-                                         "teachers, orgs, journal, funds FROM doc WHERE id = ?1");
+    TStatement st =
+        connection().prepare("SELECT id, db, year, rn, ident, title, keywords, abstract, authors, "
+                             "teachers, orgs, journal, funds FROM doc WHERE id = ?1");
     for (uint32_t id : ids) {
         st.bind(1, static_cast<long long>(id));
         if (st.step()) {
@@ -453,18 +443,15 @@ std::vector<TDocRow> TSearchIndex::fetchDocs(const std::vector<uint32_t>& ids) c
     return rows;
 }
 
-static std::vector<std::string> SplitList(const std::string& text)
-{
+static std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> out;
     for (auto& part : Split(text, "%"))
-        if (!part.empty())
-            out.push_back(part);
+        if (!part.empty()) out.push_back(part);
     return out;
 }
 
-std::vector<TKbRow> TSearchIndex::fetchKb(TTarget target, const std::vector<uint32_t>& ids) const
-{
-    const char* sql = target == TTarget::Orgs      ? "SELECT id, name, variants, oldnames FROM org WHERE id = ?1"
+std::vector<TKbRow> TSearchIndex::fetchKb(TTarget target, const std::vector<uint32_t>& ids) const {
+    const char* sql = target == TTarget::Orgs ? "SELECT id, name, variants, oldnames FROM org WHERE id = ?1"
                       : target == TTarget::Experts ? "SELECT id, name, orgs, '' FROM expert WHERE id = ?1"
                                                    : "SELECT id, name, variants, '' FROM fund WHERE id = ?1";
     std::vector<TKbRow> rows;
@@ -484,8 +471,7 @@ std::vector<TKbRow> TSearchIndex::fetchKb(TTarget target, const std::vector<uint
     return rows;
 }
 
-std::vector<TKbRow> TSearchIndex::expertsNamed(const std::string& name) const
-{
+std::vector<TKbRow> TSearchIndex::expertsNamed(const std::string& name) const {
     std::vector<TKbRow> rows;
     TStatement st = connection().prepare("SELECT id, name, orgs FROM expert WHERE name = ?1 ORDER BY id");
     st.bind(1, Trim(name));
@@ -499,14 +485,12 @@ std::vector<TKbRow> TSearchIndex::expertsNamed(const std::string& name) const
     return rows;
 }
 
-std::string TSearchIndex::english(const std::string& zh) const
-{
+std::string TSearchIndex::english(const std::string& zh) const {
     const auto it = m_english.find(zh);
     return it == m_english.end() ? std::string() : it->second;
 }
 
-std::string TSearchIndex::meta(const std::string& key) const
-{
+std::string TSearchIndex::meta(const std::string& key) const {
     TStatement st = connection().prepare("SELECT value FROM meta WHERE key = ?1");
     st.bind(1, key);
     return st.step() ? st.textAt(0) : std::string();

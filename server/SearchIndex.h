@@ -68,8 +68,8 @@ public:
 
     std::array<uint32_t, kDatabaseCount> countByDatabase(const TBitset& hits) const;
     /// Ids of one page (from 0) of the hits inside `dbMask`, sorted; `total` gets all such hits.
-    std::vector<uint32_t> page(const TBitset& hits, uint32_t dbMask, TSortKey key, bool descending, long long pageNo,
-                               long long perPage, uint32_t& total) const;
+    std::vector<uint32_t> page(const TBitset& hits, uint32_t dbMask, TSortKey key, bool descending,
+                               long long pageNo, long long perPage, uint32_t& total) const;
     /// The `size` most frequent values of a key field among the hits inside `dbMask`,
     /// most frequent first (ties by value).
     std::vector<std::pair<std::string, uint32_t>> facet(const TBitset& hits, uint32_t dbMask, TKeyField field,

@@ -8,37 +8,31 @@
 
 namespace norix::server {
 
-std::string ErrorDocument(const std::string& code, const std::string& message)
-{
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Error code=\"" + XmlEscape(code) + "\">" + XmlEscape(message)
-         + "</Error>";
+std::string ErrorDocument(const std::string& code, const std::string& message) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Error code=\"" + XmlEscape(code) + "\">" +
+           XmlEscape(message) + "</Error>";
 }
 
-const std::string& RequiredField(const std::map<std::string, std::string>& f, const std::string& name)
-{
+const std::string& RequiredField(const std::map<std::string, std::string>& f, const std::string& name) {
     const auto it = f.find(name);
-    if (it == f.end())
-        throw TRequestError(400, "missing-field", "缺少字段 " + name);
+    if (it == f.end()) throw TRequestError(400, "missing-field", "缺少字段 " + name);
     return it->second;
 }
 
-long long NumberField(const std::map<std::string, std::string>& f, const std::string& name)
-{
+long long NumberField(const std::map<std::string, std::string>& f, const std::string& name) {
     long long value = 0;
     if (!ParseInt(RequiredField(f, name), value))
         throw TRequestError(400, "bad-number", "字段 " + name + " 应为整数");
     return value;
 }
 
-std::string OptionalField(const std::map<std::string, std::string>& f, const std::string& name)
-{
+std::string OptionalField(const std::map<std::string, std::string>& f, const std::string& name) {
     const auto it = f.find(name);
     return it == f.end() ? std::string() : it->second;
 }
 
 TService::TService(const std::string& dataDir)
-    : m_dataDir(dataDir), m_outbox((std::filesystem::path(dataDir) / "outbox").string())
-{
+    : m_dataDir(dataDir), m_outbox((std::filesystem::path(dataDir) / "outbox").string()) {
     const auto store = std::filesystem::path(dataDir) / "store.db";
     if (!std::filesystem::exists(store))
         throw TDbError("no store in " + dataDir + " (run norix-server init first)");
@@ -46,15 +40,15 @@ TService::TService(const std::string& dataDir)
     CreateSchema(m_index->connection()); // stores made by older builds gain the newer tables
 }
 
-TServiceAnswer TService::handle(const TServiceRequest& request) const
-{
+TServiceAnswer TService::handle(const TServiceRequest& request) const {
     TServiceAnswer answer;
     try {
         TFields fields = ParseFormBody(request.body);
         // Text values arrive as UTF-8; only the verification-code requests may carry the
         // address in the client's code page.
         const std::string type = Trim(OptionalField(fields, "type"));
-        const bool codePageMail = request.endpoint == "UserFactory.ashx" && (type == "remail" || type == "revali");
+        const bool codePageMail =
+            request.endpoint == "UserFactory.ashx" && (type == "remail" || type == "revali");
         for (const auto& [name, value] : fields) {
             if (!IsValidUtf8(value) && !(codePageMail && name == "mail"))
                 throw TRequestError(400, "bad-encoding", "字段 " + name + " 不是 UTF-8");
@@ -85,8 +79,7 @@ TServiceAnswer TService::handle(const TServiceRequest& request) const
         answer.contentType = "text/xml; charset=utf-8";
         answer.body = ErrorDocument("internal", "服务内部错误");
     }
-    if (answer.label.empty())
-        answer.label = request.command;
+    if (answer.label.empty()) answer.label = request.command;
     return answer;
 }
 

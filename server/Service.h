@@ -14,11 +14,11 @@
 namespace norix::server {
 
 struct TServiceRequest {
-    std::string endpoint;   ///< path below /mds/, e.g. "UserFactory.ashx"
-    std::string command;    ///< cmd= of the data interface
-    std::string body;       ///< raw form body
+    std::string endpoint; ///< path below /mds/, e.g. "UserFactory.ashx"
+    std::string command;  ///< cmd= of the data interface
+    std::string body;     ///< raw form body
     std::string remoteAddr;
-    std::string host;       ///< Host header, for addresses the answer hands out
+    std::string host; ///< Host header, for addresses the answer hands out
 };
 
 struct TServiceAnswer {
@@ -65,7 +65,8 @@ private:
     using TFields = std::map<std::string, std::string>;
 
     TServiceAnswer userFactory(const TFields& f, const TServiceRequest& request) const;
-    TServiceAnswer dataInterface(const std::string& command, const TFields& f, const TServiceRequest& request) const;
+    TServiceAnswer dataInterface(const std::string& command, const TFields& f,
+                                 const TServiceRequest& request) const;
     TServiceAnswer dataFactory(const TFields& f) const;
     TServiceAnswer guidanceFactory(const TFields& f) const;
 

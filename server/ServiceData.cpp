@@ -17,52 +17,43 @@ constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 constexpr long long kMaxPageSize = 1000;
 constexpr long long kMaxListSize = 10000;
 
-TServiceAnswer Text(std::string body)
-{
+TServiceAnswer Text(std::string body) {
     TServiceAnswer a;
     a.contentType = "text/plain; charset=utf-8";
     a.body = std::move(body);
     return a;
 }
 
-TServiceAnswer Xml(std::string body)
-{
+TServiceAnswer Xml(std::string body) {
     TServiceAnswer a;
     a.body = std::move(body);
     return a;
 }
 
-std::string Element(const std::string& name, const std::string& text)
-{
+std::string Element(const std::string& name, const std::string& text) {
     return "<" + name + ">" + XmlEscape(text) + "</" + name + ">";
 }
 
-long long ClampedSize(const std::map<std::string, std::string>& f, const char* name, long long max)
-{
+long long ClampedSize(const std::map<std::string, std::string>& f, const char* name, long long max) {
     const long long size = NumberField(f, name);
     return std::clamp<long long>(size, 0, max);
 }
 
-uint32_t MaskOrThrow(const std::string& indexNames)
-{
+uint32_t MaskOrThrow(const std::string& indexNames) {
     const uint32_t mask = DatabaseMaskOfIndexNames(indexNames);
-    if (!mask)
-        throw TRequestError(400, "unknown-index", "未知的数据库 " + indexNames);
+    if (!mask) throw TRequestError(400, "unknown-index", "未知的数据库 " + indexNames);
     return mask;
 }
 
 /// Organizations of a record without their departments ("北京大学 物理学院" -> "北京大学").
-std::string OrgNames(const std::string& orgs)
-{
+std::string OrgNames(const std::string& orgs) {
     std::vector<std::string> names;
     for (const std::string& org : Split(orgs, "%"))
-        if (!org.empty())
-            names.push_back(org.substr(0, org.find(' ')));
+        if (!org.empty()) names.push_back(org.substr(0, org.find(' ')));
     return Join(names, "%");
 }
 
-std::string HitDocument(const TDocRow& r, const std::vector<std::string>& wanted)
-{
+std::string HitDocument(const TDocRow& r, const std::vector<std::string>& wanted) {
     const bool foreign = kDatabases[r.db].foreign;
     std::string fields;
     for (const std::string& name : wanted) {
@@ -100,27 +91,24 @@ std::string HitDocument(const TDocRow& r, const std::vector<std::string>& wanted
     return "<hit>" + Element("id", r.ident) + "<Fields>" + fields + "</Fields></hit>";
 }
 
-std::vector<std::string> ListOf(const std::string& text)
-{
+std::vector<std::string> ListOf(const std::string& text) {
     std::vector<std::string> out;
     for (const std::string& part : Split(text, ","))
-        if (!Trim(part).empty())
-            out.push_back(Trim(part));
+        if (!Trim(part).empty()) out.push_back(Trim(part));
     return out;
 }
 
-TKeyField FacetFieldOrThrow(const std::string& name)
-{
+TKeyField FacetFieldOrThrow(const std::string& name) {
     const auto field = KeyFieldOfName(name);
-    static const TKeyField facetable[] = {TKeyField::AU,     TKeyField::TEA,  TKeyField::FORGC, TKeyField::FIRSTORG,
-                                          TKeyField::FJOUCN, TKeyField::FUND, TKeyField::CKEY};
+    static const TKeyField facetable[] = {TKeyField::AU,       TKeyField::TEA,    TKeyField::FORGC,
+                                          TKeyField::FIRSTORG, TKeyField::FJOUCN, TKeyField::FUND,
+                                          TKeyField::CKEY};
     if (!field || std::find(std::begin(facetable), std::end(facetable), *field) == std::end(facetable))
         throw TRequestError(400, "unknown-facet", "不能分组统计的字段 " + name);
     return *field;
 }
 
-std::string ItemList(const char* root, const std::vector<std::string>& items)
-{
+std::string ItemList(const char* root, const std::vector<std::string>& items) {
     std::string out = std::string(kXmlHead) + "<" + root + ">";
     for (const auto& item : items)
         out += Element("Item", item);
@@ -129,8 +117,8 @@ std::string ItemList(const char* root, const std::vector<std::string>& items)
 
 } // namespace
 
-TServiceAnswer TService::dataInterface(const std::string& command, const TFields& f, const TServiceRequest& request) const
-{
+TServiceAnswer TService::dataInterface(const std::string& command, const TFields& f,
+                                       const TServiceRequest& request) const {
     if (command == "GetNewPingString") {
         TPingRequest ping;
         ping.topic = OptionalField(f, "ZtName");
@@ -141,65 +129,50 @@ TServiceAnswer TService::dataInterface(const std::string& command, const TFields
         ping.toEnglish = Trim(OptionalField(f, "ToEnglish")) == "1";
         return Text(BuildPingExpression(ping, [&](const std::string& zh) { return m_index->english(zh); }));
     }
-    if (command == "GetEsSearch")
-        return records(f);
-    if (command == "GetEsFacets")
-        return facets(f);
-    if (command == "Get_NorixGuanZPings")
-        return followCatalogue(f);
-    if (command == "AttentionDataUpdate")
-        return followCounts(f);
-    if (command == "NewFundReportFactory")
-        return fundTrends(f);
-    if (command == "FundSearchLog")
-        return fundSearchLog(f);
-    if (command == "DataFactory")
-        return IsChapterRequest(f) ? chapterData(f) : countOrSegment(f);
-    if (command == "Get_NorixDir")
-        return reportCatalogue(f);
-    if (command == "Get_ServerTemplateVer")
-        return templateVersion(f);
+    if (command == "GetEsSearch") return records(f);
+    if (command == "GetEsFacets") return facets(f);
+    if (command == "Get_NorixGuanZPings") return followCatalogue(f);
+    if (command == "AttentionDataUpdate") return followCounts(f);
+    if (command == "NewFundReportFactory") return fundTrends(f);
+    if (command == "FundSearchLog") return fundSearchLog(f);
+    if (command == "DataFactory") return IsChapterRequest(f) ? chapterData(f) : countOrSegment(f);
+    if (command == "Get_NorixDir") return reportCatalogue(f);
+    if (command == "Get_ServerTemplateVer") return templateVersion(f);
     if (command == "KeysTool")
-        return hotWords(RequiredField(f, "Query"), Trim(RequiredField(f, "ClusterName")), ClampedSize(f, "Size", kMaxListSize),
-                        OptionalField(f, "IndexName"), "KeysTool");
+        return hotWords(RequiredField(f, "Query"), Trim(RequiredField(f, "ClusterName")),
+                        ClampedSize(f, "Size", kMaxListSize), OptionalField(f, "IndexName"), "KeysTool");
     if (command == "KeyWordPush")
-        return hotWords(RequiredField(f, "query"), "CKEY", ClampedSize(f, "size", kMaxListSize), "", "KeyWordPush");
-    if (command == "KeyWordAutoComplete")
-        return completion(0, f);
-    if (command == "OrgAutoComplete")
-        return completion(1, f);
-    if (command == "FundAutoComplete")
-        return completion(2, f);
-    if (command == "Get_ModuleUrlInfo")
-        return moduleUrls(request);
-    if (command == "SendMail")
-        return sendMail(f);
+        return hotWords(RequiredField(f, "query"), "CKEY", ClampedSize(f, "size", kMaxListSize), "",
+                        "KeyWordPush");
+    if (command == "KeyWordAutoComplete") return completion(0, f);
+    if (command == "OrgAutoComplete") return completion(1, f);
+    if (command == "FundAutoComplete") return completion(2, f);
+    if (command == "Get_ModuleUrlInfo") return moduleUrls(request);
+    if (command == "SendMail") return sendMail(f);
     if (command == "GetUserCheckNewSetUp") {
         TAccounts accounts(m_index->connection());
         return Text(accounts.checkNewSetting(NumberField(f, "UserID")));
     }
     if (command == "SetUserCheckNewSetUp") {
         TAccounts accounts(m_index->connection());
-        return Text(accounts.setCheckNewSetting(NumberField(f, "UserID"), Trim(RequiredField(f, "Check"))) ? "true" : "false");
+        return Text(accounts.setCheckNewSetting(NumberField(f, "UserID"), Trim(RequiredField(f, "Check")))
+                        ? "true"
+                        : "false");
     }
     throw TRequestError(404, "unknown-command", "未知的命令 " + command);
 }
 
-TServiceAnswer TService::countOrSegment(const TFields& f) const
-{
+TServiceAnswer TService::countOrSegment(const TFields& f) const {
     const std::string keyName = Trim(OptionalField(f, "KeyName"));
     const std::string dataType = Trim(OptionalField(f, "DataType"));
-    if (keyName == "ik" && dataType == "A1")
-        return Text(Join(SegmentWords(RequiredField(f, "qstr")), "/"));
-    if (dataType != "S1")
-        throw TRequestError(400, "unsupported", "不支持的数据类型 " + dataType);
+    if (keyName == "ik" && dataType == "A1") return Text(Join(SegmentWords(RequiredField(f, "qstr")), "/"));
+    if (dataType != "S1") throw TRequestError(400, "unsupported", "不支持的数据类型 " + dataType);
     const TBitset hits = m_index->evaluate(TTarget::Docs, RequiredField(f, "qstr"));
     const auto counts = m_index->countByDatabase(hits);
     std::string out = std::string(kXmlHead) + "<Counts>";
     for (const std::string& raw : Split(RequiredField(f, "dbType"), ",")) {
         const std::string code = Trim(raw);
-        if (code.empty())
-            continue;
+        if (code.empty()) continue;
         const auto db = DatabaseOfCode(code);
         // Unknown codes keep their place with a count of 0: the client reads by position.
         const std::string name = db ? code : std::string("Unknown");
@@ -208,8 +181,7 @@ TServiceAnswer TService::countOrSegment(const TFields& f) const
     return Xml(out + "</Counts>");
 }
 
-TServiceAnswer TService::records(const TFields& f) const
-{
+TServiceAnswer TService::records(const TFields& f) const {
     const long long pageNo = NumberField(f, "pageNumber");
     const long long perPage = std::min(NumberField(f, "pagePerNo"), kMaxPageSize);
     const uint32_t mask = MaskOrThrow(RequiredField(f, "indexName"));
@@ -230,22 +202,20 @@ TServiceAnswer TService::records(const TFields& f) const
     const TBitset hits = m_index->evaluate(TTarget::Docs, RequiredField(f, "queryString"));
     uint32_t total = 0;
     const auto ids = m_index->page(hits, mask, key, descending, pageNo, perPage, total);
-    std::string out = std::string(kXmlHead) + "<SearchResult>" + Element("hitsCount", std::to_string(total))
-                    + Element("pageNumber", std::to_string(pageNo)) + "<HitStatus><hits>";
+    std::string out = std::string(kXmlHead) + "<SearchResult>" + Element("hitsCount", std::to_string(total)) +
+                      Element("pageNumber", std::to_string(pageNo)) + "<HitStatus><hits>";
     for (const TDocRow& row : m_index->fetchDocs(ids))
         out += HitDocument(row, wanted);
     return Xml(out + "</hits></HitStatus></SearchResult>");
 }
 
-TServiceAnswer TService::facets(const TFields& f) const
-{
+TServiceAnswer TService::facets(const TFields& f) const {
     const uint32_t mask = MaskOrThrow(RequiredField(f, "indexName"));
     const long long size = ClampedSize(f, "size", kMaxListSize);
     std::vector<TKeyField> fields;
     for (const std::string& name : ListOf(RequiredField(f, "facets")))
         fields.push_back(FacetFieldOrThrow(name));
-    if (fields.empty())
-        throw TRequestError(400, "missing-field", "缺少分组字段");
+    if (fields.empty()) throw TRequestError(400, "missing-field", "缺少分组字段");
     const TBitset hits = m_index->evaluate(TTarget::Docs, RequiredField(f, "queryString"));
     std::string out = std::string(kXmlHead) + "<Facets>";
     for (TKeyField field : fields) {
@@ -259,8 +229,7 @@ TServiceAnswer TService::facets(const TFields& f) const
 }
 
 TServiceAnswer TService::hotWords(const std::string& query, const std::string& cluster, long long size,
-                                  const std::string& indexNames, const std::string& root) const
-{
+                                  const std::string& indexNames, const std::string& root) const {
     const TKeyField field = FacetFieldOrThrow(cluster);
     const uint32_t mask = Trim(indexNames).empty() ? (1u << kDatabaseCount) - 1 : MaskOrThrow(indexNames);
     const TBitset hits = m_index->evaluate(TTarget::Docs, query);
@@ -270,8 +239,7 @@ TServiceAnswer TService::hotWords(const std::string& query, const std::string& c
     std::string out = std::string(kXmlHead) + "<" + root + ">";
     long long n = 0;
     for (const auto& [value, count] : values) {
-        if (n >= size)
-            break;
+        if (n >= size) break;
         if (field == TKeyField::CKEY && folded.find("\"" + FoldText(value) + "\"") != std::string::npos)
             continue;
         out += "<Item>" + Element("Key", value) + Element("Value", std::to_string(count)) + "</Item>";
@@ -280,30 +248,28 @@ TServiceAnswer TService::hotWords(const std::string& query, const std::string& c
     return Xml(out + "</" + root + ">");
 }
 
-TServiceAnswer TService::completion(int kind, const TFields& f) const
-{
+TServiceAnswer TService::completion(int kind, const TFields& f) const {
     const long long size = ClampedSize(f, "size", 100);
-    return Xml(ItemList("AutoComplete", m_index->complete(kind, RequiredField(f, "query"), static_cast<size_t>(size))));
+    return Xml(ItemList("AutoComplete",
+                        m_index->complete(kind, RequiredField(f, "query"), static_cast<size_t>(size))));
 }
 
-TServiceAnswer TService::sendMail(const TFields& f) const
-{
+TServiceAnswer TService::sendMail(const TFields& f) const {
     const std::string to = Trim(RequiredField(f, "EmailAddr"));
-    if (!IsMailAddress(to))
-        return Text("邮件地址无效");
+    if (!IsMailAddress(to)) return Text("邮件地址无效");
     if (m_outbox.write(to, RequiredField(f, "EmailTitle"), RequiredField(f, "EmailContent")).empty())
         return Text("邮件无法写入发件箱");
     return Text("true");
 }
 
-TServiceAnswer TService::moduleUrls(const TServiceRequest& request) const
-{
-    const std::string base = "http://" + (request.host.empty() ? std::string("127.0.0.1") : request.host) + "/mds/pages/";
+TServiceAnswer TService::moduleUrls(const TServiceRequest& request) const {
+    const std::string base =
+        "http://" + (request.host.empty() ? std::string("127.0.0.1") : request.host) + "/mds/pages/";
     const auto url = [&](const char* page) { return Element("URL", base + page); };
-    return Xml(std::string(kXmlHead) + "<UrlList><FreeResources>" + Element("URL2", base + "record?id=")
-               + "</FreeResources><MyAttention>" + url("attention") + "</MyAttention><News>" + url("news")
-               + "</News><AcademicSearch>" + url("search") + "</AcademicSearch><CheckNew>" + url("checknew")
-               + "</CheckNew><Video>" + url("video") + "</Video></UrlList>");
+    return Xml(std::string(kXmlHead) + "<UrlList><FreeResources>" + Element("URL2", base + "record?id=") +
+               "</FreeResources><MyAttention>" + url("attention") + "</MyAttention><News>" + url("news") +
+               "</News><AcademicSearch>" + url("search") + "</AcademicSearch><CheckNew>" + url("checknew") +
+               "</CheckNew><Video>" + url("video") + "</Video></UrlList>");
 }
 
 } // namespace norix::server

@@ -13,41 +13,35 @@ namespace {
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 constexpr long long kMaxPageSize = 1000;
 
-TServiceAnswer Xml(std::string body)
-{
+TServiceAnswer Xml(std::string body) {
     TServiceAnswer a;
     a.body = std::move(body);
     return a;
 }
 
 /// Names inside one search-set record are joined by "@"; a literal "@" is doubled.
-std::string AtJoined(const std::vector<std::string>& names)
-{
+std::string AtJoined(const std::vector<std::string>& names) {
     std::vector<std::string> escaped;
     for (const auto& n : names)
         escaped.push_back(ReplaceAll(n, "@", "@@"));
     return Join(escaped, "@");
 }
 
-std::vector<uint32_t> Ids(const TBitset& hits)
-{
+std::vector<uint32_t> Ids(const TBitset& hits) {
     std::vector<uint32_t> ids;
     hits.forEach([&](uint32_t id) { ids.push_back(id); });
     return ids;
 }
 
-std::vector<uint32_t> Slice(const std::vector<uint32_t>& ids, size_t first, size_t count)
-{
-    if (first >= ids.size())
-        return {};
+std::vector<uint32_t> Slice(const std::vector<uint32_t>& ids, size_t first, size_t count) {
+    if (first >= ids.size()) return {};
     return std::vector<uint32_t>(ids.begin() + static_cast<long>(first),
                                  ids.begin() + static_cast<long>(std::min(ids.size(), first + count)));
 }
 
 } // namespace
 
-TServiceAnswer TService::dataFactory(const TFields& f) const
-{
+TServiceAnswer TService::dataFactory(const TFields& f) const {
     const std::string type = Trim(RequiredField(f, "type"));
     TServiceAnswer answer;
     if (type == "2")
@@ -62,8 +56,7 @@ TServiceAnswer TService::dataFactory(const TFields& f) const
     return answer;
 }
 
-TServiceAnswer TService::searchSet(const TFields& f) const
-{
+TServiceAnswer TService::searchSet(const TFields& f) const {
     const std::string dbType = Trim(RequiredField(f, "dbType"));
     const long long size = std::clamp<long long>(NumberField(f, "pagerecno"), 1, kMaxPageSize);
     const long long pageNo = NumberField(f, "pageno");
@@ -81,8 +74,9 @@ TServiceAnswer TService::searchSet(const TFields& f) const
         target = TTarget::Funds;
         dbName = "mds_fund";
     } else {
-        const auto it = std::find_if(kDatabases.begin(), kDatabases.end(),
-                                     [&](const TDatabaseInfo& d) { return !d.kbCode.empty() && d.kbCode == dbType; });
+        const auto it = std::find_if(kDatabases.begin(), kDatabases.end(), [&](const TDatabaseInfo& d) {
+            return !d.kbCode.empty() && d.kbCode == dbType;
+        });
         if (it == kDatabases.end())
             throw TRequestError(400, "unknown-database", "未知的数据库代码 " + dbType);
         target = TTarget::Docs;
@@ -91,59 +85,60 @@ TServiceAnswer TService::searchSet(const TFields& f) const
     TBitset hits = m_index->evaluate(target, qstr);
     std::vector<uint32_t> ids = Ids(hits);
     if (target == TTarget::Docs) {
-        const int db = static_cast<int>(std::find_if(kDatabases.begin(), kDatabases.end(),
-                                                     [&](const TDatabaseInfo& d) { return d.kbCode == dbType; })
-                                        - kDatabases.begin());
+        const int db =
+            static_cast<int>(std::find_if(kDatabases.begin(), kDatabases.end(),
+                                          [&](const TDatabaseInfo& d) { return d.kbCode == dbType; }) -
+                             kDatabases.begin());
         std::erase_if(ids, [&](uint32_t id) { return m_index->dbOf(id) != db; });
     }
     // Pages count from 1; page 0 is the first page as well (the client asks 0, 2, 3, ...).
     const size_t first = static_cast<size_t>(std::max<long long>(pageNo - 1, 0)) * static_cast<size_t>(size);
     const auto page = pageNo < 0 ? std::vector<uint32_t>() : Slice(ids, first, static_cast<size_t>(size));
-    std::string out = "<meta name=\"TotalHitRec\" content=\"" + std::to_string(ids.size()) + "\">\n"
-                    + "<meta name=\"DbnameCount\" content=\"" + dbName + ":" + std::to_string(ids.size()) + ",\">\n";
+    std::string out = "<meta name=\"TotalHitRec\" content=\"" + std::to_string(ids.size()) + "\">\n" +
+                      "<meta name=\"DbnameCount\" content=\"" + dbName + ":" + std::to_string(ids.size()) +
+                      ",\">\n";
     if (target == TTarget::Docs) {
         for (const TDocRow& row : m_index->fetchDocs(page))
-            out += "<Record id=\"" + XmlEscape(row.ident) + "\"><![CDATA[" + CdataEscape(row.title) + "]]></Record>\n";
+            out += "<Record id=\"" + XmlEscape(row.ident) + "\"><![CDATA[" + CdataEscape(row.title) +
+                   "]]></Record>\n";
     } else {
         for (const TKbRow& row : m_index->fetchKb(target, page)) {
             std::vector<std::string> names{row.name};
             names.insert(names.end(), row.variants.begin(), row.variants.end());
             names.insert(names.end(), row.oldNames.begin(), row.oldNames.end());
-            out += "<Record id=\"" + std::to_string(row.id) + "\"><![CDATA[" + CdataEscape(AtJoined(names)) + "]]></Record>\n";
+            out += "<Record id=\"" + std::to_string(row.id) + "\"><![CDATA[" + CdataEscape(AtJoined(names)) +
+                   "]]></Record>\n";
         }
     }
     return Xml(out);
 }
 
-TServiceAnswer TService::authorOrgs(const TFields& f) const
-{
+TServiceAnswer TService::authorOrgs(const TFields& f) const {
     const std::string dbType = Trim(RequiredField(f, "dbType"));
     const std::string fmtType = Trim(OptionalField(f, "fmtType"));
     if (dbType != "19" || fmtType != "2")
         throw TRequestError(400, "unsupported", "只支持作者相关机构（dbType=19, fmtType=2）");
     std::string out = std::string(kXmlHead) + "<AuthorOrgs>";
     for (const TKbRow& expert : m_index->expertsNamed(ReplaceAll(RequiredField(f, "qstr"), "~^~", "+"))) {
-        out += "<Record><姓名>" + XmlEscape(expert.name) + "</姓名><单位名称><![CDATA["
-             + CdataEscape(Join(expert.orgs, "%")) + "]]></单位名称></Record>";
+        out += "<Record><姓名>" + XmlEscape(expert.name) + "</姓名><单位名称><![CDATA[" +
+               CdataEscape(Join(expert.orgs, "%")) + "]]></单位名称></Record>";
     }
     return Xml(out + "</AuthorOrgs>");
 }
 
-TServiceAnswer TService::recommend(const TFields& f) const
-{
+TServiceAnswer TService::recommend(const TFields& f) const {
     const long long size = std::clamp<long long>(NumberField(f, "pagerecno"), 0, kMaxPageSize);
     const bool orgs = Trim(OptionalField(f, "showup")) == "true";
     const TBitset hits = m_index->evaluate(TTarget::Docs, RequiredField(f, "qstr"));
     const uint32_t chinese = (1u << kDatabaseCount) - 1;
     std::string out = std::string(kXmlHead) + "<Recommend>";
-    for (const auto& [name, count] : m_index->facet(hits, chinese, orgs ? TKeyField::FORGC : TKeyField::AU,
-                                                    static_cast<size_t>(size)))
+    for (const auto& [name, count] :
+         m_index->facet(hits, chinese, orgs ? TKeyField::FORGC : TKeyField::AU, static_cast<size_t>(size)))
         out += "<Item><Key>" + XmlEscape(name) + "</Key></Item>";
     return Xml(out + "</Recommend>");
 }
 
-TServiceAnswer TService::guidanceFactory(const TFields& f) const
-{
+TServiceAnswer TService::guidanceFactory(const TFields& f) const {
     const std::string type = Trim(RequiredField(f, "type"));
     const long long count = std::clamp<long long>(NumberField(f, "count"), 0, kMaxPageSize);
     std::string root;
@@ -171,8 +166,8 @@ TServiceAnswer TService::guidanceFactory(const TFields& f) const
     std::vector<std::string> cleaned;
     for (const auto& n : names)
         cleaned.push_back(ReplaceAll(n, "%", ""));
-    TServiceAnswer answer = Xml(std::string(kXmlHead) + "<Guidance><" + root + "><![CDATA[" + CdataEscape(Join(cleaned, "%"))
-                                + "]]></" + root + "></Guidance>");
+    TServiceAnswer answer = Xml(std::string(kXmlHead) + "<Guidance><" + root + "><![CDATA[" +
+                                CdataEscape(Join(cleaned, "%")) + "]]></" + root + "></Guidance>");
     answer.label = "type=" + type;
     return answer;
 }

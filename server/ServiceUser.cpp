@@ -13,58 +13,58 @@ namespace {
 
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 
-const char* kUserOrder[] = {"uid",    "regid",    "unitname", "unitadd", "unitcode", "userName", "displayName", "userPass",
-                            "sex",    "linkmail", "regdate",  "regip",   "adminid",  "state",    "telcode"};
-const char* kGroupOrder[] = {"regid",   "regname",  "regpass", "sex",     "mail",    "regdate",
-                             "state",   "unitname", "unitadd", "telcode", "unitcode"};
+const char* kUserOrder[] = {"uid",      "regid",       "unitname", "unitadd", "unitcode",
+                            "userName", "displayName", "userPass", "sex",     "linkmail",
+                            "regdate",  "regip",       "adminid",  "state",   "telcode"};
+const char* kGroupOrder[] = {"regid", "regname",  "regpass", "sex",     "mail",    "regdate",
+                             "state", "unitname", "unitadd", "telcode", "unitcode"};
 
 template <size_t N>
-std::string RecordDocument(const char* root, int result, const TRecordFields* fields, const char* (&order)[N])
-{
+std::string RecordDocument(const char* root, int result, const TRecordFields* fields,
+                           const char* (&order)[N]) {
     std::string out = std::string(kXmlHead) + "<" + root + "><Result>" + std::to_string(result) + "</Result>";
     if (fields) {
         for (const char* name : order) {
             const auto it = fields->find(name);
-            out += std::string("<") + name + ">" + XmlEscape(it == fields->end() ? "" : it->second) + "</" + name + ">";
+            out += std::string("<") + name + ">" + XmlEscape(it == fields->end() ? "" : it->second) + "</" +
+                   name + ">";
         }
     }
     return out + "</" + root + ">";
 }
 
-TServiceAnswer Text(std::string body)
-{
+TServiceAnswer Text(std::string body) {
     TServiceAnswer a;
     a.contentType = "text/plain; charset=utf-8";
     a.body = std::move(body);
     return a;
 }
 
-TServiceAnswer Xml(std::string body)
-{
+TServiceAnswer Xml(std::string body) {
     TServiceAnswer a;
     a.body = std::move(body);
     return a;
 }
 
 /// The contact address of "remail": UTF-8 as a rule, GB18030 from the client's code page.
-std::string MailAddress(const std::string& raw)
-{
+std::string MailAddress(const std::string& raw) {
     return IsValidUtf8(raw) ? Trim(raw) : Trim(Gb18030ToUtf8(raw));
 }
 
 } // namespace
 
-TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& request) const
-{
+TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& request) const {
     const std::string type = Trim(RequiredField(f, "type"));
     TAccounts accounts(m_index->connection());
     TServiceAnswer answer;
     if (type == "snew") {
         const auto user = accounts.signIn(RequiredField(f, "username"), RequiredField(f, "userpass"));
-        answer = Xml(user ? RecordDocument("User", 1, &*user, kUserOrder) : RecordDocument("User", -6, nullptr, kUserOrder));
+        answer = Xml(user ? RecordDocument("User", 1, &*user, kUserOrder)
+                          : RecordDocument("User", -6, nullptr, kUserOrder));
     } else if (type == "sg") {
         const auto user = accounts.user(NumberField(f, "uid"));
-        answer = Xml(user ? RecordDocument("User", 1, &*user, kUserOrder) : RecordDocument("User", -6, nullptr, kUserOrder));
+        answer = Xml(user ? RecordDocument("User", 1, &*user, kUserOrder)
+                          : RecordDocument("User", -6, nullptr, kUserOrder));
     } else if (type == "rg") {
         const auto group = accounts.group(NumberField(f, "regid"));
         answer = Xml(group ? RecordDocument("Group", 1, &*group, kGroupOrder)
@@ -73,18 +73,23 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
         const long long uid = NumberField(f, "uid");
         answer = Text(std::to_string(accounts.saveUser(uid, f)));
     } else if (type == "src") {
-        TRecordFields group{{"unitname", OptionalField(f, "unitname")}, {"unitadd", OptionalField(f, "unitadd")},
-                            {"unitcode", OptionalField(f, "unitcode")}, {"regname", RequiredField(f, "regname")},
-                            {"regpass", RequiredField(f, "regpass")},   {"sex", OptionalField(f, "sex")},
-                            {"mail", OptionalField(f, "mail")},         {"telcode", OptionalField(f, "telcode")}};
-        TRecordFields user{{"userName", RequiredField(f, "userName")},  {"userPass", RequiredField(f, "userPass")},
-                           {"displayName", OptionalField(f, "displayName")}, {"linkmail", OptionalField(f, "linkmail")},
-                           {"telcode", OptionalField(f, "telcode")},     {"regip", OptionalField(f, "regip")},
-                           {"unitname", OptionalField(f, "unitname")},   {"unitadd", OptionalField(f, "unitadd")},
-                           {"unitcode", OptionalField(f, "unitcode")},   {"sex", OptionalField(f, "sex")}};
+        TRecordFields group{
+            {"unitname", OptionalField(f, "unitname")}, {"unitadd", OptionalField(f, "unitadd")},
+            {"unitcode", OptionalField(f, "unitcode")}, {"regname", RequiredField(f, "regname")},
+            {"regpass", RequiredField(f, "regpass")},   {"sex", OptionalField(f, "sex")},
+            {"mail", OptionalField(f, "mail")},         {"telcode", OptionalField(f, "telcode")}};
+        TRecordFields user{
+            {"userName", RequiredField(f, "userName")},       {"userPass", RequiredField(f, "userPass")},
+            {"displayName", OptionalField(f, "displayName")}, {"linkmail", OptionalField(f, "linkmail")},
+            {"telcode", OptionalField(f, "telcode")},         {"regip", OptionalField(f, "regip")},
+            {"unitname", OptionalField(f, "unitname")},       {"unitadd", OptionalField(f, "unitadd")},
+            {"unitcode", OptionalField(f, "unitcode")},       {"sex", OptionalField(f, "sex")}};
         answer = Text(std::to_string(accounts.signUp(group, user)));
     } else if (type == "revali") {
-        answer = Text(accounts.checkVerificationCode(MailAddress(RequiredField(f, "mail")), RequiredField(f, "vali")) ? "1" : "0");
+        answer = Text(
+            accounts.checkVerificationCode(MailAddress(RequiredField(f, "mail")), RequiredField(f, "vali"))
+                ? "1"
+                : "0");
     } else if (type == "remail") {
         const std::string mail = MailAddress(RequiredField(f, "mail"));
         if (!IsMailAddress(mail)) {
@@ -98,15 +103,15 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
             answer = Text(path.empty() ? "0" : "1");
         }
     } else if (type == "slc") {
-        answer = Text(std::to_string(accounts.openReportLog(NumberField(f, "rid"), NumberField(f, "uid"),
-                                                            OptionalField(f, "sconf"))));
+        answer = Text(std::to_string(
+            accounts.openReportLog(NumberField(f, "rid"), NumberField(f, "uid"), OptionalField(f, "sconf"))));
     } else if (type == "slu") {
         answer = Text(std::to_string(accounts.closeReportLog(NumberField(f, "sid"))));
     } else if (type == "iplogin") {
         // The protocol carries a password here; a one-time token stands in for it.
         const auto token = accounts.issueIpToken(request.remoteAddr);
-        answer = token ? Xml(std::string(kXmlHead) + "<IpLogin><UserName>" + XmlEscape(token->first)
-                             + "</UserName><UserPass>" + token->second + "</UserPass></IpLogin>")
+        answer = token ? Xml(std::string(kXmlHead) + "<IpLogin><UserName>" + XmlEscape(token->first) +
+                             "</UserName><UserPass>" + token->second + "</UserPass></IpLogin>")
                        : Text("");
     } else if (type == "udinfo") {
         answer = dataSources();
@@ -117,30 +122,28 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
     return answer;
 }
 
-TServiceAnswer TService::dataSources() const
-{
+TServiceAnswer TService::dataSources() const {
     // Per database: all records, the records of the latest year as the last update, the build date.
-    const TBitset all = m_index->evaluate(TTarget::Docs, *[] {
-        auto node = std::make_unique<TExprNode>();
-        node->kind = TExprNode::Kind::All;
-        return node;
-    }());
+    const TBitset all = m_index->evaluate(
+        TTarget::Docs, *[] {
+            auto node = std::make_unique<TExprNode>();
+            node->kind = TExprNode::Kind::All;
+            return node;
+        }());
     const auto totals = m_index->countByDatabase(all);
     int latest = 0;
     all.forEach([&](uint32_t id) { latest = std::max(latest, m_index->yearOf(id)); });
     std::array<uint32_t, kDatabaseCount> recent{};
     all.forEach([&](uint32_t id) {
-        if (m_index->yearOf(id) == latest)
-            ++recent[m_index->dbOf(id)];
+        if (m_index->yearOf(id) == latest) ++recent[m_index->dbOf(id)];
     });
     std::string date = m_index->meta("built");
-    if (date.size() >= 10)
-        date = ReplaceAll(date.substr(0, 10), "-", "/");
+    if (date.size() >= 10) date = ReplaceAll(date.substr(0, 10), "-", "/");
     std::string out = std::string(kXmlHead) + "<DataSource>";
     for (int i = 0; i < kDatabaseCount; ++i) {
-        out += "<Record><资源库名称>" + XmlEscape(std::string(kDatabases[i].caption)) + "</资源库名称><当期数量>"
-             + std::to_string(totals[i]) + "</当期数量><更新数量>" + std::to_string(recent[i]) + "</更新数量><更新日期>"
-             + XmlEscape(date) + "</更新日期></Record>";
+        out += "<Record><资源库名称>" + XmlEscape(std::string(kDatabases[i].caption)) +
+               "</资源库名称><当期数量>" + std::to_string(totals[i]) + "</当期数量><更新数量>" +
+               std::to_string(recent[i]) + "</更新数量><更新日期>" + XmlEscape(date) + "</更新日期></Record>";
     }
     return Xml(out + "</DataSource>");
 }

@@ -6,8 +6,7 @@
 
 namespace norix::server {
 
-void CreateSchema(TDatabase& db)
-{
+void CreateSchema(TDatabase& db) {
     db.exec(R"SQL(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS doc(
@@ -77,38 +76,31 @@ struct TStoreWriter::Statements {
           docFund(db.prepare("INSERT OR IGNORE INTO doc_fund(fund,doc) VALUES(?,?)")),
           expert(db.prepare("INSERT INTO expert(name,orgs) VALUES(?,?)")),
           ftExpert(db.prepare("INSERT INTO ft_expert(rowid,name) VALUES(?,?)")),
-          word(db.prepare("INSERT OR REPLACE INTO word(kind,word,freq) VALUES(?,?,?)"))
-    {
-    }
+          word(db.prepare("INSERT OR REPLACE INTO word(kind,word,freq) VALUES(?,?,?)")) {}
     std::unordered_map<std::string, long long> valCache;
     long long nextDoc = 1;
 };
 
-TStoreWriter::TStoreWriter(const std::string& path) : m_db(std::make_unique<TDatabase>(path, true))
-{
+TStoreWriter::TStoreWriter(const std::string& path) : m_db(std::make_unique<TDatabase>(path, true)) {
     m_db->exec("PRAGMA synchronous=NORMAL");
     CreateSchema(*m_db);
     m_st = std::make_unique<Statements>(*m_db);
     auto last = m_db->prepare("SELECT coalesce(max(id),0)+1 FROM doc");
-    if (last.step())
-        m_st->nextDoc = last.intAt(0);
+    if (last.step()) m_st->nextDoc = last.intAt(0);
     m_tx = std::make_unique<TTransaction>(*m_db);
 }
 
 TStoreWriter::~TStoreWriter() = default;
 
-void TStoreWriter::maybeCommit()
-{
-    if (++m_pending < 20000)
-        return;
+void TStoreWriter::maybeCommit() {
+    if (++m_pending < 20000) return;
     m_tx->commit();
     m_tx = std::make_unique<TTransaction>(*m_db);
     m_pending = 0;
 }
 
 long long TStoreWriter::addOrg(const std::string& name, const std::vector<std::string>& variants,
-                               const std::vector<std::string>& oldNames)
-{
+                               const std::vector<std::string>& oldNames) {
     // "；" between names keeps a phrase from running from one name into the next.
     m_st->org.bind(1, name).bind(2, Join(variants, "%")).bind(3, Join(oldNames, "%")).run();
     const long long id = m_db->lastInsertId();
@@ -119,8 +111,7 @@ long long TStoreWriter::addOrg(const std::string& name, const std::vector<std::s
     return id;
 }
 
-long long TStoreWriter::addFund(const std::string& name, const std::vector<std::string>& variants)
-{
+long long TStoreWriter::addFund(const std::string& name, const std::vector<std::string>& variants) {
     m_st->fund.bind(1, name).bind(2, Join(variants, "%")).run();
     const long long id = m_db->lastInsertId();
     std::vector<std::string> names{name};
@@ -130,8 +121,7 @@ long long TStoreWriter::addFund(const std::string& name, const std::vector<std::
     return id;
 }
 
-long long TStoreWriter::addExpert(const std::string& name, const std::vector<std::string>& orgs)
-{
+long long TStoreWriter::addExpert(const std::string& name, const std::vector<std::string>& orgs) {
     m_st->expert.bind(1, name).bind(2, Join(orgs, "%")).run();
     const long long id = m_db->lastInsertId();
     m_st->ftExpert.bind(1, id).bind(2, name).run();
@@ -139,11 +129,9 @@ long long TStoreWriter::addExpert(const std::string& name, const std::vector<std
     return id;
 }
 
-long long TStoreWriter::valueId(TKeyField field, const std::string& value)
-{
+long long TStoreWriter::valueId(TKeyField field, const std::string& value) {
     std::string key = std::to_string(static_cast<int>(field)) + '\x1f' + value;
-    if (auto it = m_st->valCache.find(key); it != m_st->valCache.end())
-        return it->second;
+    if (auto it = m_st->valCache.find(key); it != m_st->valCache.end()) return it->second;
     long long id = 0;
     m_st->valFind.bind(1, static_cast<int>(field)).bind(2, value);
     if (m_st->valFind.step()) {
@@ -158,26 +146,33 @@ long long TStoreWriter::valueId(TKeyField field, const std::string& value)
     return id;
 }
 
-static std::string OrgNameOnly(const std::string& written)
-{
+static std::string OrgNameOnly(const std::string& written) {
     const size_t blank = written.find(' ');
     return blank == std::string::npos ? written : written.substr(0, blank);
 }
 
-long long TStoreWriter::addDoc(const TDocRecord& r)
-{
+long long TStoreWriter::addDoc(const TDocRecord& r) {
     const long long id = m_st->nextDoc++;
-    m_st->doc.bind(1, id).bind(2, r.db).bind(3, r.year).bind(4, r.rn).bind(5, r.ident).bind(6, r.title)
-        .bind(7, Join(r.keywords, "%")).bind(8, r.abstract).bind(9, Join(r.authors, "%"))
-        .bind(10, Join(r.teachers, "%")).bind(11, Join(r.orgs, "%")).bind(12, r.journal)
-        .bind(13, Join(r.funds, "%")).bind(14, r.fundSupport ? 1 : 0).run();
+    m_st->doc.bind(1, id)
+        .bind(2, r.db)
+        .bind(3, r.year)
+        .bind(4, r.rn)
+        .bind(5, r.ident)
+        .bind(6, r.title)
+        .bind(7, Join(r.keywords, "%"))
+        .bind(8, r.abstract)
+        .bind(9, Join(r.authors, "%"))
+        .bind(10, Join(r.teachers, "%"))
+        .bind(11, Join(r.orgs, "%"))
+        .bind(12, r.journal)
+        .bind(13, Join(r.funds, "%"))
+        .bind(14, r.fundSupport ? 1 : 0)
+        .run();
     m_st->ftTk.bind(1, id).bind(2, r.title).bind(3, Join(r.keywords, "；")).run();
-    if (!r.abstract.empty())
-        m_st->ftAb.bind(1, id).bind(2, r.abstract).run();
+    if (!r.abstract.empty()) m_st->ftAb.bind(1, id).bind(2, r.abstract).run();
 
     const auto post = [&](TKeyField field, const std::string& value) {
-        if (!value.empty())
-            m_st->post.bind(1, valueId(field, value)).bind(2, id).run();
+        if (!value.empty()) m_st->post.bind(1, valueId(field, value)).bind(2, id).run();
     };
     for (const auto& v : r.authors)
         post(TKeyField::AU, v);
@@ -187,21 +182,16 @@ long long TStoreWriter::addDoc(const TDocRecord& r)
     for (size_t i = 0; i < r.orgs.size(); ++i) {
         // Chinese records write a department after a blank; English names have blanks of their own.
         const std::string name = foreign ? r.orgs[i] : OrgNameOnly(r.orgs[i]);
-        if (!foreign)
-            post(TKeyField::FORGC, name);
-        if (i == 0)
-            post(TKeyField::FIRSTORG, name);
-        if (i < r.orgIds.size() && r.orgIds[i] > 0)
-            m_st->docOrg.bind(1, r.orgIds[i]).bind(2, id).run();
+        if (!foreign) post(TKeyField::FORGC, name);
+        if (i == 0) post(TKeyField::FIRSTORG, name);
+        if (i < r.orgIds.size() && r.orgIds[i] > 0) m_st->docOrg.bind(1, r.orgIds[i]).bind(2, id).run();
     }
     post(TKeyField::FJOUCN, r.journal);
     for (size_t i = 0; i < r.funds.size(); ++i) {
         post(TKeyField::FUND, r.funds[i]);
-        if (i < r.fundIds.size() && r.fundIds[i] > 0)
-            m_st->docFund.bind(1, r.fundIds[i]).bind(2, id).run();
+        if (i < r.fundIds.size() && r.fundIds[i] > 0) m_st->docFund.bind(1, r.fundIds[i]).bind(2, id).run();
     }
-    if (r.fundSupport)
-        post(TKeyField::FUNDSUPPORT, "1");
+    if (r.fundSupport) post(TKeyField::FUNDSUPPORT, "1");
     for (const auto& v : r.core)
         post(TKeyField::CORE, v);
     for (const auto& v : r.publisher)
@@ -215,26 +205,22 @@ long long TStoreWriter::addDoc(const TDocRecord& r)
     return id;
 }
 
-void TStoreWriter::addWord(int kind, const std::string& word, long long freq)
-{
+void TStoreWriter::addWord(int kind, const std::string& word, long long freq) {
     m_st->word.bind(1, kind).bind(2, word).bind(3, freq).run();
     maybeCommit();
 }
 
-void TStoreWriter::addTranslation(const std::string& zh, const std::string& en)
-{
+void TStoreWriter::addTranslation(const std::string& zh, const std::string& en) {
     auto st = m_db->prepare("INSERT OR REPLACE INTO translation(zh,en) VALUES(?,?)");
     st.bind(1, zh).bind(2, en).run();
 }
 
-void TStoreWriter::setMeta(const std::string& key, const std::string& value)
-{
+void TStoreWriter::setMeta(const std::string& key, const std::string& value) {
     auto st = m_db->prepare("INSERT OR REPLACE INTO meta(key,value) VALUES(?,?)");
     st.bind(1, key).bind(2, value).run();
 }
 
-void TStoreWriter::finish()
-{
+void TStoreWriter::finish() {
     m_tx->commit();
     m_tx.reset();
     for (const char* table : {"ft_tk", "ft_ab", "ft_org", "ft_fund", "ft_expert"})

@@ -13,17 +13,17 @@ namespace norix::server {
 
 /// One literature record as it is stored.
 struct TDocRecord {
-    int db = 0;   ///< 0..9, order of kDatabases
+    int db = 0; ///< 0..9, order of kDatabases
     int year = 0;
-    int rn = 0;   ///< times cited
+    int rn = 0; ///< times cited
     std::string ident;
     std::string title;
     std::string abstract;
     std::vector<std::string> keywords;
     std::vector<std::string> authors;
     std::vector<std::string> teachers;
-    std::vector<std::string> orgs;   ///< written form, department after a blank
-    std::vector<long long> orgIds;   ///< knowledge-base id of each org (0: none)
+    std::vector<std::string> orgs; ///< written form, department after a blank
+    std::vector<long long> orgIds; ///< knowledge-base id of each org (0: none)
     std::string journal;
     std::vector<std::string> funds;
     std::vector<long long> fundIds;

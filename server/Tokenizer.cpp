@@ -7,8 +7,7 @@
 
 namespace norix::server {
 
-void Tokenize(std::string_view text, const std::function<void(std::string_view, int, int)>& emit)
-{
+void Tokenize(std::string_view text, const std::function<void(std::string_view, int, int)>& emit) {
     std::string word;
     int wordStart = 0;
     bool lastWasBarrier = true; // no barrier at the very start
@@ -30,8 +29,7 @@ void Tokenize(std::string_view text, const std::function<void(std::string_view, 
             emit(one, start, end);
             lastWasBarrier = false;
         } else if (IsWordChar(cp)) {
-            if (word.empty())
-                wordStart = start;
+            if (word.empty()) wordStart = start;
             AppendUtf8(word, cp);
         } else {
             flushWord(start);
@@ -46,20 +44,17 @@ void Tokenize(std::string_view text, const std::function<void(std::string_view, 
     flushWord(static_cast<int>(text.size()));
 }
 
-bool HasWordToken(std::string_view text)
-{
+bool HasWordToken(std::string_view text) {
     bool found = false;
     Tokenize(text, [&](std::string_view token, int, int) {
-        if (token != kBarrierToken)
-            found = true;
+        if (token != kBarrierToken) found = true;
     });
     return found;
 }
 
 namespace {
 
-int TokenizerCreate(void*, const char**, int, Fts5Tokenizer** out)
-{
+int TokenizerCreate(void*, const char**, int, Fts5Tokenizer** out) {
     static int instance = 0;
     *out = reinterpret_cast<Fts5Tokenizer*>(&instance);
     return SQLITE_OK;
@@ -68,24 +63,21 @@ int TokenizerCreate(void*, const char**, int, Fts5Tokenizer** out)
 void TokenizerDelete(Fts5Tokenizer*) {}
 
 int TokenizerRun(Fts5Tokenizer*, void* ctx, int, const char* text, int length,
-                 int (*xToken)(void*, int, const char*, int, int, int))
-{
+                 int (*xToken)(void*, int, const char*, int, int, int)) {
     int rc = SQLITE_OK;
     // Queries are tokenized alike: a barrier inside a query phrase stays, so "数据；挖掘" still finds itself.
-    Tokenize(std::string_view(text, static_cast<size_t>(length)), [&](std::string_view token, int start, int end) {
-        if (rc != SQLITE_OK)
-            return;
-        rc = xToken(ctx, 0, token.data(), static_cast<int>(token.size()), start, end);
-    });
+    Tokenize(std::string_view(text, static_cast<size_t>(length)),
+             [&](std::string_view token, int start, int end) {
+                 if (rc != SQLITE_OK) return;
+                 rc = xToken(ctx, 0, token.data(), static_cast<int>(token.size()), start, end);
+             });
     return rc;
 }
 
-fts5_api* GetFts5Api(sqlite3* db)
-{
+fts5_api* GetFts5Api(sqlite3* db) {
     fts5_api* api = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, nullptr) != SQLITE_OK)
-        return nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, nullptr) != SQLITE_OK) return nullptr;
     sqlite3_bind_pointer(stmt, 1, &api, "fts5_api_ptr", nullptr);
     sqlite3_step(stmt);
     sqlite3_finalize(stmt);
@@ -94,11 +86,9 @@ fts5_api* GetFts5Api(sqlite3* db)
 
 } // namespace
 
-void RegisterTokenizer(sqlite3* db)
-{
+void RegisterTokenizer(sqlite3* db) {
     fts5_api* api = GetFts5Api(db);
-    if (!api)
-        throw TDbError("SQLite lacks FTS5");
+    if (!api) throw TDbError("SQLite lacks FTS5");
     static fts5_tokenizer tokenizer{TokenizerCreate, TokenizerDelete, TokenizerRun};
     if (api->xCreateTokenizer(api, "norix", nullptr, &tokenizer, nullptr) != SQLITE_OK)
         throw TDbError("cannot register the norix tokenizer");

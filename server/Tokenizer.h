@@ -16,7 +16,8 @@ namespace norix::server {
 inline constexpr std::string_view kBarrierToken = "\x01";
 
 /// Calls `emit` for every token of the text in order (barriers included).
-void Tokenize(std::string_view text, const std::function<void(std::string_view token, int start, int end)>& emit);
+void Tokenize(std::string_view text,
+              const std::function<void(std::string_view token, int start, int end)>& emit);
 /// True when the text yields at least one word token.
 bool HasWordToken(std::string_view text);
 /// Registers the tokenizer with a connection; throws TDbError when FTS5 is missing.

@@ -16,11 +16,12 @@ constexpr long long kPageSize = 20;
 constexpr size_t kMaxQueryBytes = 2000;
 constexpr uint32_t kAllDatabases = (1u << kDatabaseCount) - 1;
 
-std::string E(std::string_view text) { return XmlEscape(text); }
+std::string E(std::string_view text) {
+    return XmlEscape(text);
+}
 
 /// Percent-encodes a value for a link of these pages.
-std::string UrlValue(const std::string& text)
-{
+std::string UrlValue(const std::string& text) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
@@ -32,102 +33,89 @@ std::string UrlValue(const std::string& text)
     return out;
 }
 
-TServiceAnswer Html(int status, const std::string& title, const std::string& body)
-{
+TServiceAnswer Html(int status, const std::string& title, const std::string& body) {
     TServiceAnswer a;
     a.status = status;
     a.contentType = "text/html; charset=utf-8";
-    a.body = "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + E(title)
-           + " - Norix</title><style>body{font-family:sans-serif;margin:1.5em;max-width:60em}"
-             "nav a{margin-right:1em}table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 8px}"
-             ".rec{margin:.8em 0}.meta{color:#555;font-size:90%}</style></head><body><nav>"
-             "<a href=\"news\">前沿科技</a><a href=\"search\">学术搜索</a><a href=\"checknew\">辅助查新</a>"
-             "<a href=\"video\">入门介绍</a></nav><h1>"
-           + E(title) + "</h1>" + body + "</body></html>";
+    a.body =
+        "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + E(title) +
+        " - Norix</title><style>body{font-family:sans-serif;margin:1.5em;max-width:60em}"
+        "nav a{margin-right:1em}table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 8px}"
+        ".rec{margin:.8em 0}.meta{color:#555;font-size:90%}</style></head><body><nav>"
+        "<a href=\"news\">前沿科技</a><a href=\"search\">学术搜索</a><a href=\"checknew\">辅助查新</a>"
+        "<a href=\"video\">入门介绍</a></nav><h1>" +
+        E(title) + "</h1>" + body + "</body></html>";
     return a;
 }
 
-std::string Param(const std::map<std::string, std::string>& p, const char* name)
-{
+std::string Param(const std::map<std::string, std::string>& p, const char* name) {
     const auto it = p.find(name);
     return it == p.end() ? std::string() : it->second;
 }
 
-long long PageParam(const std::map<std::string, std::string>& p)
-{
+long long PageParam(const std::map<std::string, std::string>& p) {
     long long page = 0;
-    if (!ParseInt(Param(p, "page"), page) || page < 0)
-        page = 0;
+    if (!ParseInt(Param(p, "page"), page) || page < 0) page = 0;
     return std::min<long long>(page, 500);
 }
 
-std::string Readable(const std::string& joined) { return ReplaceAll(joined, "%", "；"); }
-
-std::string RecordItem(const TDocRow& r)
-{
-    std::string meta = std::string(kDatabases[r.db].caption) + " · " + std::to_string(r.year);
-    if (!r.authors.empty())
-        meta += " · " + Readable(r.authors);
-    if (!r.orgs.empty())
-        meta += " · " + Readable(r.orgs);
-    if (!r.journal.empty())
-        meta += " · " + r.journal;
-    meta += " · 被引 " + std::to_string(r.rn);
-    return "<div class=\"rec\"><a href=\"record?id=" + UrlValue(r.ident) + "\">" + E(r.title)
-         + "</a><div class=\"meta\">" + E(meta) + "</div></div>";
+std::string Readable(const std::string& joined) {
+    return ReplaceAll(joined, "%", "；");
 }
 
-std::string CountTable(const std::array<uint32_t, kDatabaseCount>& counts)
-{
+std::string RecordItem(const TDocRow& r) {
+    std::string meta = std::string(kDatabases[r.db].caption) + " · " + std::to_string(r.year);
+    if (!r.authors.empty()) meta += " · " + Readable(r.authors);
+    if (!r.orgs.empty()) meta += " · " + Readable(r.orgs);
+    if (!r.journal.empty()) meta += " · " + r.journal;
+    meta += " · 被引 " + std::to_string(r.rn);
+    return "<div class=\"rec\"><a href=\"record?id=" + UrlValue(r.ident) + "\">" + E(r.title) +
+           "</a><div class=\"meta\">" + E(meta) + "</div></div>";
+}
+
+std::string CountTable(const std::array<uint32_t, kDatabaseCount>& counts) {
     std::string rows;
     for (int i = 0; i < kDatabaseCount; ++i)
         if (counts[i])
-            rows += "<tr><td>" + E(kDatabases[i].caption) + "</td><td>" + std::to_string(counts[i]) + "</td></tr>";
+            rows += "<tr><td>" + E(kDatabases[i].caption) + "</td><td>" + std::to_string(counts[i]) +
+                    "</td></tr>";
     return rows.empty() ? std::string() : "<table><tr><th>数据库</th><th>篇数</th></tr>" + rows + "</table>";
 }
 
-TBitset AllRecords(const TSearchIndex& index)
-{
+TBitset AllRecords(const TSearchIndex& index) {
     TExprNode all;
     all.kind = TExprNode::Kind::All;
     return index.evaluate(TTarget::Docs, all);
 }
 
-std::string SearchForm(const char* action, const std::string& q, const char* label, bool area)
-{
+std::string SearchForm(const char* action, const std::string& q, const char* label, bool area) {
     const std::string field = area ? "<textarea name=\"q\" rows=\"4\" cols=\"60\">" + E(q) + "</textarea>"
                                    : "<input name=\"q\" size=\"50\" value=\"" + E(q) + "\">";
-    return std::string("<form method=\"get\" action=\"") + action + "\"><label>" + label + " " + field
-         + "</label> <button type=\"submit\">检索</button></form>";
+    return std::string("<form method=\"get\" action=\"") + action + "\"><label>" + label + " " + field +
+           "</label> <button type=\"submit\">检索</button></form>";
 }
 
 } // namespace
 
-TServiceAnswer TService::webPage(const std::string& name, const std::map<std::string, std::string>& params) const
-{
+TServiceAnswer TService::webPage(const std::string& name,
+                                 const std::map<std::string, std::string>& params) const {
     try {
-        if (name == "news")
-            return newsPage();
-        if (name == "search")
-            return searchPage(params);
-        if (name == "checknew")
-            return noveltyPage(params);
-        if (name == "video")
-            return introPage();
-        if (name == "attention")
-            return followPage(params);
-        if (name == "record")
-            return recordPage(params);
+        if (name == "news") return newsPage();
+        if (name == "search") return searchPage(params);
+        if (name == "checknew") return noveltyPage(params);
+        if (name == "video") return introPage();
+        if (name == "attention") return followPage(params);
+        if (name == "record") return recordPage(params);
         return Html(404, "未找到", "<p>没有此页面。</p>");
     } catch (const TExprError& e) {
-        return Html(400, "检索式有误", "<p>" + E(e.what()) + "</p><p><a href=\"search\">返回学术搜索</a></p>");
+        return Html(400, "检索式有误",
+                    "<p>" + E(e.what()) + "</p><p><a href=\"search\">返回学术搜索</a></p>");
     } catch (const std::exception&) {
         return Html(500, "服务内部错误", "<p>页面暂时无法生成。</p>");
     }
 }
 
-TServiceAnswer TService::newsPage() const
-{
+TServiceAnswer TService::newsPage() const {
     const TBitset all = AllRecords(*m_index);
     uint32_t total = 0;
     const auto ids = m_index->page(all, kAllDatabases, TSortKey::Year, true, 0, 30, total);
@@ -138,14 +126,13 @@ TServiceAnswer TService::newsPage() const
         TBitset newest(all.size());
         const int year = rows.front().year;
         all.forEach([&](uint32_t id) {
-            if (m_index->yearOf(id) == year)
-                newest.set(id);
+            if (m_index->yearOf(id) == year) newest.set(id);
         });
         std::string words;
         for (const auto& [word, count] : m_index->facet(newest, kAllDatabases, TKeyField::CKEY, 20))
-            words += "<a href=\"search?q=" + UrlValue(word) + "\">" + E(word) + "</a>（" + std::to_string(count) + "） ";
-        if (!words.empty())
-            body += "<h2>" + std::to_string(year) + " 年热词</h2><p>" + words + "</p>";
+            words += "<a href=\"search?q=" + UrlValue(word) + "\">" + E(word) + "</a>（" +
+                     std::to_string(count) + "） ";
+        if (!words.empty()) body += "<h2>" + std::to_string(year) + " 年热词</h2><p>" + words + "</p>";
     }
     body += "<h2>最新文献</h2>";
     for (const TDocRow& r : rows)
@@ -153,14 +140,13 @@ TServiceAnswer TService::newsPage() const
     return Html(200, "前沿科技", body);
 }
 
-TServiceAnswer TService::searchPage(const std::map<std::string, std::string>& params) const
-{
+TServiceAnswer TService::searchPage(const std::map<std::string, std::string>& params) const {
     const std::string q = Trim(Param(params, "q"));
     const bool cited = Param(params, "sort") == "cited";
-    std::string body = SearchForm("search", q, "检索词", false)
-                     + "<p class=\"meta\">可用 AND、OR、NOT 与括号组合检索词；在题名、关键词和摘要中检索。</p>";
-    if (q.empty() || q.size() > kMaxQueryBytes)
-        return Html(200, "学术搜索", body);
+    std::string body =
+        SearchForm("search", q, "检索词", false) +
+        "<p class=\"meta\">可用 AND、OR、NOT 与括号组合检索词；在题名、关键词和摘要中检索。</p>";
+    if (q.empty() || q.size() > kMaxQueryBytes) return Html(200, "学术搜索", body);
     TPingRequest ping;
     ping.topic = q;
     const TBitset hits = m_index->evaluate(TTarget::Docs, BuildPingExpression(ping, nullptr));
@@ -169,104 +155,99 @@ TServiceAnswer TService::searchPage(const std::map<std::string, std::string>& pa
     const auto ids = m_index->page(hits, kAllDatabases, cited ? TSortKey::Cited : TSortKey::Year, true, page,
                                    kPageSize, total);
     const std::string self = "search?q=" + UrlValue(q) + "&amp;sort=" + (cited ? "cited" : "year");
-    body += "<p>检索到 <b>" + std::to_string(total) + "</b> 篇文献。排序：" + (cited ? "<a href=\"search?q=" + UrlValue(q) + "&amp;sort=year\">最新</a> · 被引最多" : "最新 · <a href=\"search?q=" + UrlValue(q) + "&amp;sort=cited\">被引最多</a>") + "</p>"
-          + CountTable(m_index->countByDatabase(hits));
+    body += "<p>检索到 <b>" + std::to_string(total) + "</b> 篇文献。排序：" +
+            (cited ? "<a href=\"search?q=" + UrlValue(q) + "&amp;sort=year\">最新</a> · 被引最多"
+                   : "最新 · <a href=\"search?q=" + UrlValue(q) + "&amp;sort=cited\">被引最多</a>") +
+            "</p>" + CountTable(m_index->countByDatabase(hits));
     for (const TDocRow& r : m_index->fetchDocs(ids))
         body += RecordItem(r);
     std::string pager;
-    if (page > 0)
-        pager += "<a href=\"" + self + "&amp;page=" + std::to_string(page - 1) + "\">上一页</a> ";
+    if (page > 0) pager += "<a href=\"" + self + "&amp;page=" + std::to_string(page - 1) + "\">上一页</a> ";
     if ((page + 1) * kPageSize < static_cast<long long>(total))
         pager += "<a href=\"" + self + "&amp;page=" + std::to_string(page + 1) + "\">下一页</a>";
-    if (!pager.empty())
-        body += "<p>第 " + std::to_string(page + 1) + " 页 " + pager + "</p>";
+    if (!pager.empty()) body += "<p>第 " + std::to_string(page + 1) + " 页 " + pager + "</p>";
     return Html(200, "学术搜索", body);
 }
 
-TServiceAnswer TService::noveltyPage(const std::map<std::string, std::string>& params) const
-{
+TServiceAnswer TService::noveltyPage(const std::map<std::string, std::string>& params) const {
     const std::string q = Param(params, "q");
     std::string body = SearchForm("checknew", q, "查新点（每个词或短语用逗号、空格或换行分开）", true);
     const auto words = q.size() > kMaxQueryBytes ? std::vector<std::string>() : WordList(q);
-    if (words.empty() || words.size() > 20)
-        return Html(200, "辅助查新", body);
+    if (words.empty() || words.size() > 20) return Html(200, "辅助查新", body);
     std::string allOf, anyOf, perWord;
     for (const std::string& w : words) {
         const std::string phrase = "\"" + w + "\"";
         allOf += (allOf.empty() ? "" : " AND ") + phrase;
         anyOf += (anyOf.empty() ? "" : " OR ") + phrase;
-        perWord += "<tr><td>" + E(w) + "</td><td>" + std::to_string(m_index->evaluate(TTarget::Docs, phrase).count())
-                 + "</td></tr>";
+        perWord += "<tr><td>" + E(w) + "</td><td>" +
+                   std::to_string(m_index->evaluate(TTarget::Docs, phrase).count()) + "</td></tr>";
     }
     const TBitset all = m_index->evaluate(TTarget::Docs, allOf);
     const uint32_t some = m_index->evaluate(TTarget::Docs, anyOf).count();
-    body += "<h2>结论</h2><p>"
-          + (all.count() == 0 ? std::string("未检出同时涉及全部查新点的文献。")
-                              : "检出 <b>" + std::to_string(all.count()) + "</b> 篇同时涉及全部查新点的文献，请逐篇比对。")
-          + " 涉及部分查新点的文献共 " + std::to_string(some) + " 篇。</p><h2>各查新点</h2><table><tr><th>查新点</th>"
-          "<th>篇数</th></tr>" + perWord + "</table>";
+    body += "<h2>结论</h2><p>" +
+            (all.count() == 0 ? std::string("未检出同时涉及全部查新点的文献。")
+                              : "检出 <b>" + std::to_string(all.count()) +
+                                    "</b> 篇同时涉及全部查新点的文献，请逐篇比对。") +
+            " 涉及部分查新点的文献共 " + std::to_string(some) +
+            " 篇。</p><h2>各查新点</h2><table><tr><th>查新点</th>"
+            "<th>篇数</th></tr>" +
+            perWord + "</table>";
     if (all.count()) {
         uint32_t total = 0;
         body += "<h2>全部相关文献（最新在前）</h2>" + CountTable(m_index->countByDatabase(all));
-        for (const TDocRow& r : m_index->fetchDocs(m_index->page(all, kAllDatabases, TSortKey::Year, true, 0, kPageSize, total)))
+        for (const TDocRow& r :
+             m_index->fetchDocs(m_index->page(all, kAllDatabases, TSortKey::Year, true, 0, kPageSize, total)))
             body += RecordItem(r);
     }
     return Html(200, "辅助查新", body);
 }
 
-TServiceAnswer TService::introPage() const
-{
+TServiceAnswer TService::introPage() const {
     return Html(200, "入门介绍",
                 "<p>本地服务不附带视频，以下是图文入门。</p><ol>"
                 "<li>在“创新报告”页选择报告类型：查机构、找专家、定主题、查基金、学科评价或组合查。</li>"
                 "<li>填写机构、人物、主题词等检索条件，生成前可在统计对话框中查看命中数并剔除无关文献。</li>"
                 "<li>点击生成，报告按章节从服务取得数据，写成 Word 文档。</li>"
                 "<li>在报告页点击“加关注”，之后在“我的关注”中查看新增文献。</li>"
-                "<li>“学术搜索”“辅助查新”“前沿科技”三个页面检索的是同一个本地文献库（共 "
-                + std::to_string(AllRecords(*m_index).count()) + " 篇）。</li></ol>");
+                "<li>“学术搜索”“辅助查新”“前沿科技”三个页面检索的是同一个本地文献库（共 " +
+                    std::to_string(AllRecords(*m_index).count()) + " 篇）。</li></ol>");
 }
 
-TServiceAnswer TService::followPage(const std::map<std::string, std::string>& params) const
-{
+TServiceAnswer TService::followPage(const std::map<std::string, std::string>& params) const {
     // keyword = type "_" caption, as the follows list shows a follow.
     const std::string keyword = Param(params, "keyword");
     long long uid = 0, type = 0;
-    if (!ParseInt(Param(params, "uid"), uid) || keyword.size() < 3 || keyword[1] != '_'
-        || !ParseInt(keyword.substr(0, 1), type))
+    if (!ParseInt(Param(params, "uid"), uid) || keyword.size() < 3 || keyword[1] != '_' ||
+        !ParseInt(keyword.substr(0, 1), type))
         return Html(400, "我的关注", "<p>地址不完整：缺少用户或关注。</p>");
     const std::string caption = keyword.substr(2);
     const auto follow = TFollows(m_index->connection()).find(uid, static_cast<int>(type), caption);
-    if (!follow)
-        return Html(404, "我的关注", "<p>没有此关注：" + E(caption) + "</p>");
+    if (!follow) return Html(404, "我的关注", "<p>没有此关注：" + E(caption) + "</p>");
     const TBitset hits = m_index->evaluate(TTarget::Docs, follow->expression);
     uint32_t total = 0;
     const auto ids = m_index->page(hits, kAllDatabases, TSortKey::Year, true, 0, 30, total);
-    std::string body = "<p>关注：<b>" + E(caption) + "</b>，共 " + std::to_string(total)
-                     + " 篇文献。以下为最新文献。</p><p class=\"meta\">检索式：" + E(follow->expression) + "</p>"
-                     + CountTable(m_index->countByDatabase(hits));
+    std::string body = "<p>关注：<b>" + E(caption) + "</b>，共 " + std::to_string(total) +
+                       " 篇文献。以下为最新文献。</p><p class=\"meta\">检索式：" + E(follow->expression) +
+                       "</p>" + CountTable(m_index->countByDatabase(hits));
     for (const TDocRow& r : m_index->fetchDocs(ids))
         body += RecordItem(r);
     return Html(200, "我的关注", body);
 }
 
-TServiceAnswer TService::recordPage(const std::map<std::string, std::string>& params) const
-{
+TServiceAnswer TService::recordPage(const std::map<std::string, std::string>& params) const {
     TExprNode clause;
     clause.field = "_id";
     clause.text = Trim(Param(params, "id"));
-    if (clause.text.empty())
-        return Html(404, "文献", "<p>没有此文献。</p>");
+    if (clause.text.empty()) return Html(404, "文献", "<p>没有此文献。</p>");
     const TBitset hit = m_index->evaluate(TTarget::Docs, clause);
     std::vector<uint32_t> ids;
     hit.forEach([&](uint32_t id) { ids.push_back(id); });
     const auto rows = m_index->fetchDocs(ids);
-    if (rows.empty())
-        return Html(404, "文献", "<p>没有此文献。</p>");
+    if (rows.empty()) return Html(404, "文献", "<p>没有此文献。</p>");
     const TDocRow& r = rows.front();
     std::string table;
     const auto row = [&](const char* label, const std::string& value) {
-        if (!value.empty())
-            table += std::string("<tr><th>") + label + "</th><td>" + E(value) + "</td></tr>";
+        if (!value.empty()) table += std::string("<tr><th>") + label + "</th><td>" + E(value) + "</td></tr>";
     };
     row("题名", r.title);
     row("数据库", std::string(kDatabases[r.db].caption));

@@ -39,23 +39,20 @@ struct TArgs {
     std::vector<std::string> words;
     std::map<std::string, std::string> options;
     bool has(const std::string& o) const { return options.count(o) != 0; }
-    std::string get(const std::string& o, const std::string& fallback = {}) const
-    {
+    std::string get(const std::string& o, const std::string& fallback = {}) const {
         const auto it = options.find(o);
         return it == options.end() ? fallback : it->second;
     }
 };
 
-TArgs ParseArgs(int argc, char** argv)
-{
+TArgs ParseArgs(int argc, char** argv) {
     TArgs a;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--demo") {
             a.options[arg] = "1";
         } else if (arg.rfind("--", 0) == 0) {
-            if (i + 1 >= argc)
-                throw std::runtime_error("option " + arg + " needs a value");
+            if (i + 1 >= argc) throw std::runtime_error("option " + arg + " needs a value");
             a.options[arg] = argv[++i];
         } else {
             a.words.push_back(arg);
@@ -64,38 +61,31 @@ TArgs ParseArgs(int argc, char** argv)
     return a;
 }
 
-std::filesystem::path ExeDir()
-{
+std::filesystem::path ExeDir() {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::current_path() : exe.parent_path();
 }
 
 /// The vocabularies: --vocab, else the copy the build puts beside the executable.
-std::string VocabDir(const TArgs& a)
-{
-    if (a.has("--vocab"))
-        return a.get("--vocab");
+std::string VocabDir(const TArgs& a) {
+    if (a.has("--vocab")) return a.get("--vocab");
     return (ExeDir() / "norix-server-data").string();
 }
 
-std::string StorePath(const TArgs& a)
-{
-    if (!a.has("--data"))
-        throw std::runtime_error("--data DIR is required");
+std::string StorePath(const TArgs& a) {
+    if (!a.has("--data")) throw std::runtime_error("--data DIR is required");
     return (std::filesystem::path(a.get("--data")) / "store.db").string();
 }
 
-long long NumberOption(const TArgs& a, const std::string& name, long long fallback)
-{
+long long NumberOption(const TArgs& a, const std::string& name, long long fallback) {
     long long value = fallback;
     if (a.has(name) && (!ParseInt(a.get(name), value) || value < 0))
         throw std::runtime_error(name + " needs a non-negative number");
     return value;
 }
 
-int Init(const TArgs& a)
-{
+int Init(const TArgs& a) {
     const std::string store = StorePath(a);
     std::filesystem::create_directories(std::filesystem::path(store).parent_path());
     if (std::filesystem::exists(store) && a.has("--demo"))
@@ -114,20 +104,17 @@ int Init(const TArgs& a)
     const auto t0 = std::chrono::steady_clock::now();
     BuildDemoStore(store, LoadVocabulary(VocabDir(a)), options);
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::cout << "demo store " << store << ": " << options.records << " records, seed " << options.seed << ", "
-              << seconds << " s\n";
+    std::cout << "demo store " << store << ": " << options.records << " records, seed " << options.seed
+              << ", " << seconds << " s\n";
     return 0;
 }
 
 THttpServer* g_server = nullptr;
-void OnSignal(int)
-{
-    if (g_server)
-        g_server->stop();
+void OnSignal(int) {
+    if (g_server) g_server->stop();
 }
 
-int Serve(const TArgs& a)
-{
+int Serve(const TArgs& a) {
     const std::string listen = a.get("--listen", "127.0.0.1:8760");
     const size_t colon = listen.rfind(':');
     long long port = 0;
@@ -139,8 +126,7 @@ int Serve(const TArgs& a)
     TService service(a.get("--data"));
     THttpServer server(service, &std::cerr);
     const int bound = server.bind(host, static_cast<int>(port));
-    if (bound < 0)
-        throw std::runtime_error("cannot listen on " + listen);
+    if (bound < 0) throw std::runtime_error("cannot listen on " + listen);
     g_server = &server;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -149,31 +135,24 @@ int Serve(const TArgs& a)
     return 0;
 }
 
-int User(const TArgs& a)
-{
-    if (a.words.size() < 2)
-        throw std::runtime_error(kUsage);
+int User(const TArgs& a) {
+    if (a.words.size() < 2) throw std::runtime_error(kUsage);
     TDatabase db(StorePath(a), false);
     CreateSchema(db);
     TAccounts accounts(db);
     if (a.words[1] == "add" && a.words.size() == 3) {
-        if (isatty(STDIN_FILENO))
-            std::cerr << "password: " << std::flush;
+        if (isatty(STDIN_FILENO)) std::cerr << "password: " << std::flush;
         std::string password;
         std::getline(std::cin, password);
-        if (!password.empty() && password.back() == '\r')
-            password.pop_back();
-        if (password.empty())
-            throw std::runtime_error("empty password");
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+        if (password.empty()) throw std::runtime_error("empty password");
         const long long uid = accounts.addUser(a.words[2], password);
-        if (uid <= 0)
-            throw std::runtime_error("user " + a.words[2] + " exists already");
+        if (uid <= 0) throw std::runtime_error("user " + a.words[2] + " exists already");
         std::cout << "user " << a.words[2] << " uid " << uid << "\n";
         return 0;
     }
     if (a.words[1] == "bind-ip" && a.words.size() == 4) {
-        if (!accounts.bindAddress(a.words[2], a.words[3]))
-            throw std::runtime_error("no user " + a.words[3]);
+        if (!accounts.bindAddress(a.words[2], a.words[3])) throw std::runtime_error("no user " + a.words[3]);
         std::cout << "address " << a.words[2] << " signs in as " << a.words[3] << "\n";
         return 0;
     }
@@ -181,10 +160,8 @@ int User(const TArgs& a)
 }
 
 /// Queues a messaging request as if a user had sent it, or lists the queue.
-int Wechat(const TArgs& a)
-{
-    if (a.words.size() != 2)
-        throw std::runtime_error(kUsage);
+int Wechat(const TArgs& a) {
+    if (a.words.size() != 2) throw std::runtime_error(kUsage);
     TDatabase db(StorePath(a), false);
     CreateSchema(db);
     TWechatQueue queue(db);
@@ -205,8 +182,7 @@ int Wechat(const TArgs& a)
     throw std::runtime_error(kUsage);
 }
 
-int Categories(const TArgs& a)
-{
+int Categories(const TArgs& a) {
     const std::string xml = CategoryXml(LoadVocabulary(VocabDir(a)).categories);
     if (!a.has("--out")) {
         std::cout << xml;
@@ -219,10 +195,8 @@ int Categories(const TArgs& a)
 }
 
 /// Writes the nine report templates, made from the same chapter table as the catalogues.
-int Templates(const TArgs& a)
-{
-    if (!a.has("--out"))
-        throw std::runtime_error("templates needs --out DIR");
+int Templates(const TArgs& a) {
+    if (!a.has("--out")) throw std::runtime_error("templates needs --out DIR");
     const std::filesystem::path dir = a.get("--out");
     std::filesystem::create_directories(dir);
     for (const TTemplateFile& file : TemplateFiles()) {
@@ -236,8 +210,7 @@ int Templates(const TArgs& a)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     try {
         const TArgs a = ParseArgs(argc, argv);
         if (a.words.empty()) {
@@ -245,18 +218,12 @@ int main(int argc, char** argv)
             return 2;
         }
         const std::string& command = a.words[0];
-        if (command == "init")
-            return Init(a);
-        if (command == "serve")
-            return Serve(a);
-        if (command == "user")
-            return User(a);
-        if (command == "wechat")
-            return Wechat(a);
-        if (command == "categories")
-            return Categories(a);
-        if (command == "templates")
-            return Templates(a);
+        if (command == "init") return Init(a);
+        if (command == "serve") return Serve(a);
+        if (command == "user") return User(a);
+        if (command == "wechat") return Wechat(a);
+        if (command == "categories") return Categories(a);
+        if (command == "templates") return Templates(a);
         std::cerr << kUsage;
         return 2;
     } catch (const std::exception& e) {

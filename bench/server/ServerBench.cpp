@@ -58,14 +58,12 @@ const char* kExpressions[] = {
 constexpr size_t kExpressionCount = std::size(kExpressions);
 constexpr int kRounds = 5;
 
-std::string StoreDir()
-{
+std::string StoreDir() {
     const char* env = std::getenv("NORIX_BENCH_STORE");
     return env ? env : "/tmp/norix-bench-1m";
 }
 
-const TService& Service()
-{
+const TService& Service() {
     static const std::unique_ptr<TService> service = [] {
         const std::string dir = StoreDir();
         if (!std::filesystem::exists(dir + "/store.db")) {
@@ -75,29 +73,29 @@ const TService& Service()
             const auto t0 = std::chrono::steady_clock::now();
             BuildDemoStore(dir + "/store.db", LoadVocabulary(NORIX_SERVER_VOCAB), options);
             std::cerr << "built the 1M store in "
-                      << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() << " s\n";
+                      << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()
+                      << " s\n";
         }
         const auto t0 = std::chrono::steady_clock::now();
         auto s = std::make_unique<TService>(dir);
-        std::cerr << "loaded in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()
-                  << " s; store " << std::filesystem::file_size(dir + "/store.db") / (1024 * 1024) << " MiB\n";
+        std::cerr << "loaded in "
+                  << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()
+                  << " s; store " << std::filesystem::file_size(dir + "/store.db") / (1024 * 1024)
+                  << " MiB\n";
         return s;
     }();
     return *service;
 }
 
-double ResidentMiB()
-{
+double ResidentMiB() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
     return 0;
 }
 
-std::string Form(std::initializer_list<std::pair<const char*, std::string>> fields)
-{
+std::string Form(std::initializer_list<std::pair<const char*, std::string>> fields) {
     std::string body;
     for (const auto& [name, value] : fields) {
         body += name;
@@ -113,8 +111,7 @@ std::string Form(std::initializer_list<std::pair<const char*, std::string>> fiel
 }
 
 /// Times one call per iteration, cycling through the expressions; reports median and p90.
-template <class MakeRequest> void Measure(benchmark::State& state, MakeRequest make)
-{
+template <class MakeRequest> void Measure(benchmark::State& state, MakeRequest make) {
     const TService& service = Service();
     // Warm the cache: one untimed pass.
     for (size_t i = 0; i < kExpressionCount; ++i)
@@ -125,7 +122,8 @@ template <class MakeRequest> void Measure(benchmark::State& state, MakeRequest m
         const TServiceRequest request = make(kExpressions[i++ % kExpressionCount]);
         const auto t0 = std::chrono::steady_clock::now();
         const TServiceAnswer answer = service.handle(request);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         if (answer.status != 200 || answer.body.find("<Error") != std::string::npos)
             state.SkipWithError(("failed: " + answer.body.substr(0, 200)).c_str());
         benchmark::DoNotOptimize(answer);
@@ -137,53 +135,72 @@ template <class MakeRequest> void Measure(benchmark::State& state, MakeRequest m
     state.counters["rss_MiB"] = ResidentMiB();
 }
 
-TServiceRequest Data(const std::string& cmd, std::string body)
-{
+TServiceRequest Data(const std::string& cmd, std::string body) {
     return {"NorixDataInterface.ashx", cmd, std::move(body), "127.0.0.1", "127.0.0.1"};
 }
 
-void BM_Count(benchmark::State& state)
-{
+void BM_Count(benchmark::State& state) {
     Measure(state, [](const char* q) {
-        return Data("DataFactory", Form({{"dbType", "CHNQK,CHNXW,CHNHY,CHNCSTAD,CHNZL,ENZL,CHNBZ,CLAW,ENQK,ENHY"},
-                                         {"fmtType", "11"}, {"pagerecno", "20"}, {"CacheState", "1"},
-                                         {"ResultType", "@XML"}, {"DataType", "S1"}, {"qstr", q}, {"KeyName", "k2.1.1"}}));
+        return Data("DataFactory",
+                    Form({{"dbType", "CHNQK,CHNXW,CHNHY,CHNCSTAD,CHNZL,ENZL,CHNBZ,CLAW,ENQK,ENHY"},
+                          {"fmtType", "11"},
+                          {"pagerecno", "20"},
+                          {"CacheState", "1"},
+                          {"ResultType", "@XML"},
+                          {"DataType", "S1"},
+                          {"qstr", q},
+                          {"KeyName", "k2.1.1"}}));
     });
 }
 
-void RecordPage(benchmark::State& state, const char* sort)
-{
+void RecordPage(benchmark::State& state, const char* sort) {
     Measure(state, [sort](const char* q) {
-        return Data("GetEsSearch", Form({{"pageNumber", "0"}, {"pagePerNo", "25"}, {"indexName", "ov_mds_chn_qikan"},
-                                         {"queryString", q}, {"sortField", sort},
-                                         {"fields", "Id,TI,YEAR,ORG,TITLE,ORGC,RN,FIRSTORG,FORGC,FJOUCN,AU,FUND"},
-                                         {"facets", ""}, {"fm", "@XML"}}));
+        return Data("GetEsSearch",
+                    Form({{"pageNumber", "0"},
+                          {"pagePerNo", "25"},
+                          {"indexName", "ov_mds_chn_qikan"},
+                          {"queryString", q},
+                          {"sortField", sort},
+                          {"fields", "Id,TI,YEAR,ORG,TITLE,ORGC,RN,FIRSTORG,FORGC,FJOUCN,AU,FUND"},
+                          {"facets", ""},
+                          {"fm", "@XML"}}));
     });
 }
-void BM_RecordPageByYear(benchmark::State& state) { RecordPage(state, "YEAR.D"); }
-void BM_RecordPageByCited(benchmark::State& state) { RecordPage(state, "RN.D"); }
+void BM_RecordPageByYear(benchmark::State& state) {
+    RecordPage(state, "YEAR.D");
+}
+void BM_RecordPageByCited(benchmark::State& state) {
+    RecordPage(state, "RN.D");
+}
 
-void Facet(benchmark::State& state, const char* field)
-{
+void Facet(benchmark::State& state, const char* field) {
     Measure(state, [field](const char* q) {
-        return Data("GetEsFacets", Form({{"indexName", "ov_mds_chn_qikan"}, {"queryString", q}, {"facets", field},
-                                         {"size", "50"}, {"fm", "@XML"}}));
+        return Data("GetEsFacets", Form({{"indexName", "ov_mds_chn_qikan"},
+                                         {"queryString", q},
+                                         {"facets", field},
+                                         {"size", "50"},
+                                         {"fm", "@XML"}}));
     });
 }
-void BM_FacetOrganizations(benchmark::State& state) { Facet(state, "FORGC"); }
-void BM_FacetAuthors(benchmark::State& state) { Facet(state, "AU"); }
+void BM_FacetOrganizations(benchmark::State& state) {
+    Facet(state, "FORGC");
+}
+void BM_FacetAuthors(benchmark::State& state) {
+    Facet(state, "AU");
+}
 
-void BM_Completion(benchmark::State& state)
-{
+void BM_Completion(benchmark::State& state) {
     static const char* prefixes[] = {"数", "数据", "机器", "d", "deep", "光", "石墨", "zz"};
     const TService& service = Service();
     std::vector<double> ms;
     size_t i = 0;
     for (auto _ : state) {
-        const auto request = Data("KeyWordAutoComplete", Form({{"query", prefixes[i++ % std::size(prefixes)]}, {"size", "20"}}));
+        const auto request = Data("KeyWordAutoComplete",
+                                  Form({{"query", prefixes[i++ % std::size(prefixes)]}, {"size", "20"}}));
         const auto t0 = std::chrono::steady_clock::now();
         const TServiceAnswer answer = service.handle(request);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         if (answer.status != 200 || answer.body.find("<AutoComplete>") == std::string::npos)
             state.SkipWithError("completion failed");
         benchmark::DoNotOptimize(answer);
@@ -195,11 +212,11 @@ void BM_Completion(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Count)->Iterations(kExpressionCount * kRounds)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecordPageByYear)->Iterations(kExpressionCount * kRounds)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecordPageByCited)->Iterations(kExpressionCount * kRounds)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FacetOrganizations)->Iterations(kExpressionCount * kRounds)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FacetAuthors)->Iterations(kExpressionCount * kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Count)->Iterations(kExpressionCount* kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordPageByYear)->Iterations(kExpressionCount* kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordPageByCited)->Iterations(kExpressionCount* kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacetOrganizations)->Iterations(kExpressionCount* kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacetAuthors)->Iterations(kExpressionCount* kRounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Completion)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

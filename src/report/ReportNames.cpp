@@ -48,7 +48,8 @@ std::string CleanSubjectName(const std::string& text) {
 void PrepareBatchSubject(TBatchModal& request) {
     request.SubjectName = CleanSubjectName(request.SubjectName);
     // The unit comes from the same untrusted line as the subject, so it is cleaned too.
-    if (!request.FileNameUnit.empty()) request.SubjectName.append("_").append(CleanSubjectName(request.FileNameUnit));
+    if (!request.FileNameUnit.empty())
+        request.SubjectName.append("_").append(CleanSubjectName(request.FileNameUnit));
 }
 
 std::string BatchReportPath(const std::string& folder, const TBatchModal& request, const std::tm& today) {

@@ -17,28 +17,38 @@ namespace {
 
 using norix::TFieldList;
 
-std::string User(const TFieldList& fields)
-{
+std::string User(const TFieldList& fields) {
     const auto r = LayerFor(HandStore()).factoryRequest(norix::TFactory::User, fields);
     EXPECT_TRUE(r.ok) << r.error;
     return r.answer;
 }
 
-std::string Texts(const std::string& answer, const char* name) { return norix::ElementTexts(answer, name); }
+std::string Texts(const std::string& answer, const char* name) {
+    return norix::ElementTexts(answer, name);
+}
 
-long long SignUp(const std::string& name, const std::string& password, const std::string& mail)
-{
-    const auto r = LayerFor(HandStore()).simplePost(
-        {"UserFactory.ashx", std::nullopt, false, false},
-        {{"type", "src"}, {"unitname", "测试单位"}, {"unitadd", "北京"}, {"unitcode", "100084"}, {"regname", name},
-         {"regpass", password}, {"sex", "女"}, {"mail", mail}, {"userName", name}, {"userPass", password},
-         {"displayName", "联系人"}, {"linkmail", mail}, {"telcode", "010"}, {"regip", "127.0.0.1"}});
+long long SignUp(const std::string& name, const std::string& password, const std::string& mail) {
+    const auto r =
+        LayerFor(HandStore())
+            .simplePost({"UserFactory.ashx", std::nullopt, false, false}, {{"type", "src"},
+                                                                           {"unitname", "测试单位"},
+                                                                           {"unitadd", "北京"},
+                                                                           {"unitcode", "100084"},
+                                                                           {"regname", name},
+                                                                           {"regpass", password},
+                                                                           {"sex", "女"},
+                                                                           {"mail", mail},
+                                                                           {"userName", name},
+                                                                           {"userPass", password},
+                                                                           {"displayName", "联系人"},
+                                                                           {"linkmail", mail},
+                                                                           {"telcode", "010"},
+                                                                           {"regip", "127.0.0.1"}});
     EXPECT_TRUE(r.ok) << r.error;
     return std::stoll(norix::server::Trim(r.answer));
 }
 
-TEST(ServerAccounts, SignInReadsTheUserButNeverItsPassword)
-{
+TEST(ServerAccounts, SignInReadsTheUserButNeverItsPassword) {
     const std::string ok = User({{"type", "snew"}, {"username", "alice"}, {"userpass", "correct horse"}});
     EXPECT_EQ(Texts(ok, "Result"), "1");
     EXPECT_EQ(Texts(ok, "userName"), "alice");
@@ -60,8 +70,7 @@ TEST(ServerAccounts, SignInReadsTheUserButNeverItsPassword)
     EXPECT_EQ(Texts(User({{"type", "sg"}, {"uid", "999999"}}), "Result"), "-6");
 }
 
-TEST(ServerAccounts, PasswordsAreStoredAsSaltedHashes)
-{
+TEST(ServerAccounts, PasswordsAreStoredAsSaltedHashes) {
     const std::string a = HashPassword("same"), b = HashPassword("same");
     EXPECT_NE(a, b);
     EXPECT_TRUE(a.starts_with("$argon2id$"));
@@ -73,8 +82,7 @@ TEST(ServerAccounts, PasswordsAreStoredAsSaltedHashes)
     EXPECT_EQ(st.textAt(0).find("correct horse"), std::string::npos);
 }
 
-TEST(ServerAccounts, SignUpSaveAndTheRefusalCodes)
-{
+TEST(ServerAccounts, SignUpSaveAndTheRefusalCodes) {
     const long long uid = SignUp("bob", "pw-bob", "bob@example.com");
     ASSERT_GT(uid, 0);
     EXPECT_EQ(SignUp("bob", "other", "x@example.com"), -4);
@@ -82,10 +90,19 @@ TEST(ServerAccounts, SignUpSaveAndTheRefusalCodes)
 
     const std::string id = std::to_string(uid);
     const auto save = [&](const std::string& pass, const std::string& display) {
-        return norix::server::Trim(User({{"type", "su"}, {"uid", id}, {"regid", "0"}, {"unitname", "新单位"}, {"unitadd", ""},
-                                        {"unitcode", ""}, {"displayName", display}, {"userName", "bob"},
-                                        {"userPass", pass}, {"sex", ""}, {"regip", ""}, {"linkmail", "bob@example.com"},
-                                        {"telcode", ""}}));
+        return norix::server::Trim(User({{"type", "su"},
+                                         {"uid", id},
+                                         {"regid", "0"},
+                                         {"unitname", "新单位"},
+                                         {"unitadd", ""},
+                                         {"unitcode", ""},
+                                         {"displayName", display},
+                                         {"userName", "bob"},
+                                         {"userPass", pass},
+                                         {"sex", ""},
+                                         {"regip", ""},
+                                         {"linkmail", "bob@example.com"},
+                                         {"telcode", ""}}));
     };
     EXPECT_EQ(save("", "鲍勃"), "1");
     EXPECT_EQ(Texts(User({{"type", "snew"}, {"username", "bob"}, {"userpass", "pw-bob"}}), "Result"), "1")
@@ -95,16 +112,17 @@ TEST(ServerAccounts, SignUpSaveAndTheRefusalCodes)
     EXPECT_EQ(Texts(User({{"type", "snew"}, {"username", "bob"}, {"userpass", "pw-bob"}}), "Result"), "-6");
     EXPECT_EQ(Texts(User({{"type", "snew"}, {"username", "bob"}, {"userpass", "new-pw"}}), "Result"), "1");
 
-    const std::string sid = norix::server::Trim(User({{"type", "slc"}, {"rid", "1"}, {"uid", id}, {"sconf", "TITLE:\"x\""}}));
+    const std::string sid =
+        norix::server::Trim(User({{"type", "slc"}, {"rid", "1"}, {"uid", id}, {"sconf", "TITLE:\"x\""}}));
     EXPECT_GT(std::stoll(sid), 0);
     EXPECT_EQ(norix::server::Trim(User({{"type", "slu"}, {"sid", sid}})), "1");
     EXPECT_EQ(norix::server::Trim(User({{"type", "slu"}, {"sid", sid}})), "0");
 }
 
-TEST(ServerAccounts, VerificationCodesGoToTheOutbox)
-{
+TEST(ServerAccounts, VerificationCodesGoToTheOutbox) {
     const auto remail = [](const std::string& body) {
-        const auto r = LayerFor(HandStore()).simplePostRaw({"UserFactory.ashx", std::nullopt, false, false}, body);
+        const auto r =
+            LayerFor(HandStore()).simplePostRaw({"UserFactory.ashx", std::nullopt, false, false}, body);
         EXPECT_TRUE(r.ok);
         return norix::server::Trim(r.answer);
     };
@@ -117,7 +135,10 @@ TEST(ServerAccounts, VerificationCodesGoToTheOutbox)
     EXPECT_EQ(remail("type=remail&mail=dave%40example.com&"), "-1");
     // The client's code page: GB18030 bytes of an address (ASCII apart from its text part).
     EXPECT_EQ(remail("type=remail&mail=%D5%C5%40example.com&"), "-2") << "non-ASCII addresses are refused";
-    EXPECT_EQ(RawPost(HandStore(), "UserFactory.ashx", "type=src&regname=%D5%C5&regpass=p&userName=x&userPass=p&").first, 400)
+    EXPECT_EQ(
+        RawPost(HandStore(), "UserFactory.ashx", "type=src&regname=%D5%C5&regpass=p&userName=x&userPass=p&")
+            .first,
+        400)
         << "other fields must be UTF-8";
 
     std::vector<std::filesystem::path> mails;
@@ -135,19 +156,27 @@ TEST(ServerAccounts, VerificationCodesGoToTheOutbox)
     ASSERT_TRUE(st.step());
     const std::string code = st.textAt(0);
     EXPECT_EQ(code.size(), 6u);
-    EXPECT_EQ(norix::server::Trim(User({{"type", "revali"}, {"mail", "carol@example.com"}, {"vali", "000000x"}})), "0");
-    EXPECT_EQ(norix::server::Trim(User({{"type", "revali"}, {"mail", "carol@example.com"}, {"vali", code}})), "1");
-    EXPECT_EQ(norix::server::Trim(User({{"type", "revali"}, {"mail", "carol@example.com"}, {"vali", ""}})), "0");
+    EXPECT_EQ(
+        norix::server::Trim(User({{"type", "revali"}, {"mail", "carol@example.com"}, {"vali", "000000x"}})),
+        "0");
+    EXPECT_EQ(norix::server::Trim(User({{"type", "revali"}, {"mail", "carol@example.com"}, {"vali", code}})),
+              "1");
+    EXPECT_EQ(norix::server::Trim(User({{"type", "revali"}, {"mail", "carol@example.com"}, {"vali", ""}})),
+              "0");
 
-    const auto sent = LayerFor(HandStore()).dataInterfaceCall(
-        "SendMail", {{"EmailAddr", "support@example.com"}, {"EmailTitle", "反馈"}, {"EmailContent", "内容"}});
+    const auto sent = LayerFor(HandStore())
+                          .dataInterfaceCall("SendMail", {{"EmailAddr", "support@example.com"},
+                                                          {"EmailTitle", "反馈"},
+                                                          {"EmailContent", "内容"}});
     EXPECT_EQ(sent.answer, "true");
-    EXPECT_NE(LayerFor(HandStore()).dataInterfaceCall("SendMail", {{"EmailAddr", "bad"}, {"EmailTitle", "t"}, {"EmailContent", "c"}}).answer,
-              "true");
+    EXPECT_NE(
+        LayerFor(HandStore())
+            .dataInterfaceCall("SendMail", {{"EmailAddr", "bad"}, {"EmailTitle", "t"}, {"EmailContent", "c"}})
+            .answer,
+        "true");
 }
 
-TEST(ServerAccounts, IpSignInHandsOutATokenThatWorksOnce)
-{
+TEST(ServerAccounts, IpSignInHandsOutATokenThatWorksOnce) {
     auto layer = LayerFor(HandStore());
     EXPECT_EQ(layer.ipLoginRequest().answer, "") << "no address is bound at first";
     {
@@ -176,8 +205,7 @@ TEST(ServerAccounts, IpSignInHandsOutATokenThatWorksOnce)
     }
 }
 
-TEST(ServerMalformed, BadRequestsGetErrorAnswersAndTheServerGoesOn)
-{
+TEST(ServerMalformed, BadRequestsGetErrorAnswersAndTheServerGoesOn) {
     const auto& s = HandStore();
     struct TCase {
         const char* path;
@@ -188,20 +216,23 @@ TEST(ServerMalformed, BadRequestsGetErrorAnswersAndTheServerGoesOn)
     const TCase cases[] = {
         {"NorixDataInterface.ashx?cmd=NoSuchCommand", "a=1", 404, "unknown-command"},
         {"NorixDataInterface.ashx", "", 404, "unknown-command"},
-        {"NorixDataInterface.ashx?cmd=GetEsSearch", "pageNumber=abc&pagePerNo=25&indexName=ov_mds_chn_qikan&queryString=x&",
-         400, "bad-number"},
-        {"NorixDataInterface.ashx?cmd=GetEsSearch", "pageNumber=0&pagePerNo=25&queryString=x&", 400, "missing-field"},
-        {"NorixDataInterface.ashx?cmd=GetEsSearch", "pageNumber=0&pagePerNo=25&indexName=nope&queryString=x&", 400,
-         "unknown-index"},
         {"NorixDataInterface.ashx?cmd=GetEsSearch",
-         "pageNumber=0&pagePerNo=25&indexName=ov_mds_chn_qikan&queryString=x&sortField=TITLE.D&", 400, "bad-sort"},
-        {"NorixDataInterface.ashx?cmd=GetEsFacets", "indexName=ov_mds_chn_qikan&queryString=x&facets=TITLE&size=5&", 400,
-         "unknown-facet"},
-        {"NorixDataInterface.ashx?cmd=KeyWordAutoComplete", "query=a&size=99999999999999999999999&", 400, "bad-number"},
+         "pageNumber=abc&pagePerNo=25&indexName=ov_mds_chn_qikan&queryString=x&", 400, "bad-number"},
+        {"NorixDataInterface.ashx?cmd=GetEsSearch", "pageNumber=0&pagePerNo=25&queryString=x&", 400,
+         "missing-field"},
+        {"NorixDataInterface.ashx?cmd=GetEsSearch", "pageNumber=0&pagePerNo=25&indexName=nope&queryString=x&",
+         400, "unknown-index"},
+        {"NorixDataInterface.ashx?cmd=GetEsSearch",
+         "pageNumber=0&pagePerNo=25&indexName=ov_mds_chn_qikan&queryString=x&sortField=TITLE.D&", 400,
+         "bad-sort"},
+        {"NorixDataInterface.ashx?cmd=GetEsFacets",
+         "indexName=ov_mds_chn_qikan&queryString=x&facets=TITLE&size=5&", 400, "unknown-facet"},
+        {"NorixDataInterface.ashx?cmd=KeyWordAutoComplete", "query=a&size=99999999999999999999999&", 400,
+         "bad-number"},
         {"NorixDataInterface.ashx?cmd=DataFactory", "DataType=S1&qstr=x&", 400, "missing-field"},
         {"NorixDataInterface.ashx?cmd=DataFactory", "DataType=Z9&qstr=x&", 400, "unsupported"},
-        {"NorixDataInterface.ashx?cmd=GetEsSearch", "pageNumber=0&pagePerNo=25&indexName=ov_mds_chn_qikan&queryString=%FF%FE&",
-         400, "bad-encoding"},
+        {"NorixDataInterface.ashx?cmd=GetEsSearch",
+         "pageNumber=0&pagePerNo=25&indexName=ov_mds_chn_qikan&queryString=%FF%FE&", 400, "bad-encoding"},
         {"UserFactory.ashx", "", 400, "missing-field"},
         {"UserFactory.ashx", "type=nope", 400, "unknown-type"},
         {"UserFactory.ashx", "type=sg&uid=1x&", 400, "bad-number"},
@@ -217,21 +248,28 @@ TEST(ServerMalformed, BadRequestsGetErrorAnswersAndTheServerGoesOn)
         EXPECT_EQ(status, c.status) << c.path << " " << c.body.substr(0, 60);
         const auto doc = ParseXml(body);
         EXPECT_STREQ(doc.document_element().name(), "Error") << c.path;
-        EXPECT_STREQ(doc.document_element().attribute("code").value(), c.code) << c.path << " " << c.body.substr(0, 60);
+        EXPECT_STREQ(doc.document_element().attribute("code").value(), c.code)
+            << c.path << " " << c.body.substr(0, 60);
     }
     // Still serving, and with the data intact.
-    EXPECT_EQ(norix::ElementTexts(LayerFor(s).factoryRequest(norix::TFactory::User,
-                                                           {{"type", "snew"}, {"username", "alice"}, {"userpass", "correct horse"}})
+    EXPECT_EQ(norix::ElementTexts(LayerFor(s)
+                                      .factoryRequest(norix::TFactory::User, {{"type", "snew"},
+                                                                              {"username", "alice"},
+                                                                              {"userpass", "correct horse"}})
                                       .answer,
                                   "Result"),
               "1");
 }
 
-TEST(ServerMalformed, InjectionAttemptsInEveryTextFieldChangeNothing)
-{
+TEST(ServerMalformed, InjectionAttemptsInEveryTextFieldChangeNothing) {
     const auto& s = HandStore();
-    const std::string attacks[] = {"'; DROP TABLE usr; --", "\" OR \"\"=\"", "') OR ('1'='1", "<x>&amp;</x>]]>%",
-                                   "*", "\x01\x7f", "~^~-_id:H1"};
+    const std::string attacks[] = {"'; DROP TABLE usr; --",
+                                   "\" OR \"\"=\"",
+                                   "') OR ('1'='1",
+                                   "<x>&amp;</x>]]>%",
+                                   "*",
+                                   "\x01\x7f",
+                                   "~^~-_id:H1"};
     // Every request with text fields: "?" marks the field that carries the attack in turn.
     struct TTarget {
         norix::TFactory factory; // used when cmd is empty
@@ -239,14 +277,40 @@ TEST(ServerMalformed, InjectionAttemptsInEveryTextFieldChangeNothing)
         std::vector<std::pair<std::string, std::string>> fields;
     };
     const TTarget targets[] = {
-        {{}, "GetEsSearch", {{"pageNumber", "0"}, {"pagePerNo", "25"}, {"indexName", "ov_mds_chn_qikan"}, {"queryString", "?"},
-                             {"sortField", "YEAR.D"}, {"fields", "?"}, {"facets", "?"}, {"fm", "?"}}},
-        {{}, "GetEsFacets", {{"indexName", "ov_mds_chn_qikan"}, {"queryString", "?"}, {"facets", "FORGC"}, {"size", "10"}, {"fm", "?"}}},
-        {{}, "GetNewPingString", {{"ZtName", "?"}, {"XkName", "?"}, {"UserFixedField", "?"}, {"FixedField", "?"}, {"HxkField", "?"},
-                                  {"KeyName", "?"}, {"SearchMain", "?"}, {"ToChinese", "?"}, {"ToEnglish", "?"}, {"OtherParam", "?"}}},
+        {{},
+         "GetEsSearch",
+         {{"pageNumber", "0"},
+          {"pagePerNo", "25"},
+          {"indexName", "ov_mds_chn_qikan"},
+          {"queryString", "?"},
+          {"sortField", "YEAR.D"},
+          {"fields", "?"},
+          {"facets", "?"},
+          {"fm", "?"}}},
+        {{},
+         "GetEsFacets",
+         {{"indexName", "ov_mds_chn_qikan"},
+          {"queryString", "?"},
+          {"facets", "FORGC"},
+          {"size", "10"},
+          {"fm", "?"}}},
+        {{},
+         "GetNewPingString",
+         {{"ZtName", "?"},
+          {"XkName", "?"},
+          {"UserFixedField", "?"},
+          {"FixedField", "?"},
+          {"HxkField", "?"},
+          {"KeyName", "?"},
+          {"SearchMain", "?"},
+          {"ToChinese", "?"},
+          {"ToEnglish", "?"},
+          {"OtherParam", "?"}}},
         {{}, "DataFactory", {{"dbType", "?"}, {"DataType", "S1"}, {"qstr", "?"}, {"KeyName", "?"}}},
         {{}, "DataFactory", {{"DataType", "A1"}, {"KeyName", "ik"}, {"qstr", "?"}}},
-        {{}, "KeysTool", {{"Query", "?"}, {"ClusterName", "CKEY"}, {"Size", "10"}, {"IndexName", "ov_mds_chn_qikan"}}},
+        {{},
+         "KeysTool",
+         {{"Query", "?"}, {"ClusterName", "CKEY"}, {"Size", "10"}, {"IndexName", "ov_mds_chn_qikan"}}},
         {{}, "KeyWordPush", {{"size", "20"}, {"query", "?"}}},
         {{}, "KeyWordAutoComplete", {{"query", "?"}, {"size", "20"}}},
         {{}, "OrgAutoComplete", {{"size", "20"}, {"query", "?"}}},
@@ -256,12 +320,31 @@ TEST(ServerMalformed, InjectionAttemptsInEveryTextFieldChangeNothing)
         {norix::TFactory::User, "", {{"type", "snew"}, {"username", "?"}, {"userpass", "?"}}},
         {norix::TFactory::User, "", {{"type", "revali"}, {"mail", "?"}, {"vali", "?"}}},
         {norix::TFactory::User, "", {{"type", "slc"}, {"rid", "1"}, {"uid", "1"}, {"sconf", "?"}}},
-        {norix::TFactory::User, "", {{"type", "su"}, {"uid", "999999"}, {"unitname", "?"}, {"displayName", "?"}, {"userPass", "?"},
-                                     {"linkmail", "?"}, {"telcode", "?"}}},
-        {norix::TFactory::User, "", {{"type", "src"}, {"regname", "?"}, {"regpass", "?"}, {"userName", "?"}, {"userPass", "?"},
-                                     {"unitname", "?"}, {"mail", "?"}, {"linkmail", "?"}}},
-        {norix::TFactory::Data, "", {{"type", "2"}, {"dbType", "10"}, {"qstr", "?"}, {"pagerecno", "200"}, {"pageno", "0"}}},
-        {norix::TFactory::Data, "", {{"type", "2"}, {"dbType", "204"}, {"qstr", "?"}, {"pagerecno", "200"}, {"pageno", "0"}}},
+        {norix::TFactory::User,
+         "",
+         {{"type", "su"},
+          {"uid", "999999"},
+          {"unitname", "?"},
+          {"displayName", "?"},
+          {"userPass", "?"},
+          {"linkmail", "?"},
+          {"telcode", "?"}}},
+        {norix::TFactory::User,
+         "",
+         {{"type", "src"},
+          {"regname", "?"},
+          {"regpass", "?"},
+          {"userName", "?"},
+          {"userPass", "?"},
+          {"unitname", "?"},
+          {"mail", "?"},
+          {"linkmail", "?"}}},
+        {norix::TFactory::Data,
+         "",
+         {{"type", "2"}, {"dbType", "10"}, {"qstr", "?"}, {"pagerecno", "200"}, {"pageno", "0"}}},
+        {norix::TFactory::Data,
+         "",
+         {{"type", "2"}, {"dbType", "204"}, {"qstr", "?"}, {"pagerecno", "200"}, {"pageno", "0"}}},
         {norix::TFactory::Data, "", {{"type", "1"}, {"dbType", "19"}, {"fmtType", "2"}, {"qstr", "?"}}},
         {norix::TFactory::Data, "", {{"type", "6"}, {"qstr", "?"}, {"pagerecno", "20"}, {"showup", "?"}}},
         {norix::TFactory::Guidance, "", {{"type", "1"}, {"orgroot", "?"}, {"count", "100"}}},
@@ -274,13 +357,15 @@ TEST(ServerMalformed, InjectionAttemptsInEveryTextFieldChangeNothing)
     for (const std::string& attack : attacks) {
         for (const TTarget& t : targets) {
             for (size_t target = 0; target < t.fields.size(); ++target) {
-                if (t.fields[target].second != "?")
-                    continue;
+                if (t.fields[target].second != "?") continue;
                 TFieldList list;
                 for (size_t i = 0; i < t.fields.size(); ++i)
-                    list.push_back({t.fields[i].first, i == target ? attack : (t.fields[i].second == "?" ? "" : t.fields[i].second)});
+                    list.push_back(
+                        {t.fields[i].first,
+                         i == target ? attack : (t.fields[i].second == "?" ? "" : t.fields[i].second)});
                 const std::string what = std::string(t.cmd) + " " + t.fields[target].first + " " + attack;
-                const auto r = *t.cmd ? layer.dataInterfaceCall(t.cmd, list) : layer.factoryRequest(t.factory, list);
+                const auto r =
+                    *t.cmd ? layer.dataInterfaceCall(t.cmd, list) : layer.factoryRequest(t.factory, list);
                 // An answer or a refusal, never a failure of the server; XML answers stay well-formed.
                 EXPECT_TRUE(r.ok || r.status == 400) << what;
                 if (r.ok && r.answer.starts_with("<?xml")) {
@@ -291,13 +376,16 @@ TEST(ServerMalformed, InjectionAttemptsInEveryTextFieldChangeNothing)
         }
     }
     TDatabase db(s.dir + "/store.db", false);
-    for (const auto& [table, least] : std::vector<std::pair<std::string, long long>>{{"usr", 1}, {"doc", 8}, {"org", 3}, {"val", 10}}) {
+    for (const auto& [table, least] :
+         std::vector<std::pair<std::string, long long>>{{"usr", 1}, {"doc", 8}, {"org", 3}, {"val", 10}}) {
         auto st = db.prepare("SELECT count(*) FROM " + table);
         ASSERT_TRUE(st.step());
         EXPECT_GE(st.intAt(0), least) << table;
     }
-    EXPECT_EQ(norix::ElementTexts(layer.factoryRequest(norix::TFactory::User,
-                                                       {{"type", "snew"}, {"username", "alice"}, {"userpass", "correct horse"}})
+    EXPECT_EQ(norix::ElementTexts(layer
+                                      .factoryRequest(norix::TFactory::User, {{"type", "snew"},
+                                                                              {"username", "alice"},
+                                                                              {"userpass", "correct horse"}})
                                       .answer,
                                   "Result"),
               "1");

@@ -13,18 +13,23 @@
 namespace norix::server::test {
 namespace {
 
-const char* kAllIndexes = "ov_mds_chn_qikan,ov_mds_chn_xuewei,ov_mds_chn_huiyi,ov_mds_chn_cstad,ov_mds_chn_zhuanli,"
-                          "ov_mds_en_zhuanli,ov_mds_chn_biaozhun,ov_mds_chn_claw,ov_mds_en_qikan,ov_mds_en_huiyi";
+const char* kAllIndexes =
+    "ov_mds_chn_qikan,ov_mds_chn_xuewei,ov_mds_chn_huiyi,ov_mds_chn_cstad,ov_mds_chn_zhuanli,"
+    "ov_mds_en_zhuanli,ov_mds_chn_biaozhun,ov_mds_chn_claw,ov_mds_en_qikan,ov_mds_en_huiyi";
 
 /// The record numbers (H1 -> 1) that an expression finds, through GetEsSearch.
-std::set<int> Find(const std::string& expression, std::string* rawAnswer = nullptr)
-{
-    const auto answer = LayerFor(HandStore()).dataInterfaceCall(
-        "GetEsSearch", {{"pageNumber", "0"}, {"pagePerNo", "100"}, {"indexName", kAllIndexes}, {"queryString", expression},
-                        {"sortField", "YEAR.D"}, {"fields", "Id,TI"}, {"facets", ""}, {"fm", "@XML"}});
+std::set<int> Find(const std::string& expression, std::string* rawAnswer = nullptr) {
+    const auto answer = LayerFor(HandStore())
+                            .dataInterfaceCall("GetEsSearch", {{"pageNumber", "0"},
+                                                               {"pagePerNo", "100"},
+                                                               {"indexName", kAllIndexes},
+                                                               {"queryString", expression},
+                                                               {"sortField", "YEAR.D"},
+                                                               {"fields", "Id,TI"},
+                                                               {"facets", ""},
+                                                               {"fm", "@XML"}});
     EXPECT_TRUE(answer.ok) << answer.error;
-    if (rawAnswer)
-        *rawAnswer = answer.answer;
+    if (rawAnswer) *rawAnswer = answer.answer;
     std::set<int> ids;
     const auto doc = ParseXml(answer.answer);
     for (const auto& hit : doc.document_element().child("HitStatus").child("hits").children("hit"))
@@ -40,8 +45,7 @@ struct TCase {
     std::set<int> expected;
 };
 
-TEST(ServerExpression, FindsExactlyTheRecordsOfEachForm)
-{
+TEST(ServerExpression, FindsExactlyTheRecordsOfEachForm) {
     const TCase cases[] = {
         // phrases, also inside longer Chinese text, never across a separator
         {R"(TITLE:"数据挖掘")", {1, 6}},
@@ -94,7 +98,8 @@ TEST(ServerExpression, FindsExactlyTheRecordsOfEachForm)
         {R"(-AU:张伟)", {2, 3, 5, 6, 7, 8}},
         {R"((TITLE:"风力" OR TITLE:"光伏") AND (YEAR:[2020 TO 2022] OR AU:张伟))", {4, 5}},
         {R"(((((TITLE:"数据")))))", {1, 2, 6}},
-        {R"((TITLE:"数据挖掘" OR KEYWORD:"数据挖掘") AND ((TITLE:"聚类" OR KEYWORD:"聚类") OR (TITLE:"预测")))", {1}},
+        {R"((TITLE:"数据挖掘" OR KEYWORD:"数据挖掘") AND ((TITLE:"聚类" OR KEYWORD:"聚类") OR (TITLE:"预测")))",
+         {1}},
         {R"(TITLE:"数据" TITLE:"平台")", {2}},
         {R"(NOT TITLE:"数据")", {3, 4, 5, 7, 8}},
         // the search-set request carries "+" as "~^~"; GetEsSearch takes it as it is
@@ -104,12 +109,22 @@ TEST(ServerExpression, FindsExactlyTheRecordsOfEachForm)
         EXPECT_EQ(Find(c.expression), c.expected) << c.expression;
 }
 
-TEST(ServerExpression, RefusesMalformedExpressionsWithASyntaxError)
-{
+TEST(ServerExpression, RefusesMalformedExpressionsWithASyntaxError) {
     const char* bad[] = {
-        R"(TITLE:"abc)", R"((TITLE:"a")", R"(TITLE:"a"))", R"(FOO:"x")", "AND", R"(TITLE:"a" AND)",
-        R"(TITLE:"a" AND  AND TITLE:"b")", R"(YEAR:[2010 TO])", R"(TITLE:[1 TO 2])", R"(YEAR:abc)", "",
-        "()", R"(TITLE:)", R"(YEAR:20*)",
+        R"(TITLE:"abc)",
+        R"((TITLE:"a")",
+        R"(TITLE:"a"))",
+        R"(FOO:"x")",
+        "AND",
+        R"(TITLE:"a" AND)",
+        R"(TITLE:"a" AND  AND TITLE:"b")",
+        R"(YEAR:[2010 TO])",
+        R"(TITLE:[1 TO 2])",
+        R"(YEAR:abc)",
+        "",
+        "()",
+        R"(TITLE:)",
+        R"(YEAR:20*)",
     };
     for (const char* expression : bad) {
         std::string raw;
@@ -125,11 +140,14 @@ TEST(ServerExpression, RefusesMalformedExpressionsWithASyntaxError)
     EXPECT_NE(raw.find("code=\"syntax\""), std::string::npos);
 }
 
-TEST(ServerExpression, ValuesOnlyReachSqlAsBoundParameters)
-{
+TEST(ServerExpression, ValuesOnlyReachSqlAsBoundParameters) {
     const char* attempts[] = {
-        R"(TITLE:"x' OR '1'='1")", R"(AU:"'; DROP TABLE doc; --")", R"(TITLE:"\" OR rowid>0 OR \"")",
-        R"(KEYWORD:"不存在\" OR title:\"")", R"(FORGC:"a' UNION SELECT id FROM doc --")", R"x(TITLE:"* NEAR(a b)")x",
+        R"(TITLE:"x' OR '1'='1")",
+        R"(AU:"'; DROP TABLE doc; --")",
+        R"(TITLE:"\" OR rowid>0 OR \"")",
+        R"(KEYWORD:"不存在\" OR title:\"")",
+        R"(FORGC:"a' UNION SELECT id FROM doc --")",
+        R"x(TITLE:"* NEAR(a b)")x",
         R"(ORG_ANYNAME:"x') OR 1=1 --")",
     };
     for (const char* expression : attempts)
@@ -151,8 +169,7 @@ TEST(ServerExpression, ValuesOnlyReachSqlAsBoundParameters)
     EXPECT_EQ(prefix.params, (std::vector<std::string>{"1", "张", "张\xFF"}));
 }
 
-TEST(ServerExpression, ParserBuildsTheExpectedTree)
-{
+TEST(ServerExpression, ParserBuildsTheExpectedTree) {
     const std::pair<const char*, const char*> cases[] = {
         {R"(A:"x")", ""},
         {R"(TITLE:"a" AND TITLE:"b" OR TITLE:"c")", R"((OR (AND TITLE:"a" TITLE:"b") TITLE:"c"))"},

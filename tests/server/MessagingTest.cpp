@@ -24,11 +24,11 @@ namespace {
 
 /// A server of its own over an empty store, so that each test starts with an empty queue.
 struct TMessagingServer : TRunningServer {
-    TMessagingServer()
-    {
+    TMessagingServer() {
         static int serial = 0;
-        const auto path = std::filesystem::temp_directory_path()
-                        / ("norix-messaging-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        const auto path =
+            std::filesystem::temp_directory_path() /
+            ("norix-messaging-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
         dir = path.string();
@@ -41,8 +41,7 @@ struct TMessagingServer : TRunningServer {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     TWechatQueue queue() const { return TWechatQueue(service->index().connection()); }
-    TWeiXinClient client() const
-    {
+    TWeiXinClient client() const {
         TWeiXinClient c(base());
         c.setTimeoutMs(10000);
         return c;
@@ -58,8 +57,7 @@ struct TQuietNotifier : TNotifier {
     bool openExternal(const std::string&) override { return false; }
 };
 
-std::vector<TWeiXinData> Waiting(TWeiXinClient& client)
-{
+std::vector<TWeiXinData> Waiting(TWeiXinClient& client) {
     const TSoapResult got = client.GetWechatData();
     EXPECT_TRUE(got.ok) << got.error;
     const auto list = ReadWeiXinList(got.result);
@@ -67,16 +65,15 @@ std::vector<TWeiXinData> Waiting(TWeiXinClient& client)
     return list.value_or(std::vector<TWeiXinData>());
 }
 
-std::pair<int, std::string> Soap(const TRunningServer& s, const std::string& action, const std::string& body)
-{
+std::pair<int, std::string> Soap(const TRunningServer& s, const std::string& action,
+                                 const std::string& body) {
     httplib::Client client("127.0.0.1", s.port);
     httplib::Headers headers{{"SOAPAction", action}};
     auto res = client.Post("/mds/NorixWechartInterface.asmx", headers, body, "text/xml; charset=utf-8");
     return res ? std::make_pair(res->status, res->body) : std::make_pair(0, std::string());
 }
 
-TEST(ServerMessaging, DescriptionNamesThisEndpointAndItsNamespace)
-{
+TEST(ServerMessaging, DescriptionNamesThisEndpointAndItsNamespace) {
     TMessagingServer s;
     httplib::Client client("127.0.0.1", s.port);
     auto res = client.Get("/mds/NorixWechartInterface.asmx?WSDL");
@@ -90,8 +87,7 @@ TEST(ServerMessaging, DescriptionNamesThisEndpointAndItsNamespace)
     EXPECT_TRUE(doc.select_node("//*[local-name()='element'][@name='report'][@type='s:base64Binary']"));
 }
 
-TEST(ServerMessaging, QueuedRequestsBecomeBatchRowsAndADeliveredReportIsKept)
-{
+TEST(ServerMessaging, QueuedRequestsBecomeBatchRowsAndADeliveredReportIsKept) {
     TMessagingServer s;
     const long long person = s.queue().add("2", "张伟", std::string("清华大学"));
     const long long topic = s.queue().add("3", "数据挖掘", std::nullopt);
@@ -125,7 +121,8 @@ TEST(ServerMessaging, QueuedRequestsBecomeBatchRowsAndADeliveredReportIsKept)
     TQuietNotifier notifier;
     EXPECT_TRUE(client.SendReport(file.string(), rows[1].request->SubjectName, notifier));
     EXPECT_TRUE(notifier.notices.empty());
-    std::ifstream kept(std::filesystem::path(s.dir) / "wechat" / (std::to_string(topic) + ".doc"), std::ios::binary);
+    std::ifstream kept(std::filesystem::path(s.dir) / "wechat" / (std::to_string(topic) + ".doc"),
+                       std::ios::binary);
     std::stringstream bytes;
     bytes << kept.rdbuf();
     EXPECT_EQ(bytes.str(), report);
@@ -140,8 +137,7 @@ TEST(ServerMessaging, QueuedRequestsBecomeBatchRowsAndADeliveredReportIsKept)
     EXPECT_EQ(ids, (std::vector<long long>{person, fund, lone}));
 }
 
-TEST(ServerMessaging, RefusedDeliveriesWriteNoFile)
-{
+TEST(ServerMessaging, RefusedDeliveriesWriteNoFile) {
     TMessagingServer s;
     const long long id = s.queue().add("3", "数据挖掘", std::nullopt);
     TWeiXinClient client = s.client();
@@ -165,7 +161,9 @@ TEST(ServerMessaging, RefusedDeliveriesWriteNoFile)
     const auto [status, body] =
         Soap(s, std::string(kWechatNamespace) + "SetWechatData",
              SetWechatDataEnvelope(kWechatNamespace, "", "", "", "1", "", std::to_string(id))
-                 .replace(SetWechatDataEnvelope(kWechatNamespace, "", "", "", "1", "", std::to_string(id)).find("<report>") + 8,
+                 .replace(SetWechatDataEnvelope(kWechatNamespace, "", "", "", "1", "", std::to_string(id))
+                                  .find("<report>") +
+                              8,
                           0, "not*base64!"));
     EXPECT_EQ(status, 500);
     EXPECT_FALSE(ReadSoapResponse(body, "SetWechatData").ok);
@@ -174,8 +172,7 @@ TEST(ServerMessaging, RefusedDeliveriesWriteNoFile)
     EXPECT_EQ(Waiting(client).size(), 1u) << "the request still waits";
 }
 
-TEST(ServerMessaging, MalformedCallsGetFaults)
-{
+TEST(ServerMessaging, MalformedCallsGetFaults) {
     TMessagingServer s;
     const std::string ns = kWechatNamespace;
     const std::string get = GetWechatDataEnvelope(ns, "");
@@ -189,12 +186,14 @@ TEST(ServerMessaging, MalformedCallsGetFaults)
         {"other namespace", "", GetWechatDataEnvelope("urn:other", "")},
         {"unknown operation", "", ReplaceAll(get, "GetWechatData", "DropEverything")},
         {"empty body", ns + "GetWechatData",
-         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body/></soap:Envelope>"},
+         "<soap:Envelope "
+         "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body/></soap:Envelope>"},
         {"id not a number", ns + "GetWechatData", GetWechatDataEnvelope(ns, "1 OR 1=1")},
         {"entity expansion", ns + "GetWechatData",
          "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
-         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><GetWechatData xmlns=\""
-             + ns + "\"><id>&b;</id></GetWechatData></soap:Body></soap:Envelope>"},
+         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><GetWechatData "
+         "xmlns=\"" +
+             ns + "\"><id>&b;</id></GetWechatData></soap:Body></soap:Envelope>"},
     };
     s.queue().add("3", "数据挖掘", std::nullopt);
     for (const TCase& c : cases) {
@@ -208,8 +207,7 @@ TEST(ServerMessaging, MalformedCallsGetFaults)
     EXPECT_EQ(Waiting(client).size(), 1u) << "refused calls hand nothing out";
 }
 
-TEST(ServerMessaging, QueueRefusesBadRequestsAndAsksForOneByNumber)
-{
+TEST(ServerMessaging, QueueRefusesBadRequestsAndAsksForOneByNumber) {
     TMessagingServer s;
     TWechatQueue queue = s.queue();
     EXPECT_THROW(queue.add("7", "x", std::nullopt), std::invalid_argument);
@@ -229,8 +227,7 @@ TEST(ServerMessaging, QueueRefusesBadRequestsAndAsksForOneByNumber)
     EXPECT_EQ(Waiting(client).front().id, a);
 }
 
-TEST(ServerMessaging, Base64DecodesStrictly)
-{
+TEST(ServerMessaging, Base64DecodesStrictly) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {"", std::string()},
         {"YQ==", std::string("a")},

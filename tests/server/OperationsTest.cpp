@@ -18,10 +18,10 @@
 namespace norix::server::test {
 namespace {
 
-std::string Dump(const std::string& path)
-{
+std::string Dump(const std::string& path) {
     TDatabase db(path, false);
-    auto st = db.prepare("SELECT id, db, year, rn, ident, title, keywords, authors, orgs, journal, funds FROM doc ORDER BY id");
+    auto st = db.prepare("SELECT id, db, year, rn, ident, title, keywords, authors, orgs, journal, funds "
+                         "FROM doc ORDER BY id");
     std::string out;
     while (st.step()) {
         for (int i = 0; i < 11; ++i)
@@ -31,8 +31,7 @@ std::string Dump(const std::string& path)
     return out;
 }
 
-TEST(ServerDemoCorpus, SameSeedSameRecordsAndAFewValuesDominate)
-{
+TEST(ServerDemoCorpus, SameSeedSameRecordsAndAFewValuesDominate) {
     const auto dir = std::filesystem::temp_directory_path() / ("norix-demo-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto vocab = LoadVocabulary(NORIX_SERVER_VOCAB);
@@ -64,8 +63,7 @@ TEST(ServerDemoCorpus, SameSeedSameRecordsAndAFewValuesDominate)
     std::filesystem::remove_all(dir);
 }
 
-TEST(ServerOperations, LogsOneLinePerRequestWithoutBodies)
-{
+TEST(ServerOperations, LogsOneLinePerRequestWithoutBodies) {
     std::ostringstream log;
     THttpServer http(*HandStore().service, &log);
     const int port = http.bind("127.0.0.1", 0);
@@ -75,10 +73,12 @@ TEST(ServerOperations, LogsOneLinePerRequestWithoutBodies)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     norix::TRequestLayer layer;
     layer.setBaseAddress("http://127.0.0.1:" + std::to_string(port) + "/mds/");
-    layer.factoryRequest(norix::TFactory::User, {{"type", "snew"}, {"username", "alice"}, {"userpass", "correct horse"}});
+    layer.factoryRequest(norix::TFactory::User,
+                         {{"type", "snew"}, {"username", "alice"}, {"userpass", "correct horse"}});
     // A refused data-interface call would be repeated by the request layer; one raw POST instead.
     httplib::Client(("http://127.0.0.1:" + std::to_string(port)).c_str())
-        .Post("/mds/NorixDataInterface.ashx?cmd=GetEsSearch", "pageNumber=x&userpass=secret", "application/x-www-form-urlencoded");
+        .Post("/mds/NorixDataInterface.ashx?cmd=GetEsSearch", "pageNumber=x&userpass=secret",
+              "application/x-www-form-urlencoded");
     http.stop();
     thread.join();
     const std::string text = log.str();
@@ -90,13 +90,12 @@ TEST(ServerOperations, LogsOneLinePerRequestWithoutBodies)
     EXPECT_EQ(text.find("secret"), std::string::npos);
 }
 
-TEST(ServerOperations, ConcurrentRequestsGetTheirOwnAnswers)
-{
+TEST(ServerOperations, ConcurrentRequestsGetTheirOwnAnswers) {
     const auto& s = DemoStore();
     const char* queries[] = {R"("数据挖掘")", R"(ORG_ANYNAME:"清华")", R"(YEAR:[2010 TO 2015])", R"(AU:王*)"};
     const auto count = [&](const char* q) {
-        return LayerFor(s).dataInterfaceCall(
-                              "DataFactory", {{"dbType", "CHNQK,ENQK"}, {"DataType", "S1"}, {"qstr", q}})
+        return LayerFor(s)
+            .dataInterfaceCall("DataFactory", {{"dbType", "CHNQK,ENQK"}, {"DataType", "S1"}, {"qstr", q}})
             .answer;
     };
     std::vector<std::string> expected;
@@ -108,8 +107,7 @@ TEST(ServerOperations, ConcurrentRequestsGetTheirOwnAnswers)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 10; ++i) {
                 const size_t k = static_cast<size_t>(t + i) % std::size(queries);
-                if (count(queries[k]) != expected[k])
-                    ++wrong;
+                if (count(queries[k]) != expected[k]) ++wrong;
             }
         });
     for (auto& th : threads)

@@ -14,17 +14,15 @@ namespace norix::server::test {
 
 namespace {
 
-std::string TempDir(const std::string& name)
-{
-    const auto dir = std::filesystem::temp_directory_path()
-                   / ("norix-server-test-" + std::to_string(::getpid()) + "-" + name);
+std::string TempDir(const std::string& name) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("norix-server-test-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
 }
 
-void Start(TRunningServer& s)
-{
+void Start(TRunningServer& s) {
     s.service = std::make_unique<TService>(s.dir);
     s.http = std::make_unique<THttpServer>(*s.service, nullptr);
     s.port = s.http->bind("127.0.0.1", 0);
@@ -35,8 +33,8 @@ void Start(TRunningServer& s)
 }
 
 TDocRecord Doc(int db, std::string title, std::vector<std::string> keywords, int year, int rn,
-               std::vector<std::string> authors, std::vector<std::string> orgs, std::vector<long long> orgIds)
-{
+               std::vector<std::string> authors, std::vector<std::string> orgs,
+               std::vector<long long> orgIds) {
     TDocRecord r;
     r.db = db;
     r.title = std::move(title);
@@ -50,16 +48,14 @@ TDocRecord Doc(int db, std::string title, std::vector<std::string> keywords, int
 }
 
 /// Ids 1..8, in this order:
-/// 1 基于数据挖掘的客户流失预测  kw 数据挖掘；客户流失  2015 rn10  张伟  清华大学 计算机系  NSFC  CORE 1  TP391
-/// 2 大数据平台设计              kw 数据；挖掘          2018 rn5   李娜  北京大学
-/// 3 Deep Learning for Text     kw deep learning      2020 rn50  Wang L  Peking University (ENQK)
-/// 4 风力发电机组故障诊断         kw 风力发电；故障诊断  2010 rn0   张伟  浙江大学  国家重点研发计划  TM614
-/// 5 光伏发电与风电互补系统        kw 光伏发电           2021 rn3   陈静  清华（variant）
-/// 6 数据挖掘算法研究 (thesis)    kw 数据挖掘           2012 rn7   刘洋, supervisor 张伟  北京大学
-/// 7 C++ 程序设计方法             kw 程序设计           2016 rn1   王芳  浙江大学
-/// 8 城市交通流量预测             abstract 数据挖掘方法  2019 rn2   赵敏  北京大学
-void BuildHandStore(const std::string& path)
-{
+/// 1 基于数据挖掘的客户流失预测  kw 数据挖掘；客户流失  2015 rn10  张伟  清华大学 计算机系  NSFC  CORE 1
+/// TP391 2 大数据平台设计              kw 数据；挖掘          2018 rn5   李娜  北京大学 3 Deep Learning for
+/// Text     kw deep learning      2020 rn50  Wang L  Peking University (ENQK) 4 风力发电机组故障诊断 kw
+/// 风力发电；故障诊断  2010 rn0   张伟  浙江大学  国家重点研发计划  TM614 5 光伏发电与风电互补系统        kw
+/// 光伏发电           2021 rn3   陈静  清华（variant） 6 数据挖掘算法研究 (thesis)    kw 数据挖掘 2012 rn7
+/// 刘洋, supervisor 张伟  北京大学 7 C++ 程序设计方法             kw 程序设计           2016 rn1   王芳
+/// 浙江大学 8 城市交通流量预测             abstract 数据挖掘方法  2019 rn2   赵敏  北京大学
+void BuildHandStore(const std::string& path) {
     TStoreWriter w(path);
     const long long qh = w.addOrg("清华大学", {"Tsinghua University", "清华"}, {"清华学堂"});
     const long long pk = w.addOrg("北京大学", {"Peking University"}, {"京师大学堂"});
@@ -70,16 +66,19 @@ void BuildHandStore(const std::string& path)
     w.addExpert("张伟", {"北京大学"});
     w.addExpert("李娜", {"北京大学"});
 
-    TDocRecord r1 = Doc(0, "基于数据挖掘的客户流失预测", {"数据挖掘", "客户流失"}, 2015, 10, {"张伟"}, {"清华大学 计算机系"}, {qh});
+    TDocRecord r1 = Doc(0, "基于数据挖掘的客户流失预测", {"数据挖掘", "客户流失"}, 2015, 10, {"张伟"},
+                        {"清华大学 计算机系"}, {qh});
     r1.funds = {"国家自然科学基金"};
     r1.fundIds = {nsfc};
     r1.fundSupport = true;
     r1.core = {"1"};
     r1.zcid = {"TP391"};
     TDocRecord r2 = Doc(0, "大数据平台设计", {"数据", "挖掘"}, 2018, 5, {"李娜"}, {"北京大学"}, {pk});
-    TDocRecord r3 = Doc(8, "Deep Learning for Text", {"deep learning"}, 2020, 50, {"Wang L"}, {"Peking University"}, {pk});
+    TDocRecord r3 = Doc(8, "Deep Learning for Text", {"deep learning"}, 2020, 50, {"Wang L"},
+                        {"Peking University"}, {pk});
     r3.publisher = {"SCI"};
-    TDocRecord r4 = Doc(2, "风力发电机组故障诊断", {"风力发电", "故障诊断"}, 2010, 0, {"张伟"}, {"浙江大学"}, {zj});
+    TDocRecord r4 =
+        Doc(2, "风力发电机组故障诊断", {"风力发电", "故障诊断"}, 2010, 0, {"张伟"}, {"浙江大学"}, {zj});
     r4.funds = {"国家重点研发计划"};
     r4.fundIds = {key};
     r4.fundSupport = true;
@@ -110,19 +109,14 @@ void BuildHandStore(const std::string& path)
 
 } // namespace
 
-TRunningServer::~TRunningServer()
-{
-    if (http)
-        http->stop();
-    if (thread.joinable())
-        thread.join();
+TRunningServer::~TRunningServer() {
+    if (http) http->stop();
+    if (thread.joinable()) thread.join();
     std::error_code ec;
-    if (!dir.empty())
-        std::filesystem::remove_all(dir, ec);
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
 }
 
-TRunningServer& HandStore()
-{
+TRunningServer& HandStore() {
     static const std::unique_ptr<TRunningServer> server = [] {
         auto s = std::make_unique<TRunningServer>();
         s->dir = TempDir("hand");
@@ -133,8 +127,7 @@ TRunningServer& HandStore()
     return *server;
 }
 
-TRunningServer& DemoStore()
-{
+TRunningServer& DemoStore() {
     static const std::unique_ptr<TRunningServer> server = [] {
         auto s = std::make_unique<TRunningServer>();
         s->dir = TempDir("demo");
@@ -148,19 +141,16 @@ TRunningServer& DemoStore()
     return *server;
 }
 
-std::pair<int, std::string> RawPost(const TRunningServer& server, const std::string& path, const std::string& body,
-                                    const std::string& contentType)
-{
+std::pair<int, std::string> RawPost(const TRunningServer& server, const std::string& path,
+                                    const std::string& body, const std::string& contentType) {
     httplib::Client client("127.0.0.1", server.port);
     client.set_read_timeout(10, 0);
     auto res = client.Post(("/mds/" + path).c_str(), body, contentType.c_str());
-    if (!res)
-        return {0, {}};
+    if (!res) return {0, {}};
     return {res->status, res->body};
 }
 
-pugi::xml_document ParseXml(const std::string& text)
-{
+pugi::xml_document ParseXml(const std::string& text) {
     pugi::xml_document doc;
     const auto result = doc.load_string(text.c_str());
     EXPECT_TRUE(result) << "not XML: " << text.substr(0, 300);

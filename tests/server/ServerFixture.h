@@ -33,9 +33,12 @@ TRunningServer& DemoStore();
 struct TServerLayer : norix::TRequestLayer {
     explicit TServerLayer(const TRunningServer& server) { setBaseAddress(server.base()); }
 };
-inline TServerLayer LayerFor(const TRunningServer& server) { return TServerLayer(server); }
+inline TServerLayer LayerFor(const TRunningServer& server) {
+    return TServerLayer(server);
+}
 /// POSTs a raw body to base + path; returns status and body (status 0: no answer).
-std::pair<int, std::string> RawPost(const TRunningServer& server, const std::string& path, const std::string& body,
+std::pair<int, std::string> RawPost(const TRunningServer& server, const std::string& path,
+                                    const std::string& body,
                                     const std::string& contentType = "application/x-www-form-urlencoded");
 
 /// Parses an answer; fails the test when it is not XML.

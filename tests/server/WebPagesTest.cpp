@@ -17,21 +17,20 @@ struct TPage {
     std::string contentType, body;
 };
 
-TPage Get(const std::string& url)
-{
+TPage Get(const std::string& url) {
     const size_t slash = url.find('/', 7);
     httplib::Client client(url.substr(0, slash));
     client.set_url_encode(false);
     auto res = client.Get(url.substr(slash).c_str());
-    if (!res)
-        return {};
+    if (!res) return {};
     return {res->status, res->get_header_value("Content-Type"), res->body};
 }
 
-TPage Page(const std::string& pathAndQuery) { return Get(HandStore().base() + "pages/" + pathAndQuery); }
+TPage Page(const std::string& pathAndQuery) {
+    return Get(HandStore().base() + "pages/" + pathAndQuery);
+}
 
-std::vector<std::string> LinkedRecords(const std::string& html)
-{
+std::vector<std::string> LinkedRecords(const std::string& html) {
     std::vector<std::string> ids;
     for (size_t at = html.find("record?id="); at != std::string::npos; at = html.find("record?id=", at + 1))
         ids.push_back(html.substr(at + 10, html.find('"', at) - at - 10));
@@ -39,22 +38,27 @@ std::vector<std::string> LinkedRecords(const std::string& html)
 }
 
 /// Ids of every record the record pages give for an expression, in all databases.
-std::set<std::string> RecordsOf(const std::string& expression)
-{
+std::set<std::string> RecordsOf(const std::string& expression) {
     std::string indexes;
     for (const auto& db : kDatabases)
         indexes += (indexes.empty() ? "" : ",") + std::string(db.indexName);
-    const auto r = LayerFor(HandStore()).dataInterfaceCall(
-        "GetEsSearch", {{"pageNumber", "0"}, {"pagePerNo", "100"}, {"indexName", indexes}, {"queryString", expression},
-                        {"sortField", "YEAR.D"}, {"fields", "Id"}, {"facets", ""}, {"fm", "@XML"}});
+    const auto r = LayerFor(HandStore())
+                       .dataInterfaceCall("GetEsSearch", {{"pageNumber", "0"},
+                                                          {"pagePerNo", "100"},
+                                                          {"indexName", indexes},
+                                                          {"queryString", expression},
+                                                          {"sortField", "YEAR.D"},
+                                                          {"fields", "Id"},
+                                                          {"facets", ""},
+                                                          {"fm", "@XML"}});
     std::set<std::string> ids;
-    for (const auto& hit : ParseXml(r.answer).document_element().child("HitStatus").child("hits").children("hit"))
+    for (const auto& hit :
+         ParseXml(r.answer).document_element().child("HitStatus").child("hits").children("hit"))
         ids.insert(hit.child_value("id"));
     return ids;
 }
 
-TEST(ServerWebPages, EveryModuleAddressAnswersAPage)
-{
+TEST(ServerWebPages, EveryModuleAddressAnswersAPage) {
     const auto r = LayerFor(HandStore()).dataInterfaceCall("Get_ModuleUrlInfo", {});
     const auto doc = ParseXml(r.answer);
     const auto root = doc.document_element();
@@ -74,12 +78,11 @@ TEST(ServerWebPages, EveryModuleAddressAnswersAPage)
     }
 }
 
-TEST(ServerWebPages, AcademicSearchFindsWhatTheRecordPagesFind)
-{
+TEST(ServerWebPages, AcademicSearchFindsWhatTheRecordPagesFind) {
     const std::pair<std::string, std::string> cases[] = {
-        {"%E6%95%B0%E6%8D%AE%E6%8C%96%E6%8E%98", "\"数据挖掘\""},                      // 数据挖掘
-        {"%E5%8F%91%E7%94%B5+AND+%E9%A3%8E", "\"发电\" AND \"风\""},                     // 发电 AND 风
-        {"%E5%8F%91%E7%94%B5+NOT+%E5%85%89%E4%BC%8F", "\"发电\" NOT \"光伏\""},          // 发电 NOT 光伏
+        {"%E6%95%B0%E6%8D%AE%E6%8C%96%E6%8E%98", "\"数据挖掘\""},               // 数据挖掘
+        {"%E5%8F%91%E7%94%B5+AND+%E9%A3%8E", "\"发电\" AND \"风\""},            // 发电 AND 风
+        {"%E5%8F%91%E7%94%B5+NOT+%E5%85%89%E4%BC%8F", "\"发电\" NOT \"光伏\""}, // 发电 NOT 光伏
         {"deep+learning", "\"deep learning\""},
     };
     for (const auto& [q, expression] : cases) {
@@ -89,12 +92,13 @@ TEST(ServerWebPages, AcademicSearchFindsWhatTheRecordPagesFind)
         EXPECT_EQ(page.status, 200) << q;
         const auto linked = LinkedRecords(page.body);
         EXPECT_EQ(std::set<std::string>(linked.begin(), linked.end()), expected) << q;
-        EXPECT_NE(page.body.find("检索到 <b>" + std::to_string(expected.size()) + "</b> 篇"), std::string::npos) << q;
+        EXPECT_NE(page.body.find("检索到 <b>" + std::to_string(expected.size()) + "</b> 篇"),
+                  std::string::npos)
+            << q;
     }
 }
 
-TEST(ServerWebPages, SearchResultsSortNewestOrMostCited)
-{
+TEST(ServerWebPages, SearchResultsSortNewestOrMostCited) {
     // 数据挖掘: H1 (2015, cited 10), H6 (2012, 7), H8 (2019, 2).
     EXPECT_EQ(LinkedRecords(Page("search?q=%E6%95%B0%E6%8D%AE%E6%8C%96%E6%8E%98").body),
               (std::vector<std::string>{"H8", "H1", "H6"}));
@@ -102,21 +106,21 @@ TEST(ServerWebPages, SearchResultsSortNewestOrMostCited)
               (std::vector<std::string>{"H1", "H6", "H8"}));
 }
 
-TEST(ServerWebPages, NoveltySearchSeparatesFullAndPartialMatches)
-{
+TEST(ServerWebPages, NoveltySearchSeparatesFullAndPartialMatches) {
     // 数据挖掘 and 客户流失 together: only H1; either: H1, H6, H8.
-    const TPage both = Page("checknew?q=%E6%95%B0%E6%8D%AE%E6%8C%96%E6%8E%98%2C%E5%AE%A2%E6%88%B7%E6%B5%81%E5%A4%B1");
+    const TPage both =
+        Page("checknew?q=%E6%95%B0%E6%8D%AE%E6%8C%96%E6%8E%98%2C%E5%AE%A2%E6%88%B7%E6%B5%81%E5%A4%B1");
     EXPECT_EQ(both.status, 200);
     EXPECT_NE(both.body.find("检出 <b>1</b> 篇同时涉及全部查新点的文献"), std::string::npos);
     EXPECT_NE(both.body.find("涉及部分查新点的文献共 3 篇"), std::string::npos);
     EXPECT_EQ(LinkedRecords(both.body), (std::vector<std::string>{"H1"}));
-    const TPage none = Page("checknew?q=%E6%95%B0%E6%8D%AE%E6%8C%96%E6%8E%98+%E9%A3%8E%E5%8A%9B%E5%8F%91%E7%94%B5");
+    const TPage none =
+        Page("checknew?q=%E6%95%B0%E6%8D%AE%E6%8C%96%E6%8E%98+%E9%A3%8E%E5%8A%9B%E5%8F%91%E7%94%B5");
     EXPECT_NE(none.body.find("未检出同时涉及全部查新点的文献"), std::string::npos);
     EXPECT_TRUE(LinkedRecords(none.body).empty());
 }
 
-TEST(ServerWebPages, RecordPageShowsTheStoredRecord)
-{
+TEST(ServerWebPages, RecordPageShowsTheStoredRecord) {
     const TPage page = Page("record?id=H4");
     EXPECT_EQ(page.status, 200);
     for (const char* text : {"风力发电机组故障诊断", "张伟", "浙江大学", "国家重点研发计划", "2010"})
@@ -125,8 +129,7 @@ TEST(ServerWebPages, RecordPageShowsTheStoredRecord)
     EXPECT_EQ(Page("record").status, 404);
 }
 
-TEST(ServerWebPages, RequestTextNeverReachesAPageUnescaped)
-{
+TEST(ServerWebPages, RequestTextNeverReachesAPageUnescaped) {
     const std::string script = "%3Cscript%3Ealert(1)%3C%2Fscript%3E"; // <script>alert(1)</script>
     for (const std::string& path : {"search?q=" + script, "checknew?q=" + script, "record?id=" + script,
                                     "attention?keyword=5_" + script + "&uid=1&type=5&ExpandStr=",
@@ -138,8 +141,7 @@ TEST(ServerWebPages, RequestTextNeverReachesAPageUnescaped)
     }
 }
 
-TEST(ServerWebPages, BadAddressesGetErrorPages)
-{
+TEST(ServerWebPages, BadAddressesGetErrorPages) {
     const std::pair<std::string, int> cases[] = {
         {"nosuch", 404},
         {"attention?keyword=5_x&uid=abc&type=5&ExpandStr=", 400},

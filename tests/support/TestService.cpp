@@ -240,7 +240,8 @@ void TTestService::serve(int fd, int connection) {
             while (!m_stopping && std::chrono::steady_clock::now() < until) {
                 pollfd p{fd, POLLIN, 0};
                 // A client that gives up closes the socket: stop waiting then.
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    until - std::chrono::steady_clock::now());
                 int waitMs = static_cast<int>(std::clamp<long>(left.count(), 1, 20));
                 if (::poll(&p, 1, waitMs) > 0 && (p.revents & (POLLHUP | POLLERR))) return closeFd();
                 if (p.revents & POLLIN) {
