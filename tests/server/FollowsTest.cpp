@@ -72,7 +72,8 @@ std::vector<std::pair<std::string, long long>> Counts(long long uid) {
         LayerFor(HandStore()).dataInterfaceCall("AttentionDataUpdate", {{"userId", std::to_string(uid)}});
     EXPECT_TRUE(r.ok) << r.error;
     std::vector<std::pair<std::string, long long>> out;
-    for (const auto& item : ParseXml(r.answer).document_element().children())
+    const auto doc1 = ParseXml(r.answer);
+    for (const auto& item : doc1.document_element().children())
         out.emplace_back(item.child_value("Key"), std::stoll(item.child_value("Value")));
     return out;
 }
@@ -94,7 +95,8 @@ long long CountOf(const std::string& expression) {
                                 {"ecFieldName", ""},
                                 {"OtherParam", ""}});
     long long total = 0;
-    for (const auto& child : ParseXml(r.answer).document_element().children())
+    const auto doc2 = ParseXml(r.answer);
+    for (const auto& child : doc2.document_element().children())
         total += std::stoll(child.child_value());
     return total;
 }

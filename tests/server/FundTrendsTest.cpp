@@ -26,7 +26,8 @@ std::map<std::string, long long> HotWords(const std::string& query) {
                                                        {"IndexName", "ov_mds_chn_qikan"}});
     EXPECT_TRUE(r.ok) << r.error;
     std::map<std::string, long long> out;
-    for (const auto& item : ParseXml(r.answer).document_element().children())
+    const auto doc1 = ParseXml(r.answer);
+    for (const auto& item : doc1.document_element().children())
         out[item.child_value("Key")] = std::stoll(item.child_value("Value"));
     return out;
 }
@@ -37,7 +38,8 @@ std::vector<std::pair<std::string, std::vector<long long>>> Trends(const TNewFun
         LayerFor(DemoStore()).dataInterfaceCall("NewFundReportFactory", commands::NewFundReportFactory(args));
     EXPECT_TRUE(r.ok) << r.error;
     std::vector<std::pair<std::string, std::vector<long long>>> out;
-    for (const auto& word : ParseXml(r.answer).document_element().children()) {
+    const auto doc2 = ParseXml(r.answer);
+    for (const auto& word : doc2.document_element().children()) {
         auto child = word.first_child();
         out.emplace_back(child.text().get(), std::vector<long long>());
         for (child = child.next_sibling(); child; child = child.next_sibling())

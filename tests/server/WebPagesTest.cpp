@@ -52,8 +52,8 @@ std::set<std::string> RecordsOf(const std::string& expression) {
                                                           {"facets", ""},
                                                           {"fm", "@XML"}});
     std::set<std::string> ids;
-    for (const auto& hit :
-         ParseXml(r.answer).document_element().child("HitStatus").child("hits").children("hit"))
+    const auto page = ParseXml(r.answer); // the nodes below live only as long as their document
+    for (const auto& hit : page.document_element().child("HitStatus").child("hits").children("hit"))
         ids.insert(hit.child_value("id"));
     return ids;
 }
