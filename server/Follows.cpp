@@ -14,24 +14,6 @@ namespace {
 
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 
-TServiceAnswer Text(std::string body, std::string label) {
-    TServiceAnswer a;
-    a.contentType = "text/plain; charset=utf-8";
-    a.body = std::move(body);
-    a.label = std::move(label);
-    return a;
-}
-
-TServiceAnswer Xml(std::string body) {
-    TServiceAnswer a;
-    a.body = std::move(body);
-    return a;
-}
-
-std::string Element(const std::string& name, const std::string& text) {
-    return "<" + name + ">" + XmlEscape(text) + "</" + name + ">";
-}
-
 /// `FIELD:"term"` for every term of a user's AND/OR/NOT text.
 std::string FieldTerms(const std::string& text, const std::string& field) {
     return RewriteTerms(text, [&](const std::string& term) { return field + ":\"" + term + "\""; });
@@ -138,9 +120,9 @@ TServiceAnswer TService::attentionFactory(const TFields& f) const {
         ParseInt(RequiredField(f, "uid"), uid);
         std::string out = std::string(kXmlHead) + "<Attentions>";
         for (const TFollow& follow : follows.list(uid))
-            out += "<Attention>" + Element("关键词", std::to_string(follow.type) + "_" + follow.caption) +
-                   Element("检索式", follow.expression) + "</Attention>";
-        TServiceAnswer answer = Xml(out + "</Attentions>");
+            out += "<Attention>" + XmlElement("关键词", std::to_string(follow.type) + "_" + follow.caption) +
+                   XmlElement("检索式", follow.expression) + "</Attention>";
+        TServiceAnswer answer = XmlAnswer(out + "</Attentions>");
         answer.label = label;
         return answer;
     }
@@ -148,23 +130,23 @@ TServiceAnswer TService::attentionFactory(const TFields& f) const {
         throw TRequestError(400, "unknown-type", "未知的请求类型 " + type);
     const long long uid = UserOf(f, "uid", db);
     const long long atype = NumberField(f, "AType");
-    if (atype < 1 || atype > 6) return Text("0", label);
+    if (atype < 1 || atype > 6) return TextAnswer("0", label);
     std::string caption = Trim(RequiredField(f, "AKeywords"));
     if (type == "attdel") {
         // The remove request names the follow as the list showed it: type, "_", caption.
         const std::string prefix = std::to_string(atype) + "_";
         if (caption.compare(0, prefix.size(), prefix) == 0) caption = Trim(caption.substr(prefix.size()));
-        return Text(follows.remove(uid, static_cast<int>(atype), caption) ? "1" : "0", label);
+        return TextAnswer(follows.remove(uid, static_cast<int>(atype), caption) ? "1" : "0", label);
     }
     const std::string expression = Trim(RequiredField(f, "ExpandStr"));
     if (caption.empty() || caption.size() > kMaxFollowCaptionBytes || expression.empty())
-        return Text("0", label);
+        return TextAnswer("0", label);
     try {
         ParseExpression(expression, &IsDocField); // a follow must be countable
     } catch (const TExprError&) {
-        return Text("0", label);
+        return TextAnswer("0", label);
     }
-    return Text(follows.add(uid, static_cast<int>(atype), caption, expression) ? "1" : "0", label);
+    return TextAnswer(follows.add(uid, static_cast<int>(atype), caption, expression) ? "1" : "0", label);
 }
 
 TServiceAnswer TService::followCatalogue(const TFields& f) const {
@@ -188,12 +170,13 @@ TServiceAnswer TService::followCatalogue(const TFields& f) const {
         std::string codes;
         for (const TDatabaseInfo& db : kDatabases)
             codes += (codes.empty() ? "" : ",") + std::string(db.code);
-        out += "<Dir>" + Element("KeyName", "gz1") + Element("Name", "关注检索式") +
-               Element("dbType", codes) + Element("fmtType", "11") + Element("CacheState", "0") +
-               Element("ResultType", "@XML") + Element("DataType", "S1") + Element("PingString", expression) +
-               Element("ClusterName", "") + Element("OtherParam", "") + Element("ecFieldName", "") + "</Dir>";
+        out += "<Dir>" + XmlElement("KeyName", "gz1") + XmlElement("Name", "关注检索式") +
+               XmlElement("dbType", codes) + XmlElement("fmtType", "11") + XmlElement("CacheState", "0") +
+               XmlElement("ResultType", "@XML") + XmlElement("DataType", "S1") +
+               XmlElement("PingString", expression) + XmlElement("ClusterName", "") +
+               XmlElement("OtherParam", "") + XmlElement("ecFieldName", "") + "</Dir>";
     }
-    return Xml(out + "</Catalogue>");
+    return XmlAnswer(out + "</Catalogue>");
 }
 
 TServiceAnswer TService::followCounts(const TFields& f) const {
@@ -208,10 +191,10 @@ TServiceAnswer TService::followCounts(const TFields& f) const {
             count = m_index->evaluate(TTarget::Docs, follow.expression).count();
         } catch (const TExprError&) {
         }
-        out +=
-            "<Item>" + Element("Key", follow.caption) + Element("Value", std::to_string(count)) + "</Item>";
+        out += "<Item>" + XmlElement("Key", follow.caption) + XmlElement("Value", std::to_string(count)) +
+               "</Item>";
     }
-    return Xml(out + "</AttentionData>");
+    return XmlAnswer(out + "</AttentionData>");
 }
 
 } // namespace norix::server

@@ -83,4 +83,22 @@ TServiceAnswer TService::handle(const TServiceRequest& request) const {
     return answer;
 }
 
+TServiceAnswer TextAnswer(std::string body, std::string label) {
+    TServiceAnswer a;
+    a.contentType = "text/plain; charset=utf-8";
+    a.body = std::move(body);
+    a.label = std::move(label);
+    return a;
+}
+
+TServiceAnswer XmlAnswer(std::string body) {
+    TServiceAnswer a;
+    a.body = std::move(body);
+    return a;
+}
+
+std::string XmlElement(const std::string& name, const std::string& text) {
+    return "<" + name + ">" + XmlEscape(text) + "</" + name + ">";
+}
+
 } // namespace norix::server

@@ -105,6 +105,13 @@ private:
     TOutbox m_outbox;
 };
 
+/// A plain-text answer (UTF-8), with an optional label for the request log.
+TServiceAnswer TextAnswer(std::string body, std::string label = {});
+/// An XML answer (UTF-8).
+TServiceAnswer XmlAnswer(std::string body);
+/// "<name>text</name>" with the text escaped.
+std::string XmlElement(const std::string& name, const std::string& text);
+
 /// Reads a required field; TRequestError when missing.
 const std::string& RequiredField(const std::map<std::string, std::string>& f, const std::string& name);
 /// Reads a required number field; TRequestError when missing or not a number.

@@ -17,23 +17,6 @@ constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 constexpr long long kMaxPageSize = 1000;
 constexpr long long kMaxListSize = 10000;
 
-TServiceAnswer Text(std::string body) {
-    TServiceAnswer a;
-    a.contentType = "text/plain; charset=utf-8";
-    a.body = std::move(body);
-    return a;
-}
-
-TServiceAnswer Xml(std::string body) {
-    TServiceAnswer a;
-    a.body = std::move(body);
-    return a;
-}
-
-std::string Element(const std::string& name, const std::string& text) {
-    return "<" + name + ">" + XmlEscape(text) + "</" + name + ">";
-}
-
 long long ClampedSize(const std::map<std::string, std::string>& f, const char* name, long long max) {
     const long long size = NumberField(f, name);
     return std::clamp<long long>(size, 0, max);
@@ -58,37 +41,37 @@ std::string HitDocument(const TDocRow& r, const std::vector<std::string>& wanted
     std::string fields;
     for (const std::string& name : wanted) {
         if (name == "Id")
-            fields += Element(name, r.ident);
+            fields += XmlElement(name, r.ident);
         else if (name == "TI" || name == "TITLE")
-            fields += Element(name, r.title);
+            fields += XmlElement(name, r.title);
         else if (name == "YEAR")
-            fields += Element(name, std::to_string(r.year));
+            fields += XmlElement(name, std::to_string(r.year));
         else if (name == "RN")
-            fields += Element(name, std::to_string(r.rn));
+            fields += XmlElement(name, std::to_string(r.rn));
         else if (name == "ORG")
-            fields += Element(name, r.orgs);
+            fields += XmlElement(name, r.orgs);
         else if (name == "ORGC" && !foreign)
-            fields += Element(name, r.orgs);
+            fields += XmlElement(name, r.orgs);
         else if (name == "FORGC" && !foreign)
-            fields += Element(name, OrgNames(r.orgs));
+            fields += XmlElement(name, OrgNames(r.orgs));
         else if (name == "FIRSTORG" && foreign)
-            fields += Element(name, r.orgs.substr(0, r.orgs.find('%')));
+            fields += XmlElement(name, r.orgs.substr(0, r.orgs.find('%')));
         else if (name == "FJOUCN")
-            fields += Element(name, r.journal);
+            fields += XmlElement(name, r.journal);
         else if (name == "AU")
-            fields += Element(name, r.authors);
+            fields += XmlElement(name, r.authors);
         else if (name == "TEA" && !r.teachers.empty())
-            fields += Element(name, r.teachers);
+            fields += XmlElement(name, r.teachers);
         else if (name == "FUND")
-            fields += Element(name, r.funds);
+            fields += XmlElement(name, r.funds);
         else if (name == "KEYWORD")
-            fields += Element(name, r.keywords);
+            fields += XmlElement(name, r.keywords);
         else if (name == "ABSTRACT")
-            fields += Element(name, r.abstract);
+            fields += XmlElement(name, r.abstract);
         else if (name == "DB")
-            fields += Element(name, std::string(kDatabases[r.db].indexName));
+            fields += XmlElement(name, std::string(kDatabases[r.db].indexName));
     }
-    return "<hit>" + Element("id", r.ident) + "<Fields>" + fields + "</Fields></hit>";
+    return "<hit>" + XmlElement("id", r.ident) + "<Fields>" + fields + "</Fields></hit>";
 }
 
 std::vector<std::string> ListOf(const std::string& text) {
@@ -111,7 +94,7 @@ TKeyField FacetFieldOrThrow(const std::string& name) {
 std::string ItemList(const char* root, const std::vector<std::string>& items) {
     std::string out = std::string(kXmlHead) + "<" + root + ">";
     for (const auto& item : items)
-        out += Element("Item", item);
+        out += XmlElement("Item", item);
     return out + "</" + root + ">";
 }
 
@@ -127,7 +110,8 @@ TServiceAnswer TService::dataInterface(const std::string& command, const TFields
         ping.fixedField = OptionalField(f, "FixedField");
         ping.coreLists = OptionalField(f, "HxkField");
         ping.toEnglish = Trim(OptionalField(f, "ToEnglish")) == "1";
-        return Text(BuildPingExpression(ping, [&](const std::string& zh) { return m_index->english(zh); }));
+        return TextAnswer(
+            BuildPingExpression(ping, [&](const std::string& zh) { return m_index->english(zh); }));
     }
     if (command == "GetEsSearch") return records(f);
     if (command == "GetEsFacets") return facets(f);
@@ -151,13 +135,13 @@ TServiceAnswer TService::dataInterface(const std::string& command, const TFields
     if (command == "SendMail") return sendMail(f);
     if (command == "GetUserCheckNewSetUp") {
         TAccounts accounts(m_index->connection());
-        return Text(accounts.checkNewSetting(NumberField(f, "UserID")));
+        return TextAnswer(accounts.checkNewSetting(NumberField(f, "UserID")));
     }
     if (command == "SetUserCheckNewSetUp") {
         TAccounts accounts(m_index->connection());
-        return Text(accounts.setCheckNewSetting(NumberField(f, "UserID"), Trim(RequiredField(f, "Check")))
-                        ? "true"
-                        : "false");
+        return TextAnswer(
+            accounts.setCheckNewSetting(NumberField(f, "UserID"), Trim(RequiredField(f, "Check"))) ? "true"
+                                                                                                   : "false");
     }
     throw TRequestError(404, "unknown-command", "未知的命令 " + command);
 }
@@ -165,7 +149,8 @@ TServiceAnswer TService::dataInterface(const std::string& command, const TFields
 TServiceAnswer TService::countOrSegment(const TFields& f) const {
     const std::string keyName = Trim(OptionalField(f, "KeyName"));
     const std::string dataType = Trim(OptionalField(f, "DataType"));
-    if (keyName == "ik" && dataType == "A1") return Text(Join(SegmentWords(RequiredField(f, "qstr")), "/"));
+    if (keyName == "ik" && dataType == "A1")
+        return TextAnswer(Join(SegmentWords(RequiredField(f, "qstr")), "/"));
     if (dataType != "S1") throw TRequestError(400, "unsupported", "不支持的数据类型 " + dataType);
     const TBitset hits = m_index->evaluate(TTarget::Docs, RequiredField(f, "qstr"));
     const auto counts = m_index->countByDatabase(hits);
@@ -176,9 +161,9 @@ TServiceAnswer TService::countOrSegment(const TFields& f) const {
         const auto db = DatabaseOfCode(code);
         // Unknown codes keep their place with a count of 0: the client reads by position.
         const std::string name = db ? code : std::string("Unknown");
-        out += Element(name, std::to_string(db ? counts[*db] : 0));
+        out += XmlElement(name, std::to_string(db ? counts[*db] : 0));
     }
-    return Xml(out + "</Counts>");
+    return XmlAnswer(out + "</Counts>");
 }
 
 TServiceAnswer TService::records(const TFields& f) const {
@@ -202,11 +187,12 @@ TServiceAnswer TService::records(const TFields& f) const {
     const TBitset hits = m_index->evaluate(TTarget::Docs, RequiredField(f, "queryString"));
     uint32_t total = 0;
     const auto ids = m_index->page(hits, mask, key, descending, pageNo, perPage, total);
-    std::string out = std::string(kXmlHead) + "<SearchResult>" + Element("hitsCount", std::to_string(total)) +
-                      Element("pageNumber", std::to_string(pageNo)) + "<HitStatus><hits>";
+    std::string out = std::string(kXmlHead) + "<SearchResult>" +
+                      XmlElement("hitsCount", std::to_string(total)) +
+                      XmlElement("pageNumber", std::to_string(pageNo)) + "<HitStatus><hits>";
     for (const TDocRow& row : m_index->fetchDocs(ids))
         out += HitDocument(row, wanted);
-    return Xml(out + "</hits></HitStatus></SearchResult>");
+    return XmlAnswer(out + "</hits></HitStatus></SearchResult>");
 }
 
 TServiceAnswer TService::facets(const TFields& f) const {
@@ -222,10 +208,11 @@ TServiceAnswer TService::facets(const TFields& f) const {
         const std::string name(KeyFieldName(field));
         out += "<" + name + ">";
         for (const auto& [value, count] : m_index->facet(hits, mask, field, static_cast<size_t>(size)))
-            out += "<Item>" + Element("Name", value) + Element("Count", std::to_string(count)) + "</Item>";
+            out +=
+                "<Item>" + XmlElement("Name", value) + XmlElement("Count", std::to_string(count)) + "</Item>";
         out += "</" + name + ">";
     }
-    return Xml(out + "</Facets>");
+    return XmlAnswer(out + "</Facets>");
 }
 
 TServiceAnswer TService::hotWords(const std::string& query, const std::string& cluster, long long size,
@@ -242,34 +229,35 @@ TServiceAnswer TService::hotWords(const std::string& query, const std::string& c
         if (n >= size) break;
         if (field == TKeyField::CKEY && folded.find("\"" + FoldText(value) + "\"") != std::string::npos)
             continue;
-        out += "<Item>" + Element("Key", value) + Element("Value", std::to_string(count)) + "</Item>";
+        out += "<Item>" + XmlElement("Key", value) + XmlElement("Value", std::to_string(count)) + "</Item>";
         ++n;
     }
-    return Xml(out + "</" + root + ">");
+    return XmlAnswer(out + "</" + root + ">");
 }
 
 TServiceAnswer TService::completion(int kind, const TFields& f) const {
     const long long size = ClampedSize(f, "size", 100);
-    return Xml(ItemList("AutoComplete",
-                        m_index->complete(kind, RequiredField(f, "query"), static_cast<size_t>(size))));
+    return XmlAnswer(ItemList("AutoComplete",
+                              m_index->complete(kind, RequiredField(f, "query"), static_cast<size_t>(size))));
 }
 
 TServiceAnswer TService::sendMail(const TFields& f) const {
     const std::string to = Trim(RequiredField(f, "EmailAddr"));
-    if (!IsMailAddress(to)) return Text("邮件地址无效");
+    if (!IsMailAddress(to)) return TextAnswer("邮件地址无效");
     if (m_outbox.write(to, RequiredField(f, "EmailTitle"), RequiredField(f, "EmailContent")).empty())
-        return Text("邮件无法写入发件箱");
-    return Text("true");
+        return TextAnswer("邮件无法写入发件箱");
+    return TextAnswer("true");
 }
 
 TServiceAnswer TService::moduleUrls(const TServiceRequest& request) const {
     const std::string base =
         "http://" + (request.host.empty() ? std::string("127.0.0.1") : request.host) + "/mds/pages/";
-    const auto url = [&](const char* page) { return Element("URL", base + page); };
-    return Xml(std::string(kXmlHead) + "<UrlList><FreeResources>" + Element("URL2", base + "record?id=") +
-               "</FreeResources><MyAttention>" + url("attention") + "</MyAttention><News>" + url("news") +
-               "</News><AcademicSearch>" + url("search") + "</AcademicSearch><CheckNew>" + url("checknew") +
-               "</CheckNew><Video>" + url("video") + "</Video></UrlList>");
+    const auto url = [&](const char* page) { return XmlElement("URL", base + page); };
+    return XmlAnswer(std::string(kXmlHead) + "<UrlList><FreeResources>" +
+                     XmlElement("URL2", base + "record?id=") + "</FreeResources><MyAttention>" +
+                     url("attention") + "</MyAttention><News>" + url("news") + "</News><AcademicSearch>" +
+                     url("search") + "</AcademicSearch><CheckNew>" + url("checknew") + "</CheckNew><Video>" +
+                     url("video") + "</Video></UrlList>");
 }
 
 } // namespace norix::server

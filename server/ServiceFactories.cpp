@@ -13,12 +13,6 @@ namespace {
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 constexpr long long kMaxPageSize = 1000;
 
-TServiceAnswer Xml(std::string body) {
-    TServiceAnswer a;
-    a.body = std::move(body);
-    return a;
-}
-
 /// Names inside one search-set record are joined by "@"; a literal "@" is doubled.
 std::string AtJoined(const std::vector<std::string>& names) {
     std::vector<std::string> escaped;
@@ -110,7 +104,7 @@ TServiceAnswer TService::searchSet(const TFields& f) const {
                    "]]></Record>\n";
         }
     }
-    return Xml(out);
+    return XmlAnswer(out);
 }
 
 TServiceAnswer TService::authorOrgs(const TFields& f) const {
@@ -123,7 +117,7 @@ TServiceAnswer TService::authorOrgs(const TFields& f) const {
         out += "<Record><姓名>" + XmlEscape(expert.name) + "</姓名><单位名称><![CDATA[" +
                CdataEscape(Join(expert.orgs, "%")) + "]]></单位名称></Record>";
     }
-    return Xml(out + "</AuthorOrgs>");
+    return XmlAnswer(out + "</AuthorOrgs>");
 }
 
 TServiceAnswer TService::recommend(const TFields& f) const {
@@ -135,7 +129,7 @@ TServiceAnswer TService::recommend(const TFields& f) const {
     for (const auto& [name, count] :
          m_index->facet(hits, chinese, orgs ? TKeyField::FORGC : TKeyField::AU, static_cast<size_t>(size)))
         out += "<Item><Key>" + XmlEscape(name) + "</Key></Item>";
-    return Xml(out + "</Recommend>");
+    return XmlAnswer(out + "</Recommend>");
 }
 
 TServiceAnswer TService::guidanceFactory(const TFields& f) const {
@@ -166,8 +160,8 @@ TServiceAnswer TService::guidanceFactory(const TFields& f) const {
     std::vector<std::string> cleaned;
     for (const auto& n : names)
         cleaned.push_back(ReplaceAll(n, "%", ""));
-    TServiceAnswer answer = Xml(std::string(kXmlHead) + "<Guidance><" + root + "><![CDATA[" +
-                                CdataEscape(Join(cleaned, "%")) + "]]></" + root + "></Guidance>");
+    TServiceAnswer answer = XmlAnswer(std::string(kXmlHead) + "<Guidance><" + root + "><![CDATA[" +
+                                      CdataEscape(Join(cleaned, "%")) + "]]></" + root + "></Guidance>");
     answer.label = "type=" + type;
     return answer;
 }

@@ -33,19 +33,6 @@ std::string RecordDocument(const char* root, int result, const TRecordFields* fi
     return out + "</" + root + ">";
 }
 
-TServiceAnswer Text(std::string body) {
-    TServiceAnswer a;
-    a.contentType = "text/plain; charset=utf-8";
-    a.body = std::move(body);
-    return a;
-}
-
-TServiceAnswer Xml(std::string body) {
-    TServiceAnswer a;
-    a.body = std::move(body);
-    return a;
-}
-
 /// The contact address of "remail": UTF-8 as a rule, GB18030 from the client's code page.
 std::string MailAddress(const std::string& raw) {
     return IsValidUtf8(raw) ? Trim(raw) : Trim(Gb18030ToUtf8(raw));
@@ -59,19 +46,19 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
     TServiceAnswer answer;
     if (type == "snew") {
         const auto user = accounts.signIn(RequiredField(f, "username"), RequiredField(f, "userpass"));
-        answer = Xml(user ? RecordDocument("User", 1, &*user, kUserOrder)
-                          : RecordDocument("User", -6, nullptr, kUserOrder));
+        answer = XmlAnswer(user ? RecordDocument("User", 1, &*user, kUserOrder)
+                                : RecordDocument("User", -6, nullptr, kUserOrder));
     } else if (type == "sg") {
         const auto user = accounts.user(NumberField(f, "uid"));
-        answer = Xml(user ? RecordDocument("User", 1, &*user, kUserOrder)
-                          : RecordDocument("User", -6, nullptr, kUserOrder));
+        answer = XmlAnswer(user ? RecordDocument("User", 1, &*user, kUserOrder)
+                                : RecordDocument("User", -6, nullptr, kUserOrder));
     } else if (type == "rg") {
         const auto group = accounts.group(NumberField(f, "regid"));
-        answer = Xml(group ? RecordDocument("Group", 1, &*group, kGroupOrder)
-                           : RecordDocument("Group", -6, nullptr, kGroupOrder));
+        answer = XmlAnswer(group ? RecordDocument("Group", 1, &*group, kGroupOrder)
+                                 : RecordDocument("Group", -6, nullptr, kGroupOrder));
     } else if (type == "su") {
         const long long uid = NumberField(f, "uid");
-        answer = Text(std::to_string(accounts.saveUser(uid, f)));
+        answer = TextAnswer(std::to_string(accounts.saveUser(uid, f)));
     } else if (type == "src") {
         TRecordFields group{
             {"unitname", OptionalField(f, "unitname")}, {"unitadd", OptionalField(f, "unitadd")},
@@ -84,35 +71,35 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
             {"telcode", OptionalField(f, "telcode")},         {"regip", OptionalField(f, "regip")},
             {"unitname", OptionalField(f, "unitname")},       {"unitadd", OptionalField(f, "unitadd")},
             {"unitcode", OptionalField(f, "unitcode")},       {"sex", OptionalField(f, "sex")}};
-        answer = Text(std::to_string(accounts.signUp(group, user)));
+        answer = TextAnswer(std::to_string(accounts.signUp(group, user)));
     } else if (type == "revali") {
-        answer = Text(
+        answer = TextAnswer(
             accounts.checkVerificationCode(MailAddress(RequiredField(f, "mail")), RequiredField(f, "vali"))
                 ? "1"
                 : "0");
     } else if (type == "remail") {
         const std::string mail = MailAddress(RequiredField(f, "mail"));
         if (!IsMailAddress(mail)) {
-            answer = Text("-2");
+            answer = TextAnswer("-2");
         } else if (accounts.mailRegistered(mail)) {
-            answer = Text("-1");
+            answer = TextAnswer("-1");
         } else {
             const std::string code = accounts.newVerificationCode(mail);
             const std::string path = m_outbox.write(mail, "Norix 邮箱验证码",
                                                     "您的邮箱验证码是：" + code + "\r\n30 分钟内有效。\r\n");
-            answer = Text(path.empty() ? "0" : "1");
+            answer = TextAnswer(path.empty() ? "0" : "1");
         }
     } else if (type == "slc") {
-        answer = Text(std::to_string(
+        answer = TextAnswer(std::to_string(
             accounts.openReportLog(NumberField(f, "rid"), NumberField(f, "uid"), OptionalField(f, "sconf"))));
     } else if (type == "slu") {
-        answer = Text(std::to_string(accounts.closeReportLog(NumberField(f, "sid"))));
+        answer = TextAnswer(std::to_string(accounts.closeReportLog(NumberField(f, "sid"))));
     } else if (type == "iplogin") {
         // The protocol carries a password here; a one-time token stands in for it.
         const auto token = accounts.issueIpToken(request.remoteAddr);
-        answer = token ? Xml(std::string(kXmlHead) + "<IpLogin><UserName>" + XmlEscape(token->first) +
-                             "</UserName><UserPass>" + token->second + "</UserPass></IpLogin>")
-                       : Text("");
+        answer = token ? XmlAnswer(std::string(kXmlHead) + "<IpLogin><UserName>" + XmlEscape(token->first) +
+                                   "</UserName><UserPass>" + token->second + "</UserPass></IpLogin>")
+                       : TextAnswer("");
     } else if (type == "udinfo") {
         answer = dataSources();
     } else {
@@ -145,7 +132,7 @@ TServiceAnswer TService::dataSources() const {
                "</资源库名称><当期数量>" + std::to_string(totals[i]) + "</当期数量><更新数量>" +
                std::to_string(recent[i]) + "</更新数量><更新日期>" + XmlEscape(date) + "</更新日期></Record>";
     }
-    return Xml(out + "</DataSource>");
+    return XmlAnswer(out + "</DataSource>");
 }
 
 } // namespace norix::server
