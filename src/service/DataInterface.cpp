@@ -1,6 +1,5 @@
 #include "service/DataInterface.h"
 
-#include <functional>
 #include <optional>
 
 #include "service/DiagLog.h"
@@ -177,51 +176,40 @@ TRequestResult TDataInterface::callSetUserCheckNewSetUp(long long userId, const 
     return call("SetUserCheckNewSetUp", {{"UserID", Num(userId)}, {"Check", check}});
 }
 
-namespace {
-
-// The wrappers' common shape: the answer, or the fallback after reporting "PREFIX\nerror".
-std::string AnswerOr(const TRequestResult& r, const std::string& prefix, bool withMessage,
-                     const std::function<void(const std::string&)>& report) {
+std::string TDataInterface::answerOr(const TRequestResult& r, const std::string& prefix,
+                                     bool withMessage) const {
     if (r.ok) return r.answer;
-    report(withMessage ? prefix + "\n" + r.error : prefix);
+    reportError(withMessage ? prefix + "\n" + r.error : prefix);
     return {};
 }
 
-} // namespace
-
 std::string TDataInterface::FundAutoComplete(long long size, const std::string& query) const {
-    return AnswerOr(callFundAutoComplete(size, query), "FundAutoComplete方法出错！", true,
-                    [this](const std::string& t) { reportError(t); });
+    return answerOr(callFundAutoComplete(size, query), "FundAutoComplete方法出错！", true);
 }
 
 std::string TDataInterface::KeyWordAutoComplete(const std::string& query, long long size) const {
-    return AnswerOr(callKeyWordAutoComplete(query, size), "KeyWordAutoComplete方法出错！", true,
-                    [this](const std::string& t) { reportError(t); });
+    return answerOr(callKeyWordAutoComplete(query, size), "KeyWordAutoComplete方法出错！", true);
 }
 
 std::string TDataInterface::OrgAutoComplete(long long size, const std::string& query) const {
-    return AnswerOr(callOrgAutoComplete(size, query), "OrgAutoComplete方法出错！", true,
-                    [this](const std::string& t) { reportError(t); });
+    return answerOr(callOrgAutoComplete(size, query), "OrgAutoComplete方法出错！", true);
 }
 
 std::string TDataInterface::KeyWordPush(long long size, const std::string& query) const {
-    return AnswerOr(callKeyWordPush(size, query), "KeyWordPush方法出错！", false,
-                    [this](const std::string& t) { reportError(t); });
+    return answerOr(callKeyWordPush(size, query), "KeyWordPush方法出错！", false);
 }
 
 std::string TDataInterface::FundSearchLog(const TUserRecord& user, const std::string& query,
                                           const std::string& startTime, const std::string& endTime) const {
     TFundSearchLogArgs a{user.uid, user.regid, query, startTime, endTime};
-    return AnswerOr(callFundSearchLog(a), "FundSearchLog方法出错！", true,
-                    [this](const std::string& t) { reportError(t); });
+    return answerOr(callFundSearchLog(a), "FundSearchLog方法出错！", true);
 }
 
 std::string TDataInterface::NewFundReportFactory(const TUserRecord& user, const std::string& query,
                                                  long long startYear, long long endYear,
                                                  const std::string& themeKeys) const {
     TNewFundReportArgs a{user.uid, user.regid, query, startYear, endYear, themeKeys};
-    return AnswerOr(callNewFundReportFactory(a), "NewFundReportFactory方法出错！", true,
-                    [this](const std::string& t) { reportError(t); });
+    return answerOr(callNewFundReportFactory(a), "NewFundReportFactory方法出错！", true);
 }
 
 bool TDataInterface::SendMail(const std::string& addr, const std::string& title,

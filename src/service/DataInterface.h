@@ -131,6 +131,8 @@ public:
 private:
     TRequestResult call(const std::string& command, const TFieldList& fields) const;
     void reportError(const std::string& text) const;
+    /// The wrappers' common shape: the answer, or "" after reporting "PREFIX" (+ "\n" + error).
+    std::string answerOr(const TRequestResult& r, const std::string& prefix, bool withMessage) const;
 
     const TRequestLayer& m_layer;
     TNotifier& m_notifier;

@@ -223,33 +223,34 @@ std::string BuildFormBody(const TFieldList& fields) {
 
 std::string ElementTexts(const std::string& answer, const std::string& name) {
     if (answer.empty() || name.empty()) return {};
+    return TAnswerElements(answer).texts(name);
+}
+
+TAnswerElements::TAnswerElements(const std::string& answer) {
     size_t start = answer.find("<?");
     std::string_view xml = answer;
     if (start != std::string::npos) xml.remove_prefix(start);
     pugi::xml_document doc;
-    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) return {};
-    std::string result;
-    bool first = true;
+    if (xml.empty() || !doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8))
+        return;
     // Walk the tree in document order; XPath is avoided so that any element name works.
     struct Walker : pugi::xml_tree_walker {
-        const std::string* name;
-        std::string* out;
-        bool* first;
+        std::map<std::string, std::string>* texts;
         bool for_each(pugi::xml_node& node) override {
-            if (node.type() == pugi::node_element && *name == node.name()) {
-                if (!*first) out->push_back('%');
-                *first = false;
-                pugi::xml_node child = node.first_child();
-                if (child) out->append(Trim(child.value()));
-            }
+            if (node.type() != pugi::node_element) return true;
+            auto [it, fresh] = texts->try_emplace(node.name());
+            if (!fresh) it->second.push_back('%');
+            if (pugi::xml_node child = node.first_child()) it->second.append(Trim(child.value()));
             return true;
         }
     } walker;
-    walker.name = &name;
-    walker.out = &result;
-    walker.first = &first;
+    walker.texts = &m_texts;
     doc.traverse(walker);
-    return result;
+}
+
+std::string TAnswerElements::texts(const std::string& name) const {
+    auto it = m_texts.find(name);
+    return it == m_texts.end() ? std::string() : it->second;
 }
 
 std::string RemoveFontMarks(const std::string& text) {

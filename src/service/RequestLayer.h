@@ -4,6 +4,7 @@
 // Every operation blocks the calling thread, may be called from any thread and
 // reports whether the request went through besides the answer itself.
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,6 +58,18 @@ std::string EncodeFormValue(const std::string& value);
 std::string BuildFormBody(const TFieldList& fields);
 /// Trimmed texts of every element `name` of the answer joined by "%"; empty when the answer does not parse.
 std::string ElementTexts(const std::string& answer, const std::string& name);
+
+/// The element texts of one answer, read in a single parse, for callers that read many fields.
+class TAnswerElements {
+public:
+    /// Text before the first "<?" is ignored; an answer that does not parse has no elements.
+    explicit TAnswerElements(const std::string& answer);
+    /// Same result as ElementTexts(answer, name).
+    std::string texts(const std::string& name) const;
+
+private:
+    std::map<std::string, std::string> m_texts; // name -> texts joined by "%"
+};
 /// Removes "<FONT COLOR=RED>" and "</FONT>" in any letter case.
 std::string RemoveFontMarks(const std::string& text);
 

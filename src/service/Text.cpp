@@ -177,21 +177,4 @@ std::string_view StripBom(std::string_view text) {
     return text;
 }
 
-size_t GbByteLength(std::string_view utf8) {
-    return Utf8ToGb18030(utf8).size();
-}
-
-std::string TruncateGbBytes(std::string_view utf8, size_t maxBytes) {
-    size_t used = 0;
-    size_t i = 0;
-    while (i < utf8.size()) {
-        size_t n = Utf8SeqLen(utf8, i);
-        size_t gb = Utf8ToGb18030(utf8.substr(i, n)).size();
-        if (used + gb > maxBytes) break;
-        used += gb;
-        i += n;
-    }
-    return std::string(utf8.substr(0, i));
-}
-
 } // namespace norix

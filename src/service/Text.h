@@ -41,10 +41,4 @@ bool IsValidUtf8(std::string_view text);
 /// Drops a leading UTF-8 byte-order mark.
 std::string_view StripBom(std::string_view text);
 
-/// Cuts text to at most `maxBytes` GB18030 bytes without splitting a character;
-/// returns UTF-8.
-std::string TruncateGbBytes(std::string_view utf8, size_t maxBytes);
-/// Number of bytes the text takes in GB18030.
-size_t GbByteLength(std::string_view utf8);
-
 } // namespace norix

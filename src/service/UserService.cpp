@@ -11,12 +11,16 @@ namespace {
 
 constexpr int kDefaultGroupId = 6461;
 
-int IntField(const std::string& answer, const char* name) {
-    return ToIntDef(ElementTexts(answer, name), 0);
+int IntField(const TAnswerElements& answer, const char* name) {
+    return ToIntDef(answer.texts(name), 0);
 }
 
-std::string TextField(const std::string& answer, const char* name) {
-    return Trim(ElementTexts(answer, name));
+std::string TextField(const TAnswerElements& answer, const char* name) {
+    return Trim(answer.texts(name));
+}
+
+int ResultCode(const std::string& answer) {
+    return ToIntDef(ElementTexts(answer, "Result"), 0);
 }
 
 } // namespace
@@ -29,7 +33,8 @@ void TUserService::reset() {
     m_group = TGroupRecord{};
 }
 
-void TUserService::FillUser(TUserRecord& u, const std::string& a) {
+void TUserService::FillUser(TUserRecord& u, const std::string& answer) {
+    const TAnswerElements a(answer);
     u.uid = IntField(a, "uid");
     u.regid = IntField(a, "regid");
     u.unitname = TextField(a, "unitname");
@@ -47,7 +52,8 @@ void TUserService::FillUser(TUserRecord& u, const std::string& a) {
     u.telcode = TextField(a, "telcode");
 }
 
-void TUserService::FillGroup(TGroupRecord& g, const std::string& a) {
+void TUserService::FillGroup(TGroupRecord& g, const std::string& answer) {
+    const TAnswerElements a(answer);
     g.regid = IntField(a, "regid");
     g.regname = TextField(a, "regname");
     g.regpass = TextField(a, "regpass");
@@ -69,7 +75,7 @@ int TUserService::signIn(const std::string& userName, const std::string& passwor
     std::string answer = Trim(r.answer);
     m_signInAnswered = !answer.empty();
     if (answer.empty()) return 0;
-    int code = IntField(answer, "Result");
+    int code = ResultCode(answer);
     if (code != -6) FillUser(m_user, answer);
     return code;
 }
@@ -78,7 +84,7 @@ int TUserService::readUser(int uid) {
     TRequestResult r = m_layer.factoryRequest(TFactory::User, {{"type", "sg"}, {"uid", std::to_string(uid)}});
     std::string answer = Trim(r.answer);
     if (answer.empty()) return 0;
-    int code = IntField(answer, "Result");
+    int code = ResultCode(answer);
     if (code != 1) return code;
     FillUser(m_user, answer);
     return uid;
@@ -91,7 +97,7 @@ int TUserService::readGroup(int regid) {
         m_layer.factoryRequest(TFactory::User, {{"type", "rg"}, {"regid", std::to_string(regid)}});
     std::string answer = Trim(r.answer);
     if (answer.empty()) return 0;
-    int code = IntField(answer, "Result");
+    int code = ResultCode(answer);
     if (code != -6) FillGroup(m_group, answer);
     return code == 1 ? m_group.regid : code;
 }
