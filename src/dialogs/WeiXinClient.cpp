@@ -1,6 +1,5 @@
 #include "dialogs/WeiXinClient.h"
 
-#include <curl/curl.h>
 #include <pugixml.hpp>
 #include <string_view>
 
@@ -62,53 +61,6 @@ std::string Envelope(const std::string& operation, const std::string& ns, const 
 
 std::string Parameter(const char* name, const std::string& value) {
     return std::string("<") + name + ">" + Escape(value) + "</" + name + ">";
-}
-
-size_t Collect(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
-struct THttpAnswer {
-    bool ok = false;
-    long status = 0;
-    std::string body;
-    std::string error;
-};
-
-THttpAnswer Exchange(const std::string& url, const std::string* body, const std::string& soapAction,
-                     long timeoutMs) {
-    THttpAnswer answer;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        answer.error = "curl_easy_init failed";
-        return answer;
-    }
-    curl_slist* headers = nullptr;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROXY, ""); // proxy variables must not redirect the call
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
-    if (body) {
-        headers = curl_slist_append(headers, "Content-Type: text/xml; charset=utf-8");
-        headers = curl_slist_append(headers, ("SOAPAction: \"" + soapAction + "\"").c_str());
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-    }
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
-    if (rc != CURLE_OK)
-        answer.error = curl_easy_strerror(rc);
-    else
-        answer.ok = true;
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    return answer;
 }
 
 } // namespace
@@ -195,18 +147,25 @@ TSoapResult ReadSoapResponse(const std::string& response, const std::string& ope
     return out;
 }
 
+TWeiXinClient::TWeiXinClient(const TRequestLayer& layer)
+    : m_layer(std::make_shared<const TRequestLayer>(layer)), m_base(layer.baseAddress()) {}
+
 TWeiXinClient::TWeiXinClient(std::string baseAddress) : m_base(std::move(baseAddress)) {
+    auto layer = std::make_shared<TRequestLayer>();
+    layer->setBaseAddress(m_base);
+    m_layer = layer;
     if (!m_base.empty() && m_base.back() != '/') m_base += '/';
 }
 
 bool TWeiXinClient::describe(std::string& error) {
     if (m_wsdl) return true;
-    const THttpAnswer got = Exchange(m_base + "NorixWechartInterface.asmx?WSDL", nullptr, "", m_timeoutMs);
+    const TRequestResult got =
+        m_layer->exchange(m_base + "NorixWechartInterface.asmx?WSDL", nullptr, {}, m_timeoutMs);
     if (!got.ok || got.status != 200) {
         error = got.ok ? "HTTP " + std::to_string(got.status) : got.error;
         return false;
     }
-    m_wsdl = ReadWsdl(got.body);
+    m_wsdl = ReadWsdl(got.answer);
     if (!m_wsdl) error = "the messaging service's description names no endpoint or namespace";
     return m_wsdl.has_value();
 }
@@ -214,13 +173,14 @@ bool TWeiXinClient::describe(std::string& error) {
 TSoapResult TWeiXinClient::call(const std::string& operation, const std::string& envelope) {
     TSoapResult out;
     if (!describe(out.error)) return out;
-    const THttpAnswer got =
-        Exchange(m_wsdl->endpoint, &envelope, m_wsdl->targetNamespace + operation, m_timeoutMs);
+    const std::vector<std::string> headers = {"Content-Type: text/xml; charset=utf-8",
+                                              "SOAPAction: \"" + m_wsdl->targetNamespace + operation + "\""};
+    const TRequestResult got = m_layer->exchange(m_wsdl->endpoint, &envelope, headers, m_timeoutMs);
     if (!got.ok) {
         out.error = got.error;
         return out;
     }
-    out = ReadSoapResponse(got.body, operation);
+    out = ReadSoapResponse(got.answer, operation);
     if (out.ok && got.status != 200) {
         out.ok = false;
         out.error = "HTTP " + std::to_string(got.status);

@@ -3,8 +3,11 @@
 // service description for its endpoint and namespace, then calls GetWechatData
 // and SetWechatData. Calls block the calling thread.
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "service/RequestLayer.h"
 
 namespace norix {
 
@@ -41,8 +44,10 @@ TSoapResult ReadSoapResponse(const std::string& response, const std::string& ope
 
 class TWeiXinClient {
 public:
-    /// `baseAddress` is the service base address ending with "/".
+    /// Sends through a request layer of its own with `baseAddress` (ends with "/").
     explicit TWeiXinClient(std::string baseAddress);
+    /// Sends through a copy of `layer`'s settings, to the service under its base address.
+    explicit TWeiXinClient(const TRequestLayer& layer);
 
     /// Per-call time limit (default 120000 ms).
     void setTimeoutMs(long ms) { m_timeoutMs = ms; }
@@ -62,6 +67,7 @@ private:
     bool describe(std::string& error);
     TSoapResult call(const std::string& operation, const std::string& envelope);
 
+    std::shared_ptr<const TRequestLayer> m_layer;
     std::string m_base;
     long m_timeoutMs = 120000;
     std::optional<TWsdlInfo> m_wsdl;

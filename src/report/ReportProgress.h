@@ -12,6 +12,9 @@ namespace norix {
 struct TBatchModal;
 struct TDirModal;
 
+/// Icons of the progress rows.
+enum TRowIcon { riWaiting = 0, riFinished = 1, riFailed = 2 };
+
 /// One row of the progress list ("进度页面").
 struct TProgressRow {
     std::string KeyName;    ///< "章节号"
@@ -20,7 +23,7 @@ struct TProgressRow {
     std::string Seconds;    ///< "时间(秒)"
     std::string PingString; ///< "检索式", only in diagnostic mode
     std::string ErrorText;  ///< "错误信息", only in diagnostic mode
-    int Icon = 0;           ///< 0 waiting, 1 finished, 2 failed
+    int Icon = riWaiting;
     std::shared_ptr<const TDirModal> chapter;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "app/BlockingRunner.h"
 #include "app/MainLoop.h"
 #include "report/DataFactoryThread.h"
 #include "report/ReportDocument.h"
@@ -53,10 +54,11 @@ std::string SecondsText(double seconds) {
 TReportRun::TReportRun(std::string appDir, const TSettings& settings, const TRequestLayer& layer,
                        TDataInterface& data, TUserService& users, TNotifier& notifier, const TDiagLog& log,
                        TPoster& poster, TReportProgress* progress)
-    : m_appDir(std::move(appDir)), m_settings(settings), m_layer(layer), m_data(data), m_users(users),
-      m_notifier(notifier), m_log(log), m_progress(progress ? progress : &m_quiet),
-      m_templates(m_appDir, settings, data), m_catalogue(data, m_templates, settings, notifier, log),
-      m_today(LocalToday), m_mailbox(std::make_shared<Mailbox>()) {
+    : m_appDir(std::move(appDir)), m_settings(settings), m_layer(layer), m_users(users), m_notifier(notifier),
+      m_log(log), m_progress(progress ? progress : &m_quiet),
+      m_data(std::make_unique<TDataInterface>(data.layer(), notifier, log)),
+      m_templates(m_appDir, settings, *m_data), m_catalogue(*m_data, m_templates, settings, notifier, log),
+      m_today(LocalToday), m_runner(&InlineRunner()), m_mailbox(std::make_shared<Mailbox>()) {
     m_mailbox->poster = &poster;
     m_mailbox->run = this;
 }
@@ -83,7 +85,7 @@ void TReportRun::clearChapters() {
 }
 
 void TReportRun::RunReport(const TBatchModal& request, const std::string& targetFile) {
-    if (m_runState == 1 || m_batchState == 1) {
+    if (m_runState == rsRunning || m_batchState == bsRunning) {
         m_notifier.message("报告执行中！");
         return;
     }
@@ -92,7 +94,7 @@ void TReportRun::RunReport(const TBatchModal& request, const std::string& target
     m_request = request;
     m_targetFile = targetFile;
     m_catalogue.setBatchMode(false);
-    m_chapters = m_catalogue.ForRequest(m_request, false).value_or(TDirList{});
+    m_runner->run([this] { m_chapters = m_catalogue.ForRequest(m_request, false).value_or(TDirList{}); });
     loadTemplateAndFilter(m_request);
     if (CatalogueCount(m_chapters) > 0) startWorkers();
 }
@@ -109,7 +111,7 @@ void TReportRun::loadTemplateAndFilter(const TBatchModal& request) {
 
 void TReportRun::startWorkers() {
     m_progress->progressShown();
-    m_runState = 1;
+    m_runState = rsRunning;
     const size_t total = CatalogueCount(m_chapters);
     m_rows.clear();
     m_progress->rowsCleared();
@@ -142,7 +144,7 @@ void TReportRun::startWorkers() {
         try {
             if (first) {
                 first = false;
-                logId = m_users.openReportLog(chapter.PingString);
+                m_runner->run([&] { logId = m_users.openReportLog(chapter.PingString); });
                 logOpen = true;
             }
             TProgressRow row;
@@ -162,7 +164,7 @@ void TReportRun::startWorkers() {
         }
     }
     try {
-        if (logOpen) m_users.closeReportLog(logId);
+        if (logOpen) m_runner->run([&] { m_users.closeReportLog(logId); });
     } catch (const std::exception& e) {
         m_log.log("StartThreadInfo", e.what());
     }
@@ -171,7 +173,7 @@ void TReportRun::startWorkers() {
             const TDirModal& c = *m_rows[i].chapter;
             if (c.Finished != 1) continue;
             m_rows[i].Status = "【失败】";
-            m_rows[i].Icon = 2;
+            m_rows[i].Icon = riFailed;
             if (diagnostic()) m_rows[i].ErrorText = c.ErrorText;
             m_progress->rowChanged(i, m_rows[i]);
         }
@@ -202,11 +204,11 @@ void TReportRun::OnResult(const TDataFactoryThread&, const std::string& keyName,
     setParts(total, FinishedCount(m_chapters));
     if (!errorText.empty()) {
         row->Status = "【失败】";
-        row->Icon = 2;
+        row->Icon = riFailed;
         if (diagnostic()) row->ErrorText = errorText;
     } else {
         row->Status = "【完成】";
-        row->Icon = 1;
+        row->Icon = riFinished;
     }
     row->Seconds = SecondsText(seconds);
     m_progress->rowChanged(static_cast<size_t>(row - m_rows.begin()), *row);
@@ -217,8 +219,8 @@ void TReportRun::OnResult(const TDataFactoryThread&, const std::string& keyName,
 }
 
 void TReportRun::checkCompletion() {
-    if (FinishedCount(m_chapters) == CatalogueCount(m_chapters) && m_runState != 2) {
-        m_runState = 2;
+    if (FinishedCount(m_chapters) == CatalogueCount(m_chapters) && m_runState != rsDone) {
+        m_runState = rsDone;
         OnSuccess(bmGenerated);
     }
 }
@@ -273,8 +275,8 @@ void TReportRun::finishBatchItem(int code) {
 }
 
 void TReportRun::RunBatch(const std::string& folder, std::vector<std::shared_ptr<TBatchModal>> rows) {
-    if (m_batchState == 1 || m_runState == 1) return;
-    m_batchState = 1;
+    if (m_batchState == bsRunning || m_runState == rsRunning) return;
+    m_batchState = bsRunning;
     m_batchQueue = std::move(rows);
     m_batchMarks.assign(m_batchQueue.size(), bmWaiting);
     m_batchPaths.assign(m_batchQueue.size(), std::string());
@@ -282,7 +284,7 @@ void TReportRun::RunBatch(const std::string& folder, std::vector<std::shared_ptr
     if (!m_folder.empty() && m_folder.back() != '/') m_folder += '/';
     m_batchMode = true;
     m_batchIndex = 0;
-    m_data.setBatchMode(true);
+    m_data->setBatchMode(true);
     m_catalogue.setBatchMode(true);
     continueBatch();
 }
@@ -304,7 +306,7 @@ bool TReportRun::prepareBatchItem() {
     try {
         clearChapters();
         const TBatchModal& request = *m_batchQueue[m_batchIndex];
-        m_chapters = m_catalogue.ForRequest(request, true).value_or(TDirList{});
+        m_runner->run([&] { m_chapters = m_catalogue.ForRequest(request, true).value_or(TDirList{}); });
         loadTemplateAndFilter(request);
         if (CatalogueCount(m_chapters) == 0) {
             OnSuccess(bmNothing);
@@ -312,7 +314,7 @@ bool TReportRun::prepareBatchItem() {
         }
         startWorkers();
         // Chapters that could not start may already have completed the item.
-        return m_runState == 1;
+        return m_runState == rsRunning;
     } catch (const std::exception& e) {
         // Marked and passed over, so that a batch never stays stuck in state 1.
         m_log.log("CreateBatchWord", e.what());
@@ -326,8 +328,8 @@ void TReportRun::OnBatchSuccess() {
     m_batchQueue.clear();
     m_batchIndex = 0;
     setParts(m_total, 0);
-    m_batchState = 2;
-    m_data.setBatchMode(false);
+    m_batchState = bsDone;
+    m_data->setBatchMode(false);
     m_catalogue.setBatchMode(false);
     m_progress->batchFinished();
 }

@@ -19,6 +19,7 @@
 
 namespace norix {
 
+class TBlockingRunner;
 class TDataFactoryThread;
 class TDataInterface;
 class TDiagLog;
@@ -28,10 +29,16 @@ class TRequestLayer;
 class TSettings;
 class TUserService;
 
+/// `RunState`: before the first run, while chapter workers run, once every chapter is back.
+enum TRunState { rsIdle = 0, rsRunning = 1, rsDone = 2 };
+/// `BatchState`: before the first batch, from its start until its last item is done, afterwards.
+enum TBatchState { bsIdle = 0, bsRunning = 1, bsDone = 2 };
+
 class TReportRun {
 public:
     /// Borrows everything; all must outlive the run except workers' needs, which the
-    /// run copies for them. `appDir` ends with "/". `progress` may be null.
+    /// run copies for them. `appDir` ends with "/". `progress` may be null. The run
+    /// sends through `data`'s request layer with a data interface of its own.
     TReportRun(std::string appDir, const TSettings& settings, const TRequestLayer& layer,
                TDataInterface& data, TUserService& users, TNotifier& notifier, const TDiagLog& log,
                TPoster& poster, TReportProgress* progress = nullptr);
@@ -54,8 +61,8 @@ public:
     /// End of a batch.
     void OnBatchSuccess();
 
-    int RunState() const { return m_runState; }
-    int BatchState() const { return m_batchState; }
+    TRunState RunState() const { return m_runState; }
+    TBatchState BatchState() const { return m_batchState; }
     bool BatchMode() const { return m_batchMode; }
     /// The busy test of the report forms and the main window: completed parts not 0.
     bool busy() const { return m_completed != 0; }
@@ -73,6 +80,9 @@ public:
 
     TReportTemplates& templates() { return m_templates; }
     void setProgress(TReportProgress* progress) { m_progress = progress ? progress : &m_quiet; }
+    /// Runs the blocking requests of a run's start (template, catalogue, report log);
+    /// in place by default. Borrowed.
+    void setRunner(TBlockingRunner& runner) { m_runner = &runner; }
     /// The date reports carry; today's local date by default.
     void setToday(std::function<std::tm()> today) { m_today = std::move(today); }
 
@@ -95,23 +105,25 @@ private:
     std::string m_appDir;
     const TSettings& m_settings;
     const TRequestLayer& m_layer;
-    TDataInterface& m_data;
     TUserService& m_users;
     TNotifier& m_notifier;
     const TDiagLog& m_log;
     TReportProgress m_quiet;
     TReportProgress* m_progress;
+    // The run's own requests: their batch mode never silences a dialog's errors.
+    std::unique_ptr<TDataInterface> m_data;
     TReportTemplates m_templates;
     TChapterCatalogue m_catalogue;
     std::function<std::tm()> m_today;
+    TBlockingRunner* m_runner;
 
     std::shared_ptr<Mailbox> m_mailbox;
     TBatchModal m_request;
     TDirList m_chapters;
     std::string m_document;
     std::vector<TProgressRow> m_rows;
-    int m_runState = 0;
-    int m_batchState = 0;
+    TRunState m_runState = rsIdle;
+    TBatchState m_batchState = bsIdle;
     bool m_batchMode = false;
     unsigned m_serial = 0; ///< tells results of the current run from stale ones
     std::vector<std::shared_ptr<TBatchModal>> m_batchQueue;

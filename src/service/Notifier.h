@@ -22,6 +22,20 @@ public:
     virtual void error(const std::string& text) = 0;
     /// Opens a file or web address with the desktop's default handler; false when that failed.
     virtual bool openExternal(const std::string& target) = 0;
+
+    /// A box with a caption of its own (start-up's "系统提示"), information icon, OK.
+    /// Falls back to a notice where captions cannot be shown.
+    virtual void inform(const std::string& caption, const std::string& text) {
+        (void)caption;
+        notice(text);
+    }
+    /// A question with a caption of its own (the loader's "询问"), OK and Cancel;
+    /// `cancelDefault` makes Cancel the button that Enter presses.
+    virtual Answer ask(const std::string& caption, const std::string& text, bool cancelDefault) {
+        (void)caption;
+        (void)cancelDefault;
+        return question(text);
+    }
 };
 
 } // namespace norix

@@ -139,6 +139,8 @@ public:
     }
 
     void setFile(FILE* f) { m_transfer.file = f; }
+    /// Lets an answer with an error status count as arrived.
+    void acceptAnyStatus() { m_anyStatus = true; }
 
     // Sends the request once. Returns true when an answer with a success status arrived.
     bool perform(TRequestResult& result) {
@@ -160,7 +162,7 @@ public:
                 result.error = curl_easy_strerror(rc);
             return false;
         }
-        if (status >= 400) {
+        if (status >= 400 && !m_anyStatus) {
             result.error = "HTTP status " + std::to_string(status);
             return false;
         }
@@ -174,6 +176,7 @@ private:
     curl_slist* m_headers = nullptr;
     std::string m_body;
     Transfer m_transfer;
+    bool m_anyStatus = false;
 };
 
 const char* kFormHeader = "Content-Type: application/x-www-form-urlencoded";
@@ -407,6 +410,22 @@ TRequestResult TRequestLayer::simplePostRaw(const TSimplePost& options, const st
     conn.setPost(body);
     if (conn.perform(result) || (options.repeatOnce && conn.perform(result)))
         Succeed(result, DecodeAnswer(conn.takeBody()));
+    return result;
+}
+
+TRequestResult TRequestLayer::exchange(const std::string& url, const std::string* body,
+                                       const std::vector<std::string>& headers, long readTimeoutMs) const {
+    Config c = config();
+    TRequestResult result;
+    Connection conn;
+    if (!conn.valid()) {
+        result.error = "cannot create a connection";
+        return result;
+    }
+    conn.setup(url, readTimeoutMs, c.connectTimeout, false, headers);
+    conn.acceptAnyStatus();
+    if (body) conn.setPost(*body);
+    if (conn.perform(result)) Succeed(result, DecodeAnswer(conn.takeBody()));
     return result;
 }
 

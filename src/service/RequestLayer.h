@@ -110,6 +110,12 @@ public:
     TRequestResult simplePost(const TSimplePost& options, const TFieldList& fields) const;
     /// Same, sending the body as it is (for fields that are not UTF-8).
     TRequestResult simplePostRaw(const TSimplePost& options, const std::string& body) const;
+    /// One exchange in another protocol (the messaging service's SOAP) to an absolute
+    /// `url`: a GET when `body` is null, else a POST of `body` with `headers`. Never
+    /// through the proxy; `readTimeoutMs` bounds each read. An answer with an error
+    /// status still counts as arrived (a SOAP fault comes with status 500): check `status`.
+    TRequestResult exchange(const std::string& url, const std::string* body,
+                            const std::vector<std::string>& headers, long readTimeoutMs) const;
     /// GETs base address + relativePath into `targetPath` through a temporary file renamed
     /// into place; a failed download leaves the target untouched.
     TRequestResult download(const std::string& relativePath, const std::string& targetPath) const;

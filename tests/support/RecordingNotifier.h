@@ -12,8 +12,10 @@ namespace norix::test {
 class TRecordingNotifier : public TNotifier {
 public:
     struct Box {
-        std::string kind; ///< "notice", "message", "question", "error", "open"
+        std::string kind; ///< "notice", "message", "question", "error", "open", "inform", "ask"
         std::string text;
+        std::string caption; ///< only for "inform" and "ask"
+        bool cancelDefault = false;
     };
 
     void notice(const std::string& text) override { add("notice", text); }
@@ -28,7 +30,29 @@ public:
         return true;
     }
 
+    void inform(const std::string& caption, const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        m_boxes.push_back({"inform", text, caption});
+    }
+    Answer ask(const std::string& caption, const std::string& text, bool cancelDefault) override {
+        std::lock_guard lock(m_mutex);
+        m_boxes.push_back({"ask", text, caption, cancelDefault});
+        return m_answer;
+    }
+
     void answerQuestionsWith(Answer a) { m_answer = a; }
+    void clear() {
+        std::lock_guard lock(m_mutex);
+        m_boxes.clear();
+    }
+    /// Texts of the boxes of one kind, in order.
+    std::vector<std::string> texts(const std::string& kind) const {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> out;
+        for (const Box& b : m_boxes)
+            if (b.kind == kind) out.push_back(b.text);
+        return out;
+    }
     std::vector<Box> boxes() const {
         std::lock_guard lock(m_mutex);
         return m_boxes;
@@ -37,7 +61,7 @@ public:
 private:
     void add(const char* kind, const std::string& text) {
         std::lock_guard lock(m_mutex);
-        m_boxes.push_back({kind, text});
+        m_boxes.push_back({kind, text, ""});
     }
 
     mutable std::mutex m_mutex;

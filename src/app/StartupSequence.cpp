@@ -1,0 +1,79 @@
+#include "app/StartupSequence.h"
+
+#include <optional>
+
+#include "app/AppContext.h"
+#include "app/BlockingRunner.h"
+#include "app/Startup.h"
+#include "dialogs/CredentialCipher.h"
+#include "service/Notifier.h"
+
+namespace norix {
+
+TStartupExit CheckStartup(bool networkConnected, const TStartupValues& values, TNotifier& notifier) {
+    if (!networkConnected) {
+        notifier.inform("系统提示", "当前网络未连接，系统无法启动！");
+        return TStartupExit::NoNetwork;
+    }
+    if (values.baseAddress.empty()) {
+        notifier.notice("接口连接地址错误！");
+        return TStartupExit::NoAddress;
+    }
+    return TStartupExit::Continue;
+}
+
+TStartupExit TStartupSequence::run() {
+    m_ctx.signedIn = false;
+    m_shell.createMainWindow();
+    m_ctx.users().reset();
+    m_shell.runLoader();
+    signIn();
+    return m_ctx.signedIn ? TStartupExit::SignedIn : TStartupExit::NotSignedIn;
+}
+
+void TStartupSequence::signIn() {
+    m_ctx.autoLoginMode = m_ctx.settings().readInt("IsShow", "autoLogin", 0);
+    std::optional<TIpLogin> ip;
+    m_ctx.runner().run([&] { ip = m_ctx.users().ipSignIn(); });
+    if (ip) {
+        m_ipUser = ip->userName;
+        m_ipPass = ip->userPass;
+        m_ctx.autoLoginMode = 2;
+    }
+    if (m_ctx.autoLoginMode == 2)
+        signInAutomatically();
+    else
+        m_shell.runLogin();
+}
+
+void TStartupSequence::signInAutomatically() {
+    std::string name = m_ipUser;
+    std::string pass = m_ipPass;
+    if (name.empty()) {
+        const std::string key = m_ctx.credentialKey();
+        pass = TCredentialCipher::Decrypt(m_ctx.settings().read("IsShow", "PassWord"), key);
+        name = TCredentialCipher::Decrypt(m_ctx.settings().read("IsShow", "UserName"), key);
+    }
+    int result = 0;
+    bool answered = false;
+    m_ctx.runner().run([&] {
+        result = m_ctx.users().signIn(name, pass);
+        answered = m_ctx.users().signInAnswered();
+    });
+    // A sign-in nobody answered is no sign-in: the user may still try by hand.
+    if (!answered) {
+        m_ctx.notifier().notice(kNoServerAnswer);
+        m_shell.runLogin();
+        return;
+    }
+    if (result == -6) {
+        m_ctx.notifier().notice("对不起，当前用户不存在或密码输入有误，请重新登录！");
+        m_shell.runLogin();
+        return;
+    }
+    const int regid = m_ctx.users().user().regid;
+    m_ctx.runner().run([&] { m_ctx.users().readGroup(regid); });
+    m_ctx.signedIn = true;
+}
+
+} // namespace norix

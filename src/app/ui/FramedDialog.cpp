@@ -1,0 +1,90 @@
+#include "app/ui/FramedDialog.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "app/ui/PictureButton.h"
+
+namespace norix {
+
+namespace {
+
+// Moves a window while the mouse is dragged on one of its parts.
+class TDragFilter : public QObject {
+public:
+    TDragFilter(QWidget* window, QObject* parent) : QObject(parent), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() != Qt::LeftButton) return false;
+            m_from = m->globalPosition().toPoint() - m_window->frameGeometry().topLeft();
+            m_dragging = true;
+        } else if (e->type() == QEvent::MouseMove && m_dragging) {
+            m_window->move(static_cast<QMouseEvent*>(e)->globalPosition().toPoint() - m_from);
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            m_dragging = false;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QPoint m_from;
+    bool m_dragging = false;
+};
+
+} // namespace
+
+void MakeDragArea(QWidget* handle, QWidget* window) {
+    handle->installEventFilter(new TDragFilter(window, handle));
+}
+
+TFramedDialog::TFramedDialog(const QString& caption, const QString& titlePicture, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setWindowTitle(caption);
+    setAccessibleName(caption);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_strip = new QLabel(this);
+    m_strip->setObjectName("titleStripLabel");
+    m_strip->setFixedHeight(kStripHeight);
+    m_strip->setStyleSheet("background-color: #1f4e79;");
+    layout->addWidget(m_strip);
+
+    MakeDragArea(m_strip, this);
+
+    m_caption = new QLabel(caption, m_strip);
+    m_caption->setObjectName("captionLabel");
+    m_caption->setStyleSheet("color: white; font-weight: bold; background: transparent;");
+    m_caption->move(10, 6);
+
+    m_close = new TPictureButton("关闭", m_strip);
+    m_close->setObjectName("closeButton");
+    m_close->setPicture(LoadPicture(titlePicture.section('/', 0, -2) + "/close.png"));
+    m_close->setFixedSize(22, 22);
+    connect(m_close, &TPictureButton::clicked, this, &QDialog::reject);
+
+    m_body = new QWidget(this);
+    m_body->setObjectName("bodyWidget");
+    m_body->setAutoFillBackground(true);
+    layout->addWidget(m_body, 1);
+    setTitlePicture(titlePicture);
+}
+
+void TFramedDialog::setTitlePicture(const QString& file) {
+    m_title = LoadPicture(file);
+    if (!m_title.isNull()) m_strip->setPixmap(m_title.copy(0, 0, m_title.width(), kStripHeight));
+}
+
+void TFramedDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_close->move(width() - m_close->width() - 10, (kStripHeight - m_close->height()) / 2);
+    if (!m_title.isNull()) m_strip->setPixmap(m_title.copy(0, 0, width(), kStripHeight));
+}
+
+} // namespace norix

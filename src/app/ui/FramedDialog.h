@@ -1,0 +1,43 @@
+#pragma once
+// The frame of the program's borderless dialogs: a title strip showing the
+// skin's title picture with the caption and a close picture ("关闭"), which
+// also serves to move the window. Content goes into body().
+
+#include <QDialog>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace norix {
+
+class TPictureButton;
+
+class TFramedDialog : public QDialog {
+    Q_OBJECT
+public:
+    /// `titlePicture` is the skin's title picture file; `caption` the window's title.
+    TFramedDialog(const QString& caption, const QString& titlePicture, QWidget* parent = nullptr);
+
+    /// The area under the title strip.
+    QWidget* body() const { return m_body; }
+    /// Reloads the title picture (after the skin changed).
+    void setTitlePicture(const QString& file);
+    TPictureButton* closeButton() const { return m_close; }
+
+    static constexpr int kStripHeight = 30;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLabel* m_strip;
+    QLabel* m_caption;
+    TPictureButton* m_close;
+    QWidget* m_body;
+    QPixmap m_title;
+};
+
+/// Keeps a frameless window movable: drags that start on `handle` move `window`.
+void MakeDragArea(QWidget* handle, QWidget* window);
+
+} // namespace norix

@@ -1,0 +1,44 @@
+#pragma once
+// What a window test needs: an application folder with the program's pictures,
+// the recording test service as the service, boxes and file dialogs answered in
+// advance, and the desktop's poster and blocking runner.
+
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "RecordingFileDialogs.h"
+#include "RecordingNotifier.h"
+#include "TempDir.h"
+#include "TestService.h"
+#include "app/AppContext.h"
+#include "app/ui/QtPoster.h"
+#include "app/ui/QtRunner.h"
+
+namespace norix::test {
+
+class TGuiFixture {
+public:
+    /// `diagnosticMode` 1 for the windows' diagnostic layout.
+    explicit TGuiFixture(int diagnosticMode = 0);
+
+    TTempDir dir;
+    TTestService service;
+    TRecordingNotifier notifier;
+    TRecordingFileDialogs dialogs;
+    TQtPoster poster;
+    TQtRunner runner;
+    std::unique_ptr<TAppContext> ctx;
+
+    /// A file of the application folder.
+    std::string file(const std::string& name) const { return dir.file(name); }
+    /// Writes system.ini (GB18030 is ASCII for the keys tests use).
+    void writeSettings(const std::string& text) const { dir.write("system.ini", text); }
+};
+
+/// Waits (processing events) until `done` or `ms` passed; false on time-out.
+bool WaitFor(const std::function<bool()>& done, int ms = 10000);
+
+QString Q(const std::string& s);
+
+} // namespace norix::test
