@@ -97,7 +97,8 @@ std::string SearchForm(const char* action, const std::string& q, const char* lab
            "</label> <button type=\"submit\">检索</button></form>";
 }
 
-/// The notice pop-up shows 584 × 360 pixels without scroll bars: the page fits that box.
+/// The notice pop-up shows 584 × 360 pixels without scroll bars: the page fits that box, one line per news
+/// item.
 TServiceAnswer NoticePage() {
     TServiceAnswer a;
     a.contentType = "text/html; charset=utf-8";
@@ -118,9 +119,9 @@ TServiceAnswer NoticePage() {
         "a{color:#107680}</style></head><body><header><h1>Norix 新功能</h1>"
         "<p>科技文献分析报告系统 · 本版更新</p></header><ul>"
         "<li><b>全新桌面程序</b>：启动画面、登录窗口和主窗口全部重做，八套皮肤任选。</li>"
-        "<li><b>报告生成不再卡顿</b>：取数在后台进行，进度页面逐章显示，状态栏显示总进度。</li>"
-        "<li><b>批量生成报告</b>：按 BatchList.txt 一次生成多份报告，可自动领取微信报告请求。</li>"
-        "<li><b>本地文献服务</b>：norix-server 在本机文献库上提供全部分析功能，离线也能用。</li>"
+        "<li><b>报告生成不卡顿</b>：后台取数，进度页面逐章显示，状态栏显示总进度。</li>"
+        "<li><b>批量生成报告</b>：按 BatchList.txt 一次生成多份报告。</li>"
+        "<li><b>本地文献服务</b>：norix-server 在本机文献库上分析，离线可用。</li>"
         "<li><b>我的关注</b>：关注的机构、人物和主题有新文献时，图标显示“新”。</li></ul>"
         "<footer>使用方法见菜单“帮助文件”或<a href=\"../help/\" target=\"_blank\">在线帮助</a>。</footer>"
         "</body></html>";
