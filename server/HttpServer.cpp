@@ -58,6 +58,10 @@ THttpServer::THttpServer(const TService& service, std::ostream* log)
                                                        : ParseFormBody(req.target.substr(query + 1));
         Send(res, m_service.webPage(req.matches[1], params));
     });
+    s.Get(R"(/mds/+((?:help|ad)/[a-z.]*))", // "/+": the menu appends "/help/help.doc" to the base address
+          [this](const httplib::Request& req, httplib::Response& res) {
+              Send(res, m_service.sitePage(req.matches[1]));
+          });
     s.Get("/mds/NorixWechartInterface.asmx", [this](const httplib::Request& req, httplib::Response& res) {
         TServiceRequest request;
         request.host = req.get_header_value("Host");

@@ -54,6 +54,9 @@ public:
     const TSearchIndex& index() const { return *m_index; }
     /// GET pages/NAME: a web page of the module address list; never throws.
     TServiceAnswer webPage(const std::string& name, const std::map<std::string, std::string>& params) const;
+    /// GET help/help.doc (the user guide, Word 2003 XML), help/ and help/index.html (the same
+    /// guide as a web page), ad/index.html (the notice page); never throws.
+    TServiceAnswer sitePage(const std::string& path) const;
     /// GET NorixWechartInterface.asmx?WSDL: the messaging service's description.
     TServiceAnswer messagingDescription(const TServiceRequest& request) const;
     /// POST NorixWechartInterface.asmx: one SOAP call; faults are answers. Never throws.

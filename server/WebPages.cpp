@@ -1,12 +1,14 @@
 // The web pages of the module address list (GET /mds/pages/NAME): news, academic search,
 // novelty search, the introduction, the follows page and one record. Every page is built
 // from the store; every text taken from the store or the request is escaped.
+// Also the pages the desktop program's menu and notice window open (GET /mds/help/…, /mds/ad/…).
 
 #include "Follows.h"
 #include "FundTrends.h"
 #include "PingBuilder.h"
 #include "Service.h"
 #include "TextUtil.h"
+#include "UserGuide.h"
 
 namespace norix::server {
 
@@ -38,7 +40,7 @@ TServiceAnswer Html(int status, const std::string& title, const std::string& bod
     a.status = status;
     a.contentType = "text/html; charset=utf-8";
     a.body =
-        "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + E(title) +
+        "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"/><title>" + E(title) +
         " - Norix</title><style>body{font-family:sans-serif;margin:1.5em;max-width:60em}"
         "nav a{margin-right:1em}table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 8px}"
         ".rec{margin:.8em 0}.meta{color:#555;font-size:90%}</style></head><body><nav>"
@@ -95,7 +97,63 @@ std::string SearchForm(const char* action, const std::string& q, const char* lab
            "</label> <button type=\"submit\">检索</button></form>";
 }
 
+/// The notice pop-up shows 584 × 360 pixels without scroll bars: the page fits that box, one line per news
+/// item.
+TServiceAnswer NoticePage() {
+    TServiceAnswer a;
+    a.contentType = "text/html; charset=utf-8";
+    a.body =
+        "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"/><title>Norix "
+        "新功能</title><style>"
+        "html,body{margin:0;width:584px;height:360px;overflow:hidden}"
+        "body{font-family:\"WenQuanYi Zen Hei\",\"Microsoft "
+        "YaHei\",sans-serif;color:#28384a;background:#f4f8fb}"
+        "header{height:86px;box-sizing:border-box;padding:18px 28px;color:#fff;"
+        "background:linear-gradient(100deg,#0c2c54,#107680)}"
+        "h1{margin:0;font-size:22px}header p{margin:6px 0 0;font-size:13px;opacity:.85}"
+        "ul{margin:14px 28px 0;padding:0;list-style:none}li{margin:0 0 9px;padding-left:16px;font-size:14px;"
+        "line-height:1.45;position:relative}li:before{content:\"\";position:absolute;left:0;top:7px;width:"
+        "7px;"
+        "height:7px;border-radius:50%;background:#3fc1c9}b{color:#134074}"
+        "footer{position:absolute;left:28px;right:28px;bottom:14px;font-size:12px;color:#6a7c8e}"
+        "a{color:#107680}</style></head><body><header><h1>Norix 新功能</h1>"
+        "<p>科技文献分析报告系统 · 本版更新</p></header><ul>"
+        "<li><b>全新桌面程序</b>：启动画面、登录窗口和主窗口全部重做，八套皮肤任选。</li>"
+        "<li><b>报告生成不卡顿</b>：后台取数，进度页面逐章显示，状态栏显示总进度。</li>"
+        "<li><b>批量生成报告</b>：按 BatchList.txt 一次生成多份报告。</li>"
+        "<li><b>本地文献服务</b>：norix-server 在本机文献库上分析，离线可用。</li>"
+        "<li><b>我的关注</b>：关注的机构、人物和主题有新文献时，图标显示“新”。</li></ul>"
+        "<footer>使用方法见菜单“帮助文件”或<a href=\"../help/\" target=\"_blank\">在线帮助</a>。</footer>"
+        "</body></html>";
+    return a;
+}
+
+TServiceAnswer WordAnswer(std::string body) {
+    TServiceAnswer a;
+    a.contentType = "application/msword";
+    a.body = std::move(body);
+    return a;
+}
+
+TServiceAnswer HtmlAnswer(std::string body) {
+    TServiceAnswer a;
+    a.contentType = "text/html; charset=utf-8";
+    a.body = std::move(body);
+    return a;
+}
+
 } // namespace
+
+TServiceAnswer TService::sitePage(const std::string& path) const {
+    try {
+        if (path == "help/help.doc") return WordAnswer(TUserGuide().wordDocument());
+        if (path == "help/" || path == "help/index.html") return HtmlAnswer(TUserGuide().htmlPage());
+        if (path == "ad/index.html") return NoticePage();
+        return Html(404, "未找到", "<p>没有此页面。</p>");
+    } catch (const std::exception&) {
+        return Html(500, "服务内部错误", "<p>页面暂时无法生成。</p>");
+    }
+}
 
 TServiceAnswer TService::webPage(const std::string& name,
                                  const std::map<std::string, std::string>& params) const {
@@ -210,7 +268,9 @@ TServiceAnswer TService::introPage() const {
                 "<li>点击生成，报告按章节从服务取得数据，写成 Word 文档。</li>"
                 "<li>在报告页点击“加关注”，之后在“我的关注”中查看新增文献。</li>"
                 "<li>“学术搜索”“辅助查新”“前沿科技”三个页面检索的是同一个本地文献库（共 " +
-                    std::to_string(AllRecords(*m_index).count()) + " 篇）。</li></ol>");
+                    std::to_string(AllRecords(*m_index).count()) +
+                    " 篇）。</li></ol><p>详细说明见<a href=\"../help/\">在线帮助</a>和"
+                    "<a href=\"../help/help.doc\">帮助文件</a>。</p>");
 }
 
 TServiceAnswer TService::followPage(const std::map<std::string, std::string>& params) const {

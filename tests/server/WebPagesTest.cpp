@@ -1,12 +1,17 @@
 // The web pages of the module address list: every address answers a page, the academic
 // search page finds what the record pages find, novelty search and record pages tell the
-// store's contents, and request text never reaches a page unescaped.
+// store's contents, and request text never reaches a page unescaped. The help file, the
+// help page and the notice page answer under the base address, and the guide's two forms agree.
 
 #include "ServerFixture.h"
+#include "TextUtil.h"
+#include "UserGuide.h"
+#include "report/BatchList.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <set>
 
 namespace norix::server::test {
@@ -156,6 +161,126 @@ TEST(ServerWebPages, BadAddressesGetErrorPages) {
         EXPECT_EQ(page.status, status) << path;
         EXPECT_EQ(page.contentType, "text/html; charset=utf-8") << path;
     }
+}
+
+/// The texts of every element that an XPath query selects, in document order.
+std::vector<std::string> Texts(const pugi::xml_document& doc, const char* xpath) {
+    std::vector<std::string> texts;
+    for (const auto& node : doc.select_nodes(xpath)) {
+        std::string text;
+        for (const auto& piece : node.node().select_nodes(".//text()"))
+            text += piece.node().value();
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+TEST(ServerSitePages, EachAddressTheClientFormsAnswers) {
+    // The menu appends "/help/help.doc" to the base address, which ends in a slash itself.
+    const struct {
+        std::string url, contentType, marker;
+    } cases[] = {
+        {HandStore().base() + "help/help.doc", "application/msword", "<w:wordDocument"},
+        {HandStore().base() + "/help/help.doc", "application/msword", "<w:wordDocument"},
+        {HandStore().base() + "help/", "text/html; charset=utf-8", "<h1>Norix 用户指南</h1>"},
+        {HandStore().base() + "help/index.html", "text/html; charset=utf-8", "<h1>Norix 用户指南</h1>"},
+        {HandStore().base() + "ad/index.html", "text/html; charset=utf-8", "<h1>Norix 新功能</h1>"},
+    };
+    for (const auto& c : cases) {
+        const TPage page = Get(c.url);
+        EXPECT_EQ(page.status, 200) << c.url;
+        EXPECT_EQ(page.contentType, c.contentType) << c.url;
+        EXPECT_NE(page.body.find(c.marker), std::string::npos) << c.url;
+    }
+    for (const char* path : {"help/nosuch.html", "ad/", "help"}) {
+        const TPage page = Get(HandStore().base() + path);
+        EXPECT_EQ(page.status, 404) << path;
+    }
+}
+
+/// A relative link of a page below the base address, as a path below it.
+std::string Resolve(const std::string& page, std::string href) {
+    std::string folder = page.substr(0, page.rfind('/') + 1);
+    for (; href.rfind("../", 0) == 0; href.erase(0, 3))
+        folder.erase(folder.rfind('/', folder.size() - 2) + 1);
+    return folder + href;
+}
+
+TEST(ServerSitePages, PagesAreWellFormedAndTheirLinksLeadSomewhere) {
+    for (const std::string path : {"help/", "ad/index.html", "pages/video"}) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(Get(HandStore().base() + path).body.c_str())) << path;
+        EXPECT_STREQ(doc.document_element().name(), "html") << path;
+        for (const auto& link : doc.select_nodes("//a/@href")) {
+            const std::string href = link.attribute().value();
+            if (href.front() == '#')
+                EXPECT_TRUE(doc.select_node(("//*[@id='" + href.substr(1) + "']").c_str())) << path << href;
+            else
+                EXPECT_EQ(Get(HandStore().base() + Resolve(path, href)).status, 200) << path << " → " << href;
+        }
+    }
+}
+
+TEST(ServerSitePages, HelpFileIsAWord2003DocumentWithTheGuide) {
+    const TPage page = Get(HandStore().base() + "help/help.doc");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(page.body.c_str()));
+    const auto root = doc.document_element();
+    EXPECT_STREQ(root.name(), "w:wordDocument");
+    EXPECT_STREQ(root.attribute("xmlns:w").value(), "http://schemas.microsoft.com/office/word/2003/wordml");
+    // Without styles LibreOffice drops the paragraph and run formatting.
+    EXPECT_TRUE(root.child("w:styles").child("w:style"));
+    for (const auto& used : doc.select_nodes("//w:pStyle/@w:val"))
+        EXPECT_TRUE(doc.select_node(
+            ("/w:wordDocument/w:styles/w:style[@w:styleId='" + std::string(used.attribute().value()) + "']")
+                .c_str()))
+            << used.attribute().value();
+    const auto headings = Texts(doc, "//w:p[w:pPr/w:pStyle/@w:val='Heading1']");
+    for (const char* topic : {"登录", "主窗口", "生成报告", "批量生成报告", "设置", "代理服务器"})
+        EXPECT_NE(std::find(headings.begin(), headings.end(), topic), headings.end()) << topic;
+    // Every table row has as many cells as its grid has columns.
+    for (const auto& table : doc.select_nodes("//w:tbl")) {
+        const size_t columns = table.node().select_nodes("w:tblGrid/w:gridCol").size();
+        for (const auto& row : table.node().select_nodes("w:tr"))
+            EXPECT_EQ(row.node().select_nodes("w:tc").size(), columns);
+    }
+}
+
+TEST(ServerSitePages, HelpFileAndHelpPageTellTheSameGuide) {
+    pugi::xml_document word, html;
+    ASSERT_TRUE(word.load_string(Get(HandStore().base() + "help/help.doc").body.c_str()));
+    ASSERT_TRUE(html.load_string(Get(HandStore().base() + "help/").body.c_str()));
+    EXPECT_EQ(Texts(word, "//w:p[w:pPr/w:pStyle/@w:val='Heading1']"), Texts(html, "//h2"));
+    EXPECT_EQ(Texts(word, "//w:p[w:pPr/w:pStyle/@w:val='Example']"), [&] {
+        std::vector<std::string> lines;
+        for (const std::string& block : Texts(html, "//pre"))
+            for (const std::string& line : Split(block, "\n"))
+                if (!line.empty()) lines.push_back(line);
+        return lines;
+    }());
+    EXPECT_EQ(Texts(word, "//w:tbl").size(), Texts(html, "//table").size());
+    EXPECT_EQ(Texts(word, "//w:tc").size(), Texts(html, "//th|//td").size());
+}
+
+TEST(ServerSitePages, BatchListExamplesReadAsTheProgramReadsThem) {
+    // The guide's sample lines, saved as a list file, give one row per report line.
+    std::string file;
+    size_t reports = 0;
+    const TUserGuide guide;
+    for (const TGuideSection& section : guide.sections())
+        for (const TGuideBlock& block : section.blocks)
+            if (block.kind == TGuideBlock::Kind::Example) {
+                file += block.texts.front() + "\r\n";
+                if (block.texts.front().front() != '*') ++reports;
+            }
+    const TBatchListRead read = ReadBatchList("\xEF\xBB\xBF" + file);
+    EXPECT_EQ(read.error, "");
+    ASSERT_EQ(read.rows.size(), reports);
+    ASSERT_EQ(reports, 5u);
+    for (size_t i = 0; i < reports; ++i)
+        EXPECT_EQ(read.rows[i].request->ReportType, static_cast<int>(i) + 1);
+    EXPECT_EQ(read.rows[2].request->ZtName, "数据挖掘 OR 机器学习");
+    EXPECT_EQ(read.rows[2].request->UserFixedField, "TITLE,KEYWORD");
 }
 
 } // namespace
