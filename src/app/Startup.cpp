@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <climits>
@@ -16,6 +18,15 @@ std::string ApplicationDirectory(const std::string& exePath) {
     if (folder.empty() || !DirectoryExists(folder)) return {};
     if (folder.back() != '/') folder.push_back('/');
     return folder;
+}
+
+std::string DefaultApplicationDirectory() {
+    if (const char* home = std::getenv("NORIX_HOME"); home && *home) {
+        std::string dir = home;
+        if (dir.back() != '/') dir.push_back('/');
+        return dir;
+    }
+    return ApplicationDirectory(ExecutablePath());
 }
 
 std::string ExecutablePath() {

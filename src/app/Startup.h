@@ -16,6 +16,8 @@ struct TStartupValues {
 std::string ApplicationDirectory(const std::string& exePath);
 /// The folder of the running executable.
 std::string ExecutablePath();
+/// The folder NORIX_HOME names (with a trailing "/"), else the executable's folder.
+std::string DefaultApplicationDirectory();
 /// Base address from the diagnostic mode and the stored interfaceURLStr.
 std::string ServiceBaseAddress(int diagnosticMode, const std::string& interfaceURLStr);
 class TSettings;

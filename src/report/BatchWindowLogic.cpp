@@ -85,7 +85,7 @@ void TBatchWindowLogic::poll() {
     if (!m_watching) return;
     m_label =
         std::string(kLabel) + std::to_string(m_run.BatchState()) + ":" + std::to_string(m_run.RunState());
-    if (m_run.BatchState() == bsRunning || m_run.RunState() == rsRunning) return;
+    if (m_run.BatchState() == bsRunning || m_run.RunState() == rsRunning || m_run.starting()) return;
     TSoapResult got;
     m_ctx.runner().run([&] { got = TWeiXinClient(m_ctx.layer()).GetWechatData(); });
     if (!got.ok) {
@@ -103,6 +103,11 @@ void TBatchWindowLogic::poll() {
     std::vector<TBatchRow> rows = RowsFromWeiXin(*records);
     setRows(std::move(rows));
     if (!m_rows.empty()) m_run.RunBatch(m_folder, RowRequests(m_rows));
+}
+
+void TBatchWindowLogic::sendReport(const TBatchModal& request, const std::string& path) {
+    m_ctx.runner().run(
+        [&] { TWeiXinClient(m_ctx.layer()).SendReport(path, request.SubjectName, m_ctx.notifier()); });
 }
 
 void TBatchWindowLogic::setRows(std::vector<TBatchRow> rows) {

@@ -43,6 +43,10 @@ public:
     /// One timer event (every 10 s); does nothing while not watching.
     void poll();
 
+    /// After a batch report was written while watching: sends it to the messaging
+    /// service with the request's subject as its id; a failure is shown.
+    void sendReport(const TBatchModal& request, const std::string& path);
+
     /// Called whenever the rows were replaced (the window refills its list).
     std::function<void()> onRowsChanged;
 

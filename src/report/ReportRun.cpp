@@ -85,10 +85,11 @@ void TReportRun::clearChapters() {
 }
 
 void TReportRun::RunReport(const TBatchModal& request, const std::string& targetFile) {
-    if (m_runState == rsRunning || m_batchState == bsRunning) {
+    if (m_runState == rsRunning || m_batchState == bsRunning || m_starting) {
         m_notifier.message("报告执行中！");
         return;
     }
+    TStarting starting(*this);
     clearChapters();
     m_batchMode = false;
     m_request = request;
@@ -131,13 +132,14 @@ void TReportRun::startWorkers() {
         mailbox->poster->post([box, serial, worker] {
             const auto m = box.lock();
             // Only the main thread clears `run`, so reading it here without the lock is safe.
-            if (m && m->run && m->run->m_serial == serial) m->run->handleResult(*worker);
+            if (m && m->run && m->run->m_serial == serial) m->run->deliverResult(worker);
         });
     };
 
     bool first = true;
     int logId = 0;
     bool logOpen = false;
+    std::vector<size_t> unstarted;
     for (size_t slot = 0; slot < m_chapters.size(); ++slot) {
         TDirModal& chapter = *m_chapters[slot];
         if (chapter.KeyName.empty()) continue;
@@ -161,6 +163,8 @@ void TReportRun::startWorkers() {
             // A chapter whose worker never started would otherwise hold the run open for ever.
             chapter.ErrorText = e.what();
             chapter.Finished = 1;
+            if (!m_rows.empty() && m_rows.back().chapter == m_chapters[slot])
+                unstarted.push_back(m_rows.size() - 1);
         }
     }
     try {
@@ -168,16 +172,36 @@ void TReportRun::startWorkers() {
     } catch (const std::exception& e) {
         m_log.log("StartThreadInfo", e.what());
     }
-    if (FinishedCount(m_chapters) > 0) {
-        for (size_t i = 0; i < m_rows.size(); ++i) {
-            const TDirModal& c = *m_rows[i].chapter;
-            if (c.Finished != 1) continue;
-            m_rows[i].Status = "【失败】";
-            m_rows[i].Icon = riFailed;
-            if (diagnostic()) m_rows[i].ErrorText = c.ErrorText;
-            m_progress->rowChanged(i, m_rows[i]);
-        }
-        checkCompletion();
+    for (size_t i : unstarted) {
+        m_rows[i].Status = "【失败】";
+        m_rows[i].Icon = riFailed;
+        if (diagnostic()) m_rows[i].ErrorText = m_rows[i].chapter->ErrorText;
+        m_progress->rowChanged(i, m_rows[i]);
+    }
+    if (FinishedCount(m_chapters) > 0) checkCompletion();
+}
+
+void TReportRun::deliverResult(const std::shared_ptr<TDataFactoryThread>& worker) {
+    if (m_starting)
+        m_held.push_back(worker);
+    else
+        handleResult(*worker);
+}
+
+TReportRun::TStarting::TStarting(TReportRun& run) : m_run(run) {
+    m_run.m_starting = true;
+}
+
+TReportRun::TStarting::~TStarting() {
+    m_run.m_starting = false;
+    // Results that came in while the run was starting, in their order; a result
+    // may end the run, after which the rest belong to nobody.
+    std::vector<std::shared_ptr<TDataFactoryThread>> held = std::move(m_run.m_held);
+    m_run.m_held.clear();
+    const unsigned serial = m_run.m_serial;
+    for (const auto& worker : held) {
+        if (m_run.m_serial != serial) break;
+        m_run.handleResult(*worker);
     }
 }
 
@@ -275,7 +299,7 @@ void TReportRun::finishBatchItem(int code) {
 }
 
 void TReportRun::RunBatch(const std::string& folder, std::vector<std::shared_ptr<TBatchModal>> rows) {
-    if (m_batchState == bsRunning || m_runState == rsRunning) return;
+    if (m_batchState == bsRunning || m_runState == rsRunning || m_starting) return;
     m_batchState = bsRunning;
     m_batchQueue = std::move(rows);
     m_batchMarks.assign(m_batchQueue.size(), bmWaiting);
@@ -304,16 +328,22 @@ void TReportRun::continueBatch() {
 
 bool TReportRun::prepareBatchItem() {
     try {
-        clearChapters();
-        const TBatchModal& request = *m_batchQueue[m_batchIndex];
-        m_runner->run([&] { m_chapters = m_catalogue.ForRequest(request, true).value_or(TDirList{}); });
-        loadTemplateAndFilter(request);
-        if (CatalogueCount(m_chapters) == 0) {
+        bool nothingToRun = false;
+        {
+            TStarting starting(*this);
+            clearChapters();
+            const TBatchModal& request = *m_batchQueue[m_batchIndex];
+            m_runner->run([&] { m_chapters = m_catalogue.ForRequest(request, true).value_or(TDirList{}); });
+            loadTemplateAndFilter(request);
+            nothingToRun = CatalogueCount(m_chapters) == 0;
+            if (!nothingToRun) startWorkers();
+        }
+        if (nothingToRun) {
             OnSuccess(bmNothing);
             return false;
         }
-        startWorkers();
-        // Chapters that could not start may already have completed the item.
+        // Chapters that could not start, or results that came in while starting,
+        // may already have completed the item.
         return m_runState == rsRunning;
     } catch (const std::exception& e) {
         // Marked and passed over, so that a batch never stays stuck in state 1.

@@ -64,6 +64,9 @@ public:
     TRunState RunState() const { return m_runState; }
     TBatchState BatchState() const { return m_batchState; }
     bool BatchMode() const { return m_batchMode; }
+    /// True while a run or batch item is being started (its requests may be out while
+    /// the window keeps working); no other run may start then.
+    bool starting() const { return m_starting; }
     /// The busy test of the report forms and the main window: completed parts not 0.
     bool busy() const { return m_completed != 0; }
     size_t totalParts() const { return m_total; }
@@ -95,6 +98,20 @@ private:
     void loadTemplateAndFilter(const TBatchModal& request);
     void startWorkers();
     void handleResult(const TDataFactoryThread& worker);
+    void deliverResult(const std::shared_ptr<TDataFactoryThread>& worker);
+
+    // Holds back results while a run starts: the start's own requests may let the
+    // window's loop deliver them before the progress rows and counters are complete.
+    class TStarting {
+    public:
+        explicit TStarting(TReportRun& run);
+        ~TStarting();
+        TStarting(const TStarting&) = delete;
+        TStarting& operator=(const TStarting&) = delete;
+
+    private:
+        TReportRun& m_run;
+    };
     void checkCompletion();
     void finishSingle();
     void finishBatchItem(int code);
@@ -126,6 +143,8 @@ private:
     TBatchState m_batchState = bsIdle;
     bool m_batchMode = false;
     unsigned m_serial = 0; ///< tells results of the current run from stale ones
+    bool m_starting = false;
+    std::vector<std::shared_ptr<TDataFactoryThread>> m_held;
     std::vector<std::shared_ptr<TBatchModal>> m_batchQueue;
     std::vector<int> m_batchMarks;
     std::vector<std::string> m_batchPaths;

@@ -1,0 +1,28 @@
+// norix: the desktop program.
+
+#include <QApplication>
+#include <QIcon>
+#include <unistd.h>
+
+#include "app/Startup.h"
+#include "app/ui/DesktopApp.h"
+#include "app/ui/QtFileDialogs.h"
+#include "service/ui/QtNotifier.h"
+
+int main(int argc, char** argv) {
+    // The web engine's sandbox refuses to start for root.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Norix");
+    QApplication::setApplicationDisplayName("Norix");
+
+    const std::string appDir = norix::DefaultApplicationDirectory();
+    QApplication::setWindowIcon(QIcon(QString::fromStdString(appDir + "images/norix.png")));
+    norix::TQtNotifier notifier;
+    norix::TQtFileDialogs dialogs;
+    norix::TDesktopApp desktop(norix::ReadStartupValues(appDir), notifier, dialogs);
+    if (desktop.start() != norix::TStartupExit::SignedIn) return 0;
+    return app.exec();
+}

@@ -1,0 +1,221 @@
+// The main window's wiring: navigation, page 6, the menu, the batch window and a
+// real batch run showing its rows and gauge, and closing while a report runs.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "GuiFixture.h"
+#include "app/ui/MainForm.h"
+#include "app/ui/PictureButton.h"
+#include "app/ui/WebPage.h"
+#include "report/ReportRun.h"
+#include "report/ui/BatchListFRM.h"
+#include "report/ui/ProgressPage.h"
+
+using namespace norix;
+using namespace norix::test;
+
+namespace {
+
+std::string Catalogue(const std::vector<std::string>& keys) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><NewDataSet>";
+    for (const std::string& k : keys)
+        xml += "<Table><KeyName>" + k + "</KeyName><Name>章节" + k +
+               "</Name><dbType>204</dbType><fmtType>f</fmtType><CacheState>1</CacheState><ResultType>@Word"
+               "</ResultType><DataType>d</DataType><PingString>Q" +
+               k + "</PingString><ClusterName/><OtherParam/><ecFieldName/></Table>";
+    return xml + "</NewDataSet>";
+}
+
+std::string Template(const std::vector<std::string>& keys) {
+    std::string body;
+    for (const std::string& k : keys)
+        body += "<w:p><w:r><w:t>{#" + k + "}</w:t></w:r></w:p>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:wordDocument "
+           "xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:styles/><w:body>" +
+           body + "</w:body></w:wordDocument>";
+}
+
+// A service that answers a catalogue of three chapters, two of them in the template;
+// chapter A2 can be held back for a while.
+void ServeReport(TGuiFixture& f, long chapterStallMs = 0) {
+    std::filesystem::create_directories(f.file("Template"));
+    for (const char* name : {"htmlmodelKey.doc", "htmlmodelKey1.doc"})
+        f.dir.write(std::string("Template/") + name, Template({"A1", "A2"}));
+    f.service.on("NorixDataInterface.ashx", [](const TRecordedRequest& r) {
+        return TReply::Ok(r.query == "cmd=Get_NorixDir" ? Catalogue({"A1", "A2", "B9"}) : "");
+    });
+    f.service.on("DataFactory.ashx", [chapterStallMs](const TRecordedRequest& r) {
+        const std::string body = "<w:p><w:r><w:t>数据</w:t></w:r></w:p>";
+        const bool held = chapterStallMs && r.body.find("key=A2") != std::string::npos;
+        return held ? TReply::StallFor(chapterStallMs, body) : TReply::Ok(body);
+    });
+}
+
+} // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_loads.clear();
+        SetWebPageLoader([this](TWebPage&, const QString& address) { m_loads << address; });
+    }
+
+    void navigationLoadsEachWebPageOnce() {
+        TGuiFixture f;
+        f.ctx->moduleUrls().checkNew = "http://c/check";
+        TMainForm w(*f.ctx);
+        auto* nav2 = w.findChild<TPictureButton*>("nav2Button");
+        QVERIFY(nav2);
+        QCOMPARE(nav2->accessibleName(), QString("辅助查新"));
+        QTest::mouseClick(nav2, Qt::LeftButton);
+        QCOMPARE(w.pager()->currentIndex(), 2);
+        QTest::mouseClick(w.findChild<TPictureButton*>("nav0Button"), Qt::LeftButton);
+        QCOMPARE(w.pager()->currentIndex(), 0);
+        QTest::mouseClick(nav2, Qt::LeftButton);
+        QCOMPARE(m_loads, QStringList{"http://c/check?UserId=0"});
+        for (const char* name : {"首页", "创新报告", "辅助查新", "学术搜索", "我的关注", "前沿科技"}) {
+            bool found = false;
+            for (auto* b : w.findChildren<TPictureButton*>())
+                found = found || b->accessibleName() == name;
+            QVERIFY2(found, name);
+        }
+    }
+
+    void reportIconsAndPageSixButtons() {
+        TGuiFixture f;
+        TMainForm w(*f.ctx);
+        QTest::mouseClick(w.findChild<TPictureButton*>("reportType1Button"), Qt::LeftButton);
+        QCOMPARE(w.pager()->currentIndex(), int(mpRecommend));
+        QTest::mouseClick(w.findChild<TPictureButton*>("reportType2Button"), Qt::LeftButton);
+        QCOMPARE(w.pager()->currentIndex(), int(mpReport));
+        QCOMPARE(w.findChild<QLabel*>("reportTitleLabel")->text(), QString("定主题"));
+        auto* toggle = w.findChild<QPushButton*>("toggleButton");
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QCOMPARE(w.innerPager()->currentWidget(), static_cast<QWidget*>(w.progressPage()));
+        // Navigation picture 1 brings the input tab back for the next visit.
+        QTest::mouseClick(w.findChild<TPictureButton*>("nav1Button"), Qt::LeftButton);
+        QCOMPARE(w.pager()->currentIndex(), int(mpReportTypes));
+        QVERIFY(w.innerPager()->currentWidget() != w.progressPage());
+        QTest::mouseClick(w.findChild<TPictureButton*>("reportType3Button"), Qt::LeftButton);
+        QTest::mouseClick(w.findChild<QPushButton*>("backButton"), Qt::LeftButton);
+        QCOMPARE(w.pager()->currentIndex(), int(mpReportTypes));
+    }
+
+    void menuItemsInOrderAndTheHelpFile() {
+        TGuiFixture f;
+        TMainForm w(*f.ctx);
+        QStringList captions;
+        for (QAction* a : w.menu()->actions())
+            captions << a->text();
+        QCOMPARE(captions, (QStringList{"设置(&O)", "启动批量生成报告", "我的账户", "问题反馈(&F)",
+                                        "帮助文件", "在线求助", "关于(&A) ..."}));
+        QAction* help = w.menu()->actions()[4];
+        QCOMPARE(help->shortcut(), QKeySequence(Qt::Key_F1));
+        help->trigger();
+        w.menu()->actions()[5]->trigger();
+        QCOMPARE(Q(f.notifier.texts("open").at(0)), Q(f.service.baseUrl() + "help/help.doc"));
+        QCOMPARE(Q(f.notifier.texts("open").at(1)), Q(f.service.baseUrl() + "help/"));
+        // Windows nobody provided stay disabled; provided ones open.
+        QVERIFY(!w.menu()->actions()[0]->isEnabled());
+        int opened = 0;
+        TMainForm::TWindows windows;
+        windows.settings = [&] { ++opened; };
+        w.setWindows(windows);
+        QVERIFY(w.menu()->actions()[0]->isEnabled());
+        w.menu()->actions()[0]->trigger();
+        QCOMPARE(opened, 1);
+    }
+
+    void batchWindowIsKeptBetweenOpenings() {
+        TGuiFixture f;
+        TMainForm w(*f.ctx);
+        QTimer::singleShot(0, [&] { w.batchWindow().reject(); });
+        w.menu()->actions()[1]->trigger();
+        TBatchListFRM* first = &w.batchWindow();
+        QCOMPARE(first->list()->topLevelItemCount(), 3); // the template's three topics
+        first->logic().setWatching(true);
+        QTimer::singleShot(0, [&] { w.batchWindow().reject(); });
+        w.openBatchWindow();
+        QCOMPARE(&w.batchWindow(), first);
+        QVERIFY(w.batchWindow().logic().watching());
+        QCOMPARE(w.batchWindow().pollTimer().interval(), 10000);
+        QVERIFY(w.batchWindow().pollTimer().isActive());
+    }
+
+    void batchRunShowsItsRowsAndGauge() {
+        TGuiFixture f;
+        ServeReport(f);
+        const std::string out = f.dir.path() + "out/";
+        std::filesystem::create_directory(out);
+        f.ctx->settings().write("option", "BatchDefaultDir", out);
+        f.dir.write("BatchList.txt", "3,风电\r\n");
+        TMainForm w(*f.ctx);
+        TBatchListFRM& batch = w.batchWindow();
+        QCOMPARE(batch.list()->topLevelItemCount(), 1);
+        QTest::mouseClick(batch.findChild<QPushButton*>("startButton"), Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return w.run().BatchState() == bsDone; }));
+        QCOMPARE(f.notifier.texts("question"), std::vector<std::string>{"确定开始启动批量生成报告？"});
+        QTreeWidget* rows = w.progressPage()->list();
+        QCOMPARE(rows->topLevelItemCount(), 2); // B9 has no placeholder
+        QCOMPARE(rows->topLevelItem(0)->text(0), QString("A1"));
+        QCOMPARE(rows->topLevelItem(0)->text(2), QString("【完成】"));
+        for (const auto& c : w.run().chapters())
+            QVERIFY2(c->ErrorText.empty(), c->ErrorText.c_str());
+        QCOMPARE(rows->topLevelItem(1)->text(2), QString("【完成】"));
+        QCOMPARE(w.gauge()->maximum(), 2);
+        QCOMPARE(w.gauge()->value(), 0); // back to 0 once the batch ended
+        QCOMPARE(w.innerPager()->currentWidget(), static_cast<QWidget*>(w.progressPage()));
+        QCOMPARE(w.run().batchMarks().at(0), 14);
+        QVERIFY(std::filesystem::exists(w.run().batchPaths().at(0)));
+        QVERIFY(!batch.list()->topLevelItem(0)->icon(0).isNull());
+    }
+
+    void closingWhileAReportRunsAsksFirst() {
+        TGuiFixture f;
+        ServeReport(f, 3000);
+        f.dir.write("BatchList.txt", "3,风电\r\n");
+        f.ctx->settings().write("option", "BatchDefaultDir", f.dir.path());
+        TMainForm w(*f.ctx);
+        int quits = 0;
+        w.forceQuit = [&] { ++quits; };
+        w.show();
+        w.batchWindow().logic().start();
+        // One chapter back, the other held: a report is being generated.
+        QVERIFY(WaitFor([&] { return w.run().busy(); }));
+        f.notifier.answerQuestionsWith(TNotifier::Answer::Cancel);
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QCOMPARE(quits, 0);
+        const auto asked = f.notifier.boxes();
+        QCOMPARE(Q(asked.back().caption), QString("报告正在生成"));
+        QVERIFY(asked.back().cancelDefault);
+        // The workers went on: the batch still completes.
+        QVERIFY(WaitFor([&] { return w.run().BatchState() == bsDone; }));
+        f.notifier.answerQuestionsWith(TNotifier::Answer::Ok);
+        QVERIFY(w.close()); // nothing runs now: no question
+        QCOMPARE(f.notifier.texts("ask").size(), size_t(1));
+        QCOMPARE(quits, 0);
+        // Busy again and confirmed: the program ends at once.
+        w.show();
+        w.batchWindow().logic().start();
+        QVERIFY(WaitFor([&] { return w.run().busy(); }));
+        QVERIFY(w.close());
+        QCOMPARE(quits, 1);
+        QVERIFY(WaitFor([&] { return w.run().BatchState() == bsDone; }));
+    }
+
+private:
+    QStringList m_loads;
+};
+
+QTEST_MAIN(MainFormTest)
+#include "MainFormTest.moc"
