@@ -72,6 +72,7 @@ public:
     const std::string& lastReportPath() const { return m_lastPath; }
 
     TReportTemplates& templates() { return m_templates; }
+    const TChapterCatalogue& catalogue() const { return m_catalogue; }
     void setProgress(TReportProgress* progress) { m_progress = progress ? progress : &m_quiet; }
     /// The date reports carry; today's local date by default.
     void setToday(std::function<std::tm()> today) { m_today = std::move(today); }
