@@ -28,10 +28,10 @@ public:
         if (!m_ok) return;
         termios quiet = m_saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
     ~TEchoOff() {
-        if (m_ok) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+        if (m_ok) ::tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
     }
     TEchoOff(const TEchoOff&) = delete;
     TEchoOff& operator=(const TEchoOff&) = delete;

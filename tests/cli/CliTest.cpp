@@ -172,6 +172,15 @@ TEST_F(CliTest, PasswordsComeFromStdinTheEnvironmentOrTheArgumentWithAWarning) {
     }
 }
 
+TEST_F(CliTest, OnATerminalThePasswordIsAskedFor) {
+    service.always(TReply::Ok("<r><Result>1</Result><uid>17</uid><regid>5</regid></r>"));
+    const TCliRun r = RunCli(NORIX_CLI_PATH, app.path(), {"login", "zs"}, {"typed pw\n", {}, true});
+    EXPECT_EQ(r.exit, 0) << r.out;
+    EXPECT_NE(r.out.find("Password for zs: "), std::string::npos) << r.out;
+    ASSERT_GE(service.requestCount(), 1u);
+    EXPECT_NE(service.requests()[0].body.find("&userpass=typed+pw&"), std::string::npos);
+}
+
 TEST_F(CliTest, HelpVersionAndOptionForms) {
     const TCliRun help = cli({"--help"});
     EXPECT_EQ(help.exit, 0);
