@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,6 @@ const char* const kFooter =
 struct TPlumbing {
     std::string section, key, value;
     std::string text, cipherKey;
-    bool haveKey = false;
     std::string expr, fields, suffix;
     int quote = 1;
     std::string codeName;
@@ -137,6 +137,107 @@ bool HasServiceAddress(const TCliContext& ctx) {
     return false;
 }
 
+/// The plumbing commands, to tell which one was given.
+struct TPlumbingCommands {
+    CLI::App *settingGet, *settingSet, *encrypt, *decrypt, *ping, *codes, *codesDb, *call, *factory, *login;
+};
+
+TPlumbingCommands AddPlumbingCommands(CLI::App& app, TPlumbing& p) {
+    TPlumbingCommands c{};
+    CLI::App* setting = app.add_subcommand("setting", "read or store a setting of system.ini");
+    setting->require_subcommand(1);
+    c.settingGet = setting->add_subcommand("get", "print a stored setting (empty line when absent)");
+    c.settingGet->add_option("SECTION", p.section)->required();
+    c.settingGet->add_option("KEY", p.key)->required();
+    c.settingSet = setting->add_subcommand("set", "store a setting");
+    c.settingSet->add_option("SECTION", p.section)->required();
+    c.settingSet->add_option("KEY", p.key)->required();
+    c.settingSet->add_option("VALUE", p.value)->required();
+
+    c.encrypt = app.add_subcommand("encrypt", "encipher a credential as system.ini stores it");
+    c.decrypt = app.add_subcommand("decrypt", "decipher a credential (empty line for unreadable input)");
+    for (CLI::App* cipher : {c.encrypt, c.decrypt}) {
+        cipher->add_option(cipher == c.encrypt ? "TEXT" : "HEX", p.text)->required();
+        cipher->add_option("--key", p.cipherKey,
+                           "key text (default: CredentialKey of system.ini, else KOPLU)");
+    }
+
+    c.ping = app.add_subcommand("ping-string", "turn a user expression into a service expression");
+    c.ping->add_option("EXPR", p.expr)->required();
+    c.ping->add_option("--fields", p.fields, "fields each word is searched in, comma-separated");
+    c.ping->add_option("--suffix", p.suffix, "text appended to each word (such as *)");
+    c.ping->add_option("--quote", p.quote, "1 puts words in double quotes, 0 does not")->default_val(1);
+
+    c.codes = app.add_subcommand("codes", "database or result-format code of a name");
+    c.codes->require_subcommand(1);
+    c.codesDb = c.codes->add_subcommand("db", "database code");
+    CLI::App* codesFmt = c.codes->add_subcommand("fmt", "result-format code");
+    for (CLI::App* code : {c.codesDb, codesFmt})
+        code->add_option("NAME", p.codeName)->required();
+
+    c.call = app.add_subcommand("call", "data-interface call; prints the answer exactly");
+    c.call->add_option("COMMAND", p.command)->required();
+    c.call->add_option("FIELDS", p.pairs, "NAME=VALUE pairs, sent in this order");
+    c.factory = app.add_subcommand("factory", "factory request; prints the cleaned answer");
+    c.factory->add_option("N", p.factory, "endpoint: 1 data, 2 guidance, 3 user")
+        ->required()
+        ->check(CLI::Range(1, 3));
+    c.factory->add_option("FIELDS", p.pairs, "NAME=VALUE pairs, sent in this order");
+
+    c.login = app.add_subcommand("login", "sign in and print the user and group records (never a password)");
+    c.login->add_option("USER", p.user)->required();
+    c.login->add_option("PASSWORD", p.password,
+                        "deprecated: visible to other users; prefer --password-stdin");
+    c.login->add_flag("--password-stdin", p.passwordStdin,
+                      "read the password from the first line of standard input");
+    return c;
+}
+
+/// The commands that need no application folder; nothing when another was given.
+std::optional<int> RunWithoutFolder(const TPlumbingCommands& c, const TPlumbing& p) {
+    if (c.ping->parsed()) {
+        std::cout << TPingString().BuildPingString(p.expr, p.fields, p.suffix, p.quote) << "\n";
+        return ExitOk;
+    }
+    if (c.codes->parsed()) {
+        std::cout << (c.codesDb->parsed() ? DatabaseCode(p.codeName) : FormatCode(p.codeName)) << "\n";
+        return ExitOk;
+    }
+    return std::nullopt;
+}
+
+/// The commands that use the application folder but not the service; nothing when another was given.
+std::optional<int> RunWithoutService(TCliContext& ctx, const TPlumbingCommands& c, const TPlumbing& p) {
+    if (c.settingGet->parsed()) {
+        std::cout << ctx.settings->read(p.section, p.key) << "\n";
+        return ExitOk;
+    }
+    if (c.settingSet->parsed()) {
+        try {
+            ctx.settings->write(p.section, p.key, p.value);
+        } catch (const SettingsWriteError& e) {
+            std::cerr << "norix-cli: " << e.what() << "\n";
+            return ExitFailure;
+        }
+        return ExitOk;
+    }
+    if (!c.encrypt->parsed() && !c.decrypt->parsed()) return std::nullopt;
+    const CLI::App* cipher = c.encrypt->parsed() ? c.encrypt : c.decrypt;
+    const std::string key = cipher->count("--key") ? p.cipherKey : CredentialKeyText(*ctx.settings);
+    std::cout << (c.encrypt->parsed() ? TCredentialCipher::Encrypt(p.text, key)
+                                      : TCredentialCipher::Decrypt(p.text, key))
+              << "\n";
+    return ExitOk;
+}
+
+int RunRequest(TCliContext& ctx, const TPlumbingCommands& c, const TPlumbing& p) {
+    TFieldList fields;
+    if (!ParseFields(p.pairs, fields)) return ExitUsage;
+    return PrintAnswer(c.call->parsed()
+                           ? ctx.layer->dataInterfaceCall(p.command, fields)
+                           : ctx.layer->factoryRequest(static_cast<TFactory>(p.factory), fields));
+}
+
 } // namespace
 
 int Run(int argc, char** argv) {
@@ -150,55 +251,8 @@ int Run(int argc, char** argv) {
                    "application folder with system.ini, Template/ and the rest (default: NORIX_HOME, "
                    "else the executable's folder)")
         ->type_name("DIR");
-
     TPlumbing p;
-    CLI::App* setting = app.add_subcommand("setting", "read or store a setting of system.ini");
-    setting->require_subcommand(1);
-    CLI::App* settingGet = setting->add_subcommand("get", "print a stored setting (empty line when absent)");
-    settingGet->add_option("SECTION", p.section)->required();
-    settingGet->add_option("KEY", p.key)->required();
-    CLI::App* settingSet = setting->add_subcommand("set", "store a setting");
-    settingSet->add_option("SECTION", p.section)->required();
-    settingSet->add_option("KEY", p.key)->required();
-    settingSet->add_option("VALUE", p.value)->required();
-
-    CLI::App* encrypt = app.add_subcommand("encrypt", "encipher a credential as system.ini stores it");
-    CLI::App* decrypt =
-        app.add_subcommand("decrypt", "decipher a credential (empty line for unreadable input)");
-    for (CLI::App* c : {encrypt, decrypt}) {
-        c->add_option(c == encrypt ? "TEXT" : "HEX", p.text)->required();
-        c->add_option("--key", p.cipherKey, "key text (default: CredentialKey of system.ini, else KOPLU)");
-    }
-
-    CLI::App* ping = app.add_subcommand("ping-string", "turn a user expression into a service expression");
-    ping->add_option("EXPR", p.expr)->required();
-    ping->add_option("--fields", p.fields, "fields each word is searched in, comma-separated");
-    ping->add_option("--suffix", p.suffix, "text appended to each word (such as *)");
-    ping->add_option("--quote", p.quote, "1 puts words in double quotes, 0 does not")->default_val(1);
-
-    CLI::App* codes = app.add_subcommand("codes", "database or result-format code of a name");
-    codes->require_subcommand(1);
-    CLI::App* codesDb = codes->add_subcommand("db", "database code");
-    CLI::App* codesFmt = codes->add_subcommand("fmt", "result-format code");
-    for (CLI::App* c : {codesDb, codesFmt})
-        c->add_option("NAME", p.codeName)->required();
-
-    CLI::App* call = app.add_subcommand("call", "data-interface call; prints the answer exactly");
-    call->add_option("COMMAND", p.command)->required();
-    call->add_option("FIELDS", p.pairs, "NAME=VALUE pairs, sent in this order");
-    CLI::App* factory = app.add_subcommand("factory", "factory request; prints the cleaned answer");
-    factory->add_option("N", p.factory, "endpoint: 1 data, 2 guidance, 3 user")
-        ->required()
-        ->check(CLI::Range(1, 3));
-    factory->add_option("FIELDS", p.pairs, "NAME=VALUE pairs, sent in this order");
-
-    CLI::App* login =
-        app.add_subcommand("login", "sign in and print the user and group records (never a password)");
-    login->add_option("USER", p.user)->required();
-    login->add_option("PASSWORD", p.password, "deprecated: visible to other users; prefer --password-stdin");
-    login->add_flag("--password-stdin", p.passwordStdin,
-                    "read the password from the first line of standard input");
-
+    const TPlumbingCommands plumbing = AddPlumbingCommands(app, p);
     TBatchOptions batchOptions;
     CLI::App* batch = AddBatchCommand(app, batchOptions);
     TReportOptions reportOptions;
@@ -207,18 +261,9 @@ int Run(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? ExitOk : ExitUsage;
+        return app.exit(e) == 0 ? ExitOk : ExitUsage;
     }
-
-    if (ping->parsed()) {
-        std::cout << TPingString().BuildPingString(p.expr, p.fields, p.suffix, p.quote) << "\n";
-        return ExitOk;
-    }
-    if (codes->parsed()) {
-        std::cout << (codesDb->parsed() ? DatabaseCode(p.codeName) : FormatCode(p.codeName)) << "\n";
-        return ExitOk;
-    }
+    if (const auto code = RunWithoutFolder(plumbing, p)) return *code;
 
     if (appDir.empty()) appDir = DefaultAppDir();
     if (!appDir.empty() && appDir.back() != '/') appDir.push_back('/');
@@ -227,38 +272,11 @@ int Run(int argc, char** argv) {
         return ExitFailure;
     }
     auto ctx = TCliContext::Create(appDir);
-
-    if (settingGet->parsed()) {
-        std::cout << ctx->settings->read(p.section, p.key) << "\n";
-        return ExitOk;
-    }
-    if (settingSet->parsed()) {
-        try {
-            ctx->settings->write(p.section, p.key, p.value);
-        } catch (const SettingsWriteError& e) {
-            std::cerr << "norix-cli: " << e.what() << "\n";
-            return ExitFailure;
-        }
-        return ExitOk;
-    }
-    if (encrypt->parsed() || decrypt->parsed()) {
-        const CLI::App* c = encrypt->parsed() ? encrypt : decrypt;
-        const std::string key = c->count("--key") ? p.cipherKey : CredentialKeyText(*ctx->settings);
-        std::cout << (encrypt->parsed() ? TCredentialCipher::Encrypt(p.text, key)
-                                        : TCredentialCipher::Decrypt(p.text, key))
-                  << "\n";
-        return ExitOk;
-    }
+    if (const auto code = RunWithoutService(*ctx, plumbing, p)) return *code;
 
     if (!HasServiceAddress(*ctx)) return ExitFailure;
-    if (call->parsed() || factory->parsed()) {
-        TFieldList fields;
-        if (!ParseFields(p.pairs, fields)) return ExitUsage;
-        return PrintAnswer(call->parsed()
-                               ? ctx->layer->dataInterfaceCall(p.command, fields)
-                               : ctx->layer->factoryRequest(static_cast<TFactory>(p.factory), fields));
-    }
-    if (login->parsed()) return CmdLogin(*ctx, p);
+    if (plumbing.call->parsed() || plumbing.factory->parsed()) return RunRequest(*ctx, plumbing, p);
+    if (plumbing.login->parsed()) return CmdLogin(*ctx, p);
     if (batch->parsed()) return CmdBatch(*ctx, batchOptions);
     if (report->parsed()) return CmdReport(*ctx, reportOptions, *report);
     return ExitUsage;
