@@ -19,10 +19,11 @@ TNotifier::Answer TTerminalNotifier::question(const std::string& text) {
     return Answer::Cancel;
 }
 void TTerminalNotifier::error(const std::string& text) {
+    ++m_errors;
     std::cerr << "错误提示: " << text << "\n";
 }
-bool TTerminalNotifier::openExternal(const std::string& target) {
-    std::cerr << "written: " << target << "\n";
+bool TTerminalNotifier::openExternal(const std::string&) {
+    // The commands print what they wrote on standard output; saying it again would be noise.
     return false;
 }
 
@@ -69,32 +70,6 @@ bool TCliContext::signIn(const std::string* user, const std::string* password) {
     }
     users->readGroup(users->user().regid);
     return true;
-}
-
-bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value,
-                bool& missingValue) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != name) continue;
-        if (i + 1 >= args.size()) {
-            missingValue = true;
-            args.erase(args.begin() + static_cast<long>(i));
-            return false;
-        }
-        value = args[i + 1];
-        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-        return true;
-    }
-    return false;
-}
-
-bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == name) {
-            args.erase(args.begin() + static_cast<long>(i));
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace norix::cli

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/Settings.h"
 #include "service/DataInterface.h"
@@ -19,7 +18,7 @@ namespace norix::cli {
 enum Exit { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitIncomplete = 3, ExitSignIn = 4 };
 
 /// Notices on the terminal: boxes go to stderr, questions are answered Cancel
-/// (a script cannot answer), openExternal is refused.
+/// (a script cannot answer), openExternal is refused without a word.
 class TTerminalNotifier : public TNotifier {
 public:
     void notice(const std::string& text) override;
@@ -27,6 +26,12 @@ public:
     Answer question(const std::string& text) override;
     void error(const std::string& text) override;
     bool openExternal(const std::string& target) override;
+
+    /// Number of error boxes shown so far.
+    size_t errors() const { return m_errors; }
+
+private:
+    size_t m_errors = 0;
 };
 
 struct TCliContext {
@@ -47,12 +52,5 @@ struct TCliContext {
     /// the sign-in was refused (-6) or never answered.
     bool signIn(const std::string* user, const std::string* password);
 };
-
-/// Takes "--name VALUE" out of args; returns false when the option is absent.
-/// Sets `missingValue` when the option is the last argument.
-bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value,
-                bool& missingValue);
-/// Takes a "--flag" without value out of args.
-bool TakeFlag(std::vector<std::string>& args, const std::string& name);
 
 } // namespace norix::cli

@@ -1,13 +1,14 @@
 #include "ReportCommands.h"
 
+#include <CLI/CLI.hpp>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <iostream>
-#include <map>
 
+#include "CliProgress.h"
 #include "app/FileUtil.h"
 #include "app/MainLoop.h"
 #include "dialogs/WeiXinClient.h"
@@ -15,6 +16,7 @@
 #include "report/BatchList.h"
 #include "report/CommaText.h"
 #include "report/ConvertError.h"
+#include "report/ReportNames.h"
 #include "report/ReportRun.h"
 #include "service/Text.h"
 
@@ -33,90 +35,101 @@ int UsageError(const std::string& text) {
     return ExitUsage;
 }
 
-/// Shows chapter progress per report: a bar on a terminal, plain lines otherwise,
-/// and remembers which batch items had failed chapters.
-class TCliProgress : public TReportProgress {
-public:
-    TCliProgress() : m_terminal(::isatty(STDOUT_FILENO) == 1) {}
-
-    void rowsCleared() override {
-        m_failed = false;
-        m_total = 0;
-    }
-    void rowAdded(size_t, const TProgressRow&) override { ++m_total; }
-    void rowChanged(size_t, const TProgressRow& row) override {
-        if (row.Icon == 2) m_failed = true;
-        ++m_done;
-        if (m_terminal) return;
-        std::cout << "  " << row.KeyName << " " << row.Status << " " << row.Seconds << "s\n";
-    }
-    void partsChanged(size_t total, size_t completed) override {
-        m_done = completed;
-        if (!m_terminal || total == 0 || m_total == 0) return;
-        const size_t width = 30, filled = width * std::min(completed, total) / total;
-        std::cout << "\r  [" << std::string(filled, '#') << std::string(width - filled, '.') << "] "
-                  << completed << "/" << total << std::flush;
-    }
-    void reportWritten(const TBatchModal& request, const std::string& path, bool batch) override {
-        if (m_terminal) std::cout << "\n";
-        if (batch && m_sender) m_sender(request, path);
-    }
-    void reportFailed(const TBatchModal&, const std::string&, const std::string& error) override {
-        if (m_terminal) std::cout << "\n";
-        std::cerr << "norix-cli: " << error << "\n";
-        m_writeFailed = true;
-    }
-    void batchRowMarked(size_t index, int mark) override {
-        if (mark == bmGenerated && m_failed) m_failedItems[index] = true;
-        ++m_marked;
-    }
-
-    bool failed() const { return m_failed; }
-    bool writeFailed() const { return m_writeFailed; }
-    bool itemFailed(size_t index) const { return m_failedItems.count(index) > 0; }
-    void clearItems() { m_failedItems.clear(); }
-    size_t marked() const { return m_marked; }
-    void setSender(std::function<void(const TBatchModal&, const std::string&)> sender) {
-        m_sender = std::move(sender);
-    }
-    bool terminal() const { return m_terminal; }
-
-private:
-    bool m_terminal;
-    bool m_failed = false;
-    bool m_writeFailed = false;
-    size_t m_total = 0, m_done = 0, m_marked = 0;
-    std::map<size_t, bool> m_failedItems;
-    std::function<void(const TBatchModal&, const std::string&)> m_sender;
-};
-
-bool SignIn(TCliContext& ctx, std::vector<std::string>& args, int& code) {
-    std::string user, password;
-    bool missing = false;
-    const bool hasUser = TakeOption(args, "--user", user, missing);
-    TakeOption(args, "--password", password, missing);
-    if (missing) {
-        code = UsageError("--user and --password need a value");
-        return false;
-    }
-    if (!ctx.signIn(hasUser ? &user : nullptr, hasUser ? &password : nullptr)) {
-        code = ExitSignIn;
-        return false;
-    }
-    return true;
+int Failure(const std::string& text) {
+    std::cerr << "norix-cli: " << text << "\n";
+    return ExitFailure;
 }
 
-/// Prints one line per batch item and adds its outcome to `allGood`.
-void PrintItems(const std::vector<TBatchRow>& rows, const TReportRun& run, const TCliProgress& progress,
-                bool& allGood) {
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const bool generated = i < run.batchMarks().size() && run.batchMarks()[i] == bmGenerated;
-        if (!generated || progress.itemFailed(i)) allGood = false;
-        std::cout << (generated ? (progress.itemFailed(i) ? "generated (chapters failed)" : "generated")
-                                : "nothing generated")
-                  << "\t" << rows[i].kind << "\t" << rows[i].summary << "\t"
-                  << (i < run.batchPaths().size() ? run.batchPaths()[i] : "") << "\n";
+const std::map<std::string, std::string> kTypeNames = {
+    {"organization", "1"}, {"person", "2"},     {"fund", "4"},
+    {"topic", "3"},        {"discipline", "5"}, {"combined", "6"},
+};
+const char* const kTypeTitles[] = {"", "organization", "person", "topic", "fund", "discipline", "combined"};
+
+constexpr unsigned Types(std::initializer_list<int> types) {
+    unsigned mask = 0;
+    for (int t : types)
+        mask |= 1u << t;
+    return mask;
+}
+
+/// A subject or limit option of `report`: the request field it fills and the
+/// report types whose catalogue request carries it.
+struct TReportField {
+    const char* name;
+    const char* help;
+    std::string TBatchModal::*member;
+    bool commaList;
+    unsigned types;
+};
+
+const TReportField kReportFields[] = {
+    {"--org", "organization (types 1, 2, 6)", &TBatchModal::JgName, false, Types({1, 2, 6})},
+    {"--person", "person (types 2, 6)", &TBatchModal::RwName, false, Types({2, 6})},
+    {"--topic", "topic expression (types 1, 2, 3, 4, 6)", &TBatchModal::ZtName, false,
+     Types({1, 2, 3, 4, 6})},
+    {"--fund", "fund (type 4)", &TBatchModal::JjName, false, Types({4})},
+    {"--discipline", "discipline code (types 1 to 5)", &TBatchModal::XkName, false, Types({1, 2, 3, 4, 5})},
+    {"--unit", "second-level unit of the person (type 2)", &TBatchModal::JgName2, false, Types({2})},
+    {"--fields", "fields searched, such as TITLE,KEYWORD (types 1, 2, 3, 4, 6)", &TBatchModal::UserFixedField,
+     true, Types({1, 2, 3, 4, 6})},
+    {"--core", "core journal lists (all types)", &TBatchModal::HxkField, true, Types({1, 2, 3, 4, 5, 6})},
+    {"--journals", "journal index rows: SC, EI, ME, SS (types 1, 2, 3)", &TBatchModal::QkField, true,
+     Types({1, 2, 3})},
+    {"--conferences", "conference index rows: CP (types 1, 2, 3)", &TBatchModal::HyField, true,
+     Types({1, 2, 3})},
+    {"--exclude-ids", "record ids struck out (types 1, 2, 3)", &TBatchModal::ExcludedIds, true,
+     Types({1, 2, 3})},
+    {"--exclude-orgs", "organizations struck out (types 1, 2, 3)", &TBatchModal::ExcludedOrgs, true,
+     Types({1, 2, 3})},
+    {"--exclude-journals", "journals struck out (types 1, 2, 3)", &TBatchModal::ExcludedJournals, true,
+     Types({1, 2, 3})},
+    {"--exclude-persons", "persons struck out (types 1, 2, 3)", &TBatchModal::ExcludedPersons, true,
+     Types({1, 2, 3})},
+    {"--exclude-funds", "funds struck out (types 1, 2, 3)", &TBatchModal::ExcludedFunds, true,
+     Types({1, 2, 3})},
+};
+// Only these types have a second template without recommended organizations and persons.
+constexpr unsigned kRecommendedTypes = Types({1, 3, 5});
+
+void AddSignInOptions(CLI::App& command, TSignInOptions& o) {
+    command
+        .add_option("--user", o.user,
+                    "sign in as this user (default: IP sign-in, else the saved credentials)")
+        ->type_name("USER");
+    CLI::Option* stdinFlag =
+        command.add_flag("--password-stdin", o.password.fromStdin,
+                         "read the password of --user from the first line of standard input");
+    command
+        .add_option("--password", o.password.given,
+                    "deprecated: visible to other users; use --password-stdin or NORIX_PASSWORD")
+        ->type_name("PASSWORD")
+        ->excludes(stdinFlag);
+}
+
+bool SignIn(TCliContext& ctx, const TSignInOptions& o, int& code) {
+    std::optional<std::string> password;
+    if (o.user) {
+        password = ObtainPassword(o.password, *o.user);
+        if (!password) {
+            code = UsageError("--user needs a password: --password-stdin, NORIX_PASSWORD or a terminal");
+            return false;
+        }
+    } else if (o.password.fromStdin || o.password.given) {
+        code = UsageError("a password needs --user");
+        return false;
     }
+    if (ctx.signIn(o.user ? &*o.user : nullptr, password ? &*password : nullptr)) return true;
+    code = ExitSignIn;
+    return false;
+}
+
+/// Everything a report needs in the application folder before any request is made.
+bool TemplatesPresent(const TCliContext& ctx) {
+    if (DirectoryExists(ctx.appDir + "Template")) return true;
+    std::cerr << "norix-cli: the folder Template/ with the report templates is missing in " << ctx.appDir
+              << "\n";
+    return false;
 }
 
 /// Runs the queue loop until `done`, checking for an interrupt now and then.
@@ -129,76 +142,31 @@ bool RunLoop(TQueueLoop& loop, const std::function<bool()>& done) {
     return true;
 }
 
-} // namespace
+/// Runs `rows` as one batch. Returns false when interrupted (the report in hand is finished first).
+bool RunRows(TReportRun& run, TQueueLoop& loop, TCliProgress& progress, const std::string& out,
+             const std::vector<TBatchRow>& rows) {
+    progress.startBatch(rows);
+    run.RunBatch(out, RowRequests(rows));
+    if (RunLoop(loop, [&] { return run.BatchState() != 1; })) return true;
+    const size_t marked = progress.marked();
+    g_interrupted = false;
+    RunLoop(loop, [&] { return progress.marked() > marked || run.BatchState() != 1; });
+    progress.finishUnmarked();
+    std::cerr << "norix-cli: interrupted; the reports after " << progress.marked() << " were not run\n";
+    return false;
+}
 
-int CmdBatch(TCliContext& ctx, std::vector<std::string> args) {
-    std::string list, out;
-    bool missing = false;
-    const bool listGiven = TakeOption(args, "--list", list, missing);
-    TakeOption(args, "--out", out, missing);
-    const bool watch = TakeFlag(args, "--watch");
-    int code = ExitOk;
-    std::vector<std::string> signInArgs;
-    for (const char* name : {"--user", "--password"}) {
-        std::string value;
-        if (TakeOption(args, name, value, missing)) signInArgs.insert(signInArgs.end(), {name, value});
-    }
-    if (missing) return UsageError("an option lacks its value");
-    if (!args.empty()) return UsageError("unexpected argument: " + args[0]);
-    if (out.empty()) return UsageError("batch needs --out DIR");
-    if (!DirectoryExists(out)) {
-        std::cerr << "norix-cli: no such folder: " << out << "\n";
-        return ExitFailure;
-    }
-    if (out.back() != '/') out += '/';
+int BatchExit(const TCliProgress& progress) {
+    return progress.writeFailed() ? ExitFailure : (progress.allGood() ? ExitOk : ExitIncomplete);
+}
 
-    if (!listGiven) {
-        list = ctx.appDir + "BatchList.txt";
-        std::string error;
-        if (!EnsureBatchList(list, &error)) {
-            std::cerr << "norix-cli: " << error << "\n";
-            return ExitFailure;
-        }
-    }
-    const auto bytes = ReadFileBytes(list);
-    if (!bytes) {
-        std::cerr << "norix-cli: cannot read " << list << "\n";
-        return ExitFailure;
-    }
-    const TBatchListRead read = ReadBatchList(*bytes);
-    bool allGood = true;
-    if (!read.error.empty()) {
-        std::cerr << "norix-cli: " << list << ":" << read.errorLine << ": " << read.error << "\n";
-        allGood = false;
-    }
-    if (read.rows.empty() && !watch) {
-        std::cerr << "norix-cli: 您需要配置BatchList.txt文件! (" << list << ")\n";
-        return ExitFailure;
-    }
-    if (!SignIn(ctx, signInArgs, code)) return code;
-
-    TQueueLoop loop;
-    TCliProgress progress;
-    TReportRun run(ctx.appDir, *ctx.settings, *ctx.layer, *ctx.data, *ctx.users, *ctx.notifier, *ctx.log,
-                   loop, &progress);
-    if (!read.rows.empty()) {
-        run.RunBatch(out, RowRequests(read.rows));
-        if (!RunLoop(loop, [&] { return run.BatchState() != 1; })) {
-            // Interrupted: finish the report in hand, then leave the rest.
-            const size_t marked = progress.marked();
-            g_interrupted = false;
-            RunLoop(loop, [&] { return progress.marked() > marked || run.BatchState() != 1; });
-            PrintItems(read.rows, run, progress, allGood);
-            return ExitIncomplete;
-        }
-        PrintItems(read.rows, run, progress, allGood);
-    }
-    if (!watch) return progress.writeFailed() ? ExitFailure : (allGood ? ExitOk : ExitIncomplete);
-
+/// Polls the messaging service every 10 seconds and runs what it asks for, until interrupted.
+int WatchMessaging(TCliContext& ctx, TReportRun& run, TQueueLoop& loop, TCliProgress& progress,
+                   const std::string& out) {
     TWeiXinClient messaging(ctx.layer->baseAddress());
     progress.setSender([&](const TBatchModal& request, const std::string& path) {
         if (messaging.SendReport(path, request.SubjectName, *ctx.notifier))
-            std::cout << "sent " << path << " for request " << request.SubjectName << "\n";
+            std::cout << "sent " << path << " for request " << request.SubjectName << "\n" << std::flush;
     });
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
@@ -223,91 +191,155 @@ int CmdBatch(TCliContext& ctx, std::vector<std::string> args) {
             std::cerr << "norix-cli: " << e.what() << "\n";
             continue;
         }
-        if (rows.empty()) continue;
-        progress.clearItems();
-        run.RunBatch(out, RowRequests(rows));
-        if (!RunLoop(loop, [&] { return run.BatchState() != 1; })) {
-            const size_t marked = progress.marked();
-            g_interrupted = false;
-            RunLoop(loop, [&] { return progress.marked() > marked || run.BatchState() != 1; });
-            g_interrupted = true;
-        }
-        PrintItems(rows, run, progress, allGood);
+        if (!rows.empty() && !RunRows(run, loop, progress, out, rows)) break;
     }
-    return progress.writeFailed() ? ExitFailure : (allGood ? ExitOk : ExitIncomplete);
+    return BatchExit(progress);
 }
 
-int CmdReport(TCliContext& ctx, std::vector<std::string> args) {
-    std::map<std::string, std::string> v;
-    bool missing = false;
-    for (const char* name : {"--type",
-                             "--org",
-                             "--person",
-                             "--topic",
-                             "--discipline",
-                             "--fund",
-                             "--unit",
-                             "--fields",
-                             "--core",
-                             "--journals",
-                             "--conferences",
-                             "--recommended",
-                             "--exclude-ids",
-                             "--exclude-orgs",
-                             "--exclude-journals",
-                             "--exclude-persons",
-                             "--exclude-funds",
-                             "--out",
-                             "--user",
-                             "--password"}) {
-        std::string value;
-        if (TakeOption(args, name, value, missing)) v[name] = value;
+} // namespace
+
+CLI::App* AddBatchCommand(CLI::App& app, TBatchOptions& o) {
+    CLI::App* c = app.add_subcommand(
+        "batch",
+        "run the reports of a batch list into a folder; one result line per report on standard output");
+    c->add_option("--list", o.list,
+                  "the batch list (default: BatchList.txt of the application folder; a sample is written "
+                  "there when it is missing, and nothing is run)")
+        ->type_name("FILE");
+    c->add_option("--out", o.out, "folder the reports are written to")->required()->type_name("DIR");
+    c->add_flag("--watch", o.watch,
+                "then fetch requests from the messaging service every 10 s and deliver the "
+                "reports, until interrupted");
+    AddSignInOptions(*c, o.signIn);
+    return c;
+}
+
+CLI::App* AddReportCommand(CLI::App& app, TReportOptions& o) {
+    CLI::App* c = app.add_subcommand("report", "run one report; prints the path of the written report");
+    c->add_option("--type", o.type,
+                  "report type: 1 organization (机构报告), 2 person (人物报告), 3 topic (主题报告), 4 fund "
+                  "(基金报告), 5 discipline (学科报告), 6 combined (组合报告); the number or the name")
+        ->required()
+        ->type_name("TYPE")
+        ->transform(CLI::CheckedTransformer(kTypeNames, CLI::ignore_case).description(""));
+    for (const TReportField& f : kReportFields)
+        c->add_option(f.name, o.values[f.name], f.help)->type_name(f.commaList ? "LIST" : "TEXT");
+    c->add_option("--recommended", o.recommended,
+                  "yes: the template with recommended organizations and persons (default); no: without them "
+                  "(types 1, 3, 5; the others have one template)")
+        ->type_name("yes|no")
+        ->check(CLI::IsMember({"yes", "no"}).description(""));
+    c->add_option("--out", o.out, "the report file; characters a name cannot hold become \"_\"")
+        ->required()
+        ->type_name("FILE");
+    AddSignInOptions(*c, o.signIn);
+    return c;
+}
+
+int CmdBatch(TCliContext& ctx, const TBatchOptions& o) {
+    if (!DirectoryExists(o.out)) return Failure("no such folder: " + o.out);
+    std::string out = o.out;
+    if (out.back() != '/') out += '/';
+    std::string error;
+    if (!ReportFolderWritable(out, &error)) return Failure(error);
+
+    std::string list = o.list;
+    if (list.empty()) {
+        list = ctx.appDir + "BatchList.txt";
+        if (!FileExists(list)) {
+            if (!EnsureBatchList(list, &error)) return Failure(error);
+            std::cerr << "norix-cli: there was no batch list; a sample was written to " << list
+                      << ". Put one report per line in it (the lines starting with * explain the format), "
+                         "then run the batch again.\n";
+            return ExitUsage;
+        }
     }
-    if (missing) return UsageError("an option lacks its value");
-    if (!args.empty()) return UsageError("unexpected argument: " + args[0]);
-    const auto type = ParseInt(v["--type"]);
-    if (!type || *type < 1 || *type > 6) return UsageError("report needs --type 1 to 6");
-    if (v["--out"].empty()) return UsageError("report needs --out FILE");
-    const std::string recommended = v.count("--recommended") ? v["--recommended"] : "yes";
-    if (recommended != "yes" && recommended != "no") return UsageError("--recommended takes yes or no");
-
-    TBatchModal q;
-    q.ReportType = static_cast<int>(*type);
-    q.JgName = v["--org"], q.RwName = v["--person"], q.ZtName = v["--topic"], q.XkName = v["--discipline"];
-    q.JjName = v["--fund"], q.JgName2 = v["--unit"];
-    auto comma = [&](const char* name) { return JoinCommaText(SplitCommaText(v[name])); };
-    q.UserFixedField = comma("--fields"), q.HxkField = comma("--core"), q.QkField = comma("--journals");
-    q.HyField = comma("--conferences");
-    q.ExcludedIds = comma("--exclude-ids"), q.ExcludedOrgs = comma("--exclude-orgs");
-    q.ExcludedJournals = comma("--exclude-journals"), q.ExcludedPersons = comma("--exclude-persons");
-    q.ExcludedFunds = comma("--exclude-funds");
-    const std::string primary[] = {q.JgName, q.RwName, q.ZtName, q.JjName, q.XkName};
-    if (q.ReportType <= 5 && primary[q.ReportType - 1].empty())
-        return UsageError(
-            "this report type needs its subject (--org, --person, --topic, --fund or --discipline)");
-    if (q.ReportType == 6 && q.JgName.empty() && q.RwName.empty() && q.ZtName.empty())
-        return UsageError("a combined report needs --org, --person or --topic");
-
+    const auto bytes = ReadFileBytes(list);
+    if (!bytes) return Failure("cannot read " + list);
+    const TBatchListRead read = ReadBatchList(*bytes);
+    if (!read.error.empty())
+        std::cerr << "norix-cli: " << list << ":" << read.errorLine << ": " << read.error << "\n";
+    if (read.rows.empty() && !o.watch) return Failure("您需要配置BatchList.txt文件! (" + list + ")");
+    if (!TemplatesPresent(ctx)) return ExitFailure;
     int code = ExitOk;
-    std::vector<std::string> signInArgs;
-    if (v.count("--user")) signInArgs = {"--user", v["--user"], "--password", v["--password"]};
-    if (!SignIn(ctx, signInArgs, code)) return code;
+    if (!SignIn(ctx, o.signIn, code)) return code;
 
     TQueueLoop loop;
-    TCliProgress progress;
+    TCliProgress progress(::isatty(STDERR_FILENO) == 1);
     TReportRun run(ctx.appDir, *ctx.settings, *ctx.layer, *ctx.data, *ctx.users, *ctx.notifier, *ctx.log,
                    loop, &progress);
-    run.templates().setRecommended(recommended == "yes");
-    run.RunReport(q, v["--out"]);
+    progress.attach(run);
+    if (!read.rows.empty() && !RunRows(run, loop, progress, out, read.rows)) return ExitIncomplete;
+    const int outcome = o.watch ? WatchMessaging(ctx, run, loop, progress, out) : BatchExit(progress);
+    // A list line that stopped reading left reports out.
+    return read.error.empty() || outcome != ExitOk ? outcome : ExitIncomplete;
+}
+
+namespace {
+
+/// The option of `command` that does not apply to `type`, empty when all do.
+std::string OptionNotFor(int type, const TReportOptions& o, const CLI::App& command) {
+    for (const TReportField& f : kReportFields)
+        if (command.count(f.name) && !(f.types & (1u << type))) return f.name;
+    // "yes" is what every type does anyway; only "no" asks for a template that is not there.
+    if (o.recommended == "no" && !(kRecommendedTypes & (1u << type))) return "--recommended no";
+    return {};
+}
+
+TBatchModal RequestOf(int type, const TReportOptions& o) {
+    TBatchModal q;
+    q.ReportType = type;
+    for (const TReportField& f : kReportFields) {
+        const std::string& value = o.values.at(f.name);
+        q.*f.member = f.commaList ? JoinCommaText(SplitCommaText(value)) : value;
+    }
+    return q;
+}
+
+} // namespace
+
+int CmdReport(TCliContext& ctx, const TReportOptions& o, const CLI::App& command) {
+    const int type = ToIntDef(o.type, 0);
+    if (const std::string wrong = OptionNotFor(type, o, command); !wrong.empty())
+        return UsageError(wrong + " does not apply to a report of type " + std::to_string(type) + " (" +
+                          kTypeTitles[type] + ")");
+    const TBatchModal q = RequestOf(type, o);
+    const std::string primary[] = {q.JgName, q.RwName, q.ZtName, q.JjName, q.XkName};
+    static const char* const subjectOption[] = {"--org", "--person", "--topic", "--fund", "--discipline"};
+    if (type <= 5 && primary[type - 1].empty())
+        return UsageError(std::string("a report of type ") + std::to_string(type) + " (" + kTypeTitles[type] +
+                          ") needs " + subjectOption[type - 1]);
+    if (type == 6 && q.JgName.empty() && q.RwName.empty() && q.ZtName.empty())
+        return UsageError("a combined report needs --org, --person or --topic");
+
+    const std::string target = SingleReportPath(o.out);
+    std::string error;
+    if (!DirectoryExists(FolderOf(target).empty() ? "." : FolderOf(target)))
+        return Failure("no such folder: " + FolderOf(target));
+    if (!ReportFolderWritable(FolderOf(target).empty() ? "." : FolderOf(target), &error))
+        return Failure(error);
+    if (!TemplatesPresent(ctx)) return ExitFailure;
+    int code = ExitOk;
+    if (!SignIn(ctx, o.signIn, code)) return code;
+
+    TQueueLoop loop;
+    TCliProgress progress(::isatty(STDERR_FILENO) == 1);
+    TReportRun run(ctx.appDir, *ctx.settings, *ctx.layer, *ctx.data, *ctx.users, *ctx.notifier, *ctx.log,
+                   loop, &progress);
+    progress.attach(run);
+    run.templates().setRecommended(o.recommended == "yes");
+    const size_t errorsBefore = ctx.notifier->errors();
+    run.RunReport(q, o.out);
     if (run.RunState() != 1) {
-        std::cerr << "norix-cli: nothing to generate: the catalogue is empty or the template ("
-                  << run.templates().path(q.ReportType) << ") names none of its chapters\n";
+        // An error box has told the service's reason already.
+        if (ctx.notifier->errors() == errorsBefore)
+            std::cerr << "norix-cli: nothing to generate: " << progress.whyNothing(q) << "\n";
         return ExitIncomplete;
     }
     RunLoop(loop, [&] { return run.RunState() != 1; });
     if (run.lastReportPath().empty()) return ExitFailure;
     std::cout << run.lastReportPath() << "\n";
-    return progress.failed() ? ExitIncomplete : ExitOk;
+    return progress.chaptersFailed() ? ExitIncomplete : ExitOk;
 }
 
 } // namespace norix::cli

@@ -1,102 +1,59 @@
 // norix-cli: the core without windows, for support staff, scripts and cron jobs.
 
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CliContext.h"
+#include "Password.h"
+#include "ReportCommands.h"
+#include "app/FileUtil.h"
 #include "app/Startup.h"
 #include "dialogs/CredentialCipher.h"
 #include "query/PingString.h"
 #include "query/SearchVocabulary.h"
 #include "service/Text.h"
 
-#if __has_include("ReportCommands.h")
-#include "ReportCommands.h"
-#define NORIX_HAVE_REPORT_COMMANDS 1
-#endif
-
 namespace norix::cli {
 namespace {
 
-using Args = std::vector<std::string>;
+const char* const kFooter =
+    "\nExit codes: 0 success, 1 failure, 2 wrong usage (or a sample BatchList.txt was written),\n"
+    "3 a batch or report ran but something in it failed, 4 sign-in refused or unanswered.\n"
+    "Environment: NORIX_HOME names the application folder, NORIX_PASSWORD the password.\n"
+    "Run 'norix-cli COMMAND --help' for the options of a command.";
 
-const char* kUsage = "usage: norix-cli [--app-dir DIR] COMMAND ...\n"
-                     "  setting get SECTION KEY            print a stored setting\n"
-                     "  setting set SECTION KEY VALUE      store a setting\n"
-                     "  encrypt TEXT [--key K]             encipher a credential\n"
-                     "  decrypt HEX [--key K]              decipher a credential\n"
-                     "  ping-string EXPR [--fields F] [--suffix S] [--quote N]\n"
-                     "  codes db NAME | codes fmt NAME     database or format code\n"
-                     "  call COMMAND [NAME=VALUE ...]      data-interface call\n"
-                     "  factory N [NAME=VALUE ...]         factory request to endpoint 1, 2 or 3\n"
-                     "  login USER PASSWORD                sign in and show the account records\n"
-                     "  batch [--list FILE] --out DIR [--watch]\n"
-                     "  report --type N ... --out FILE\n";
+/// Everything the plumbing commands read from the command line.
+struct TPlumbing {
+    std::string section, key, value;
+    std::string text, cipherKey;
+    std::string expr, fields, suffix;
+    int quote = 1;
+    std::string codeName;
+    std::string command;
+    int factory = 0;
+    std::vector<std::string> pairs;
+    std::string user;
+    std::optional<std::string> password;
+    bool passwordStdin = false;
+};
 
-int Usage(const std::string& why = {}) {
-    if (!why.empty()) std::cerr << "norix-cli: " << why << "\n";
-    std::cerr << kUsage;
-    return ExitUsage;
-}
-
-int CmdSetting(TCliContext& ctx, const Args& a) {
-    if (a.size() == 3 && a[0] == "get") {
-        std::cout << ctx.settings->read(a[1], a[2]) << "\n";
-        return ExitOk;
-    }
-    if (a.size() == 4 && a[0] == "set") {
-        try {
-            ctx.settings->write(a[1], a[2], a[3]);
-        } catch (const SettingsWriteError& e) {
-            std::cerr << "norix-cli: " << e.what() << "\n";
-            return ExitFailure;
-        }
-        return ExitOk;
-    }
-    return Usage("setting get SECTION KEY | setting set SECTION KEY VALUE");
-}
-
-int CmdCipher(TCliContext& ctx, Args a, bool encrypt) {
-    std::string key;
-    bool missing = false;
-    bool haveKey = TakeOption(a, "--key", key, missing);
-    if (missing || a.size() != 1) return Usage(encrypt ? "encrypt TEXT [--key K]" : "decrypt HEX [--key K]");
-    if (!haveKey) key = CredentialKeyText(*ctx.settings);
-    std::cout << (encrypt ? TCredentialCipher::Encrypt(a[0], key) : TCredentialCipher::Decrypt(a[0], key))
-              << "\n";
-    return ExitOk;
-}
-
-int CmdPingString(Args a) {
-    std::string fields, suffix, quote = "1";
-    bool missing = false;
-    TakeOption(a, "--fields", fields, missing);
-    TakeOption(a, "--suffix", suffix, missing);
-    TakeOption(a, "--quote", quote, missing);
-    auto q = ParseInt(quote);
-    if (missing || a.size() != 1 || !q)
-        return Usage("ping-string EXPR [--fields F] [--suffix S] [--quote N]");
-    std::cout << TPingString().BuildPingString(a[0], fields, suffix, static_cast<int>(*q)) << "\n";
-    return ExitOk;
-}
-
-int CmdCodes(const Args& a) {
-    if (a.size() != 2 || (a[0] != "db" && a[0] != "fmt")) return Usage("codes db NAME | codes fmt NAME");
-    std::cout << (a[0] == "db" ? DatabaseCode(a[1]) : FormatCode(a[1])) << "\n";
-    return ExitOk;
-}
-
-bool ParseFields(const Args& a, size_t from, TFieldList& fields) {
-    for (size_t i = from; i < a.size(); ++i) {
-        size_t eq = a[i].find('=');
+bool ParseFields(const std::vector<std::string>& pairs, TFieldList& fields) {
+    for (const std::string& pair : pairs) {
+        const size_t eq = pair.find('=');
         if (eq == std::string::npos || eq == 0) {
-            std::cerr << "norix-cli: field without NAME=VALUE form: " << a[i] << "\n";
+            std::cerr << "norix-cli: field without NAME=VALUE form: " << pair << "\n";
             return false;
         }
-        fields.push_back({a[i].substr(0, eq), a[i].substr(eq + 1)});
+        fields.push_back({pair.substr(0, eq), pair.substr(eq + 1)});
     }
     return true;
 }
@@ -108,21 +65,6 @@ int PrintAnswer(const TRequestResult& r) {
     }
     std::cout << r.answer << std::flush;
     return ExitOk;
-}
-
-int CmdCall(TCliContext& ctx, const Args& a) {
-    TFieldList fields;
-    if (a.empty()) return Usage("call COMMAND [NAME=VALUE ...]");
-    if (!ParseFields(a, 1, fields)) return ExitUsage;
-    return PrintAnswer(ctx.layer->dataInterfaceCall(a[0], fields));
-}
-
-int CmdFactory(TCliContext& ctx, const Args& a) {
-    TFieldList fields;
-    if (a.empty() || (a[0] != "1" && a[0] != "2" && a[0] != "3"))
-        return Usage("factory N [NAME=VALUE ...] (N: 1, 2, 3)");
-    if (!ParseFields(a, 1, fields)) return ExitUsage;
-    return PrintAnswer(ctx.layer->factoryRequest(static_cast<TFactory>(a[0][0] - '0'), fields));
 }
 
 void PrintUser(const TUserRecord& u) {
@@ -140,68 +82,208 @@ void PrintGroup(const TGroupRecord& g) {
               << "\ngroup.telcode=" << g.telcode << "\ngroup.unitcode=" << g.unitcode << "\n";
 }
 
-int CmdLogin(TCliContext& ctx, const Args& a) {
-    if (a.size() != 2) return Usage("login USER PASSWORD");
-    int result = ctx.users->signIn(a[0], a[1]);
-    bool signedIn = ctx.users->signInAnswered() && result != -6;
+int CmdLogin(TCliContext& ctx, const TPlumbing& p) {
+    if (p.password && p.passwordStdin) {
+        std::cerr << "norix-cli: give the password either as an argument or with --password-stdin\n";
+        return ExitUsage;
+    }
+    const auto password = ObtainPassword({p.passwordStdin, p.password}, p.user);
+    if (!password) {
+        std::cerr << "norix-cli: login needs a password: --password-stdin, NORIX_PASSWORD or a terminal\n";
+        return ExitUsage;
+    }
+    const int result = ctx.users->signIn(p.user, *password);
+    const bool signedIn = ctx.users->signInAnswered() && result != -6;
     if (signedIn) ctx.users->readGroup(ctx.users->user().regid);
     std::cout << "result=" << result << "\n";
     PrintUser(ctx.users->user());
     PrintGroup(ctx.users->group());
     if (!ctx.users->signInAnswered())
-        std::cerr << "norix-cli: the service did not answer\n";
+        std::cerr << "norix-cli: the service did not answer the sign-in request (" << ctx.layer->baseAddress()
+                  << ")\n";
     else if (!signedIn)
         std::cerr << "norix-cli: 对不起，当前用户不存在或密码输入有误，请重新登录！\n";
-    return signedIn ? ExitOk : ExitFailure;
+    return signedIn ? ExitOk : ExitSignIn;
 }
 
 std::string DefaultAppDir() {
-    if (const char* home = std::getenv("NORIX_HOME"); home && *home) {
-        std::string dir = home;
-        if (dir.back() != '/') dir.push_back('/');
-        return dir;
-    }
+    if (const char* home = std::getenv("NORIX_HOME"); home && *home) return home;
     return ApplicationDirectory(ExecutablePath());
 }
 
-int Run(Args args) {
-    std::string appDir;
-    bool missing = false;
-    if (!args.empty() && args[0] == "--app-dir") {
-        if (!TakeOption(args, "--app-dir", appDir, missing)) return Usage("--app-dir needs a folder");
-        if (appDir.back() != '/') appDir.push_back('/');
-    } else {
-        appDir = DefaultAppDir();
+/// Says what is wrong with the application folder, or nothing when it can be used.
+std::string AppDirProblem(const std::string& appDir) {
+    if (appDir.empty() || !DirectoryExists(appDir))
+        return "the application folder " + (appDir.empty() ? std::string("(none)") : appDir) +
+               " does not exist (--app-dir DIR or NORIX_HOME name another one)";
+    const std::string ini = appDir + "system.ini";
+    if (!std::filesystem::exists(ini)) return {};
+    if (std::filesystem::is_directory(ini)) return "cannot read " + ini + ": it is a folder";
+    FILE* f = std::fopen(ini.c_str(), "rb");
+    if (!f) return "cannot read " + ini + ": " + std::strerror(errno);
+    char probe[1];
+    const bool unreadable = std::fread(probe, 1, 1, f) == 0 && std::ferror(f);
+    const int readError = errno;
+    std::fclose(f);
+    if (unreadable) return "cannot read " + ini + ": " + std::strerror(readError);
+    return {};
+}
+
+/// The commands that talk to the service need its address.
+bool HasServiceAddress(const TCliContext& ctx) {
+    if (!Trim(ctx.settings->read("ConnectionURL", "interfaceURLStr")).empty()) return true;
+    std::cerr << "norix-cli: no service address: set interfaceURLStr in section ConnectionURL of "
+              << ctx.appDir << "system.ini\n";
+    return false;
+}
+
+/// The plumbing commands, to tell which one was given.
+struct TPlumbingCommands {
+    CLI::App *settingGet, *settingSet, *encrypt, *decrypt, *ping, *codes, *codesDb, *call, *factory, *login;
+};
+
+TPlumbingCommands AddPlumbingCommands(CLI::App& app, TPlumbing& p) {
+    TPlumbingCommands c{};
+    CLI::App* setting = app.add_subcommand("setting", "read or store a setting of system.ini");
+    setting->require_subcommand(1);
+    c.settingGet = setting->add_subcommand("get", "print a stored setting (empty line when absent)");
+    c.settingGet->add_option("SECTION", p.section)->required();
+    c.settingGet->add_option("KEY", p.key)->required();
+    c.settingSet = setting->add_subcommand("set", "store a setting");
+    c.settingSet->add_option("SECTION", p.section)->required();
+    c.settingSet->add_option("KEY", p.key)->required();
+    c.settingSet->add_option("VALUE", p.value)->required();
+
+    c.encrypt = app.add_subcommand("encrypt", "encipher a credential as system.ini stores it");
+    c.decrypt = app.add_subcommand("decrypt", "decipher a credential (empty line for unreadable input)");
+    for (CLI::App* cipher : {c.encrypt, c.decrypt}) {
+        cipher->add_option(cipher == c.encrypt ? "TEXT" : "HEX", p.text)->required();
+        cipher->add_option("--key", p.cipherKey,
+                           "key text (default: CredentialKey of system.ini, else KOPLU)");
     }
-    if (args.empty()) return Usage();
-    if (args[0] == "--help" || args[0] == "help") {
-        std::cout << kUsage;
+
+    c.ping = app.add_subcommand("ping-string", "turn a user expression into a service expression");
+    c.ping->add_option("EXPR", p.expr)->required();
+    c.ping->add_option("--fields", p.fields, "fields each word is searched in, comma-separated");
+    c.ping->add_option("--suffix", p.suffix, "text appended to each word (such as *)");
+    c.ping->add_option("--quote", p.quote, "1 puts words in double quotes, 0 does not")->default_val(1);
+
+    c.codes = app.add_subcommand("codes", "database or result-format code of a name");
+    c.codes->require_subcommand(1);
+    c.codesDb = c.codes->add_subcommand("db", "database code");
+    CLI::App* codesFmt = c.codes->add_subcommand("fmt", "result-format code");
+    for (CLI::App* code : {c.codesDb, codesFmt})
+        code->add_option("NAME", p.codeName)->required();
+
+    c.call = app.add_subcommand("call", "data-interface call; prints the answer exactly");
+    c.call->add_option("COMMAND", p.command)->required();
+    c.call->add_option("FIELDS", p.pairs, "NAME=VALUE pairs, sent in this order");
+    c.factory = app.add_subcommand("factory", "factory request; prints the cleaned answer");
+    c.factory->add_option("N", p.factory, "endpoint: 1 data, 2 guidance, 3 user")
+        ->required()
+        ->check(CLI::Range(1, 3));
+    c.factory->add_option("FIELDS", p.pairs, "NAME=VALUE pairs, sent in this order");
+
+    c.login = app.add_subcommand("login", "sign in and print the user and group records (never a password)");
+    c.login->add_option("USER", p.user)->required();
+    c.login->add_option("PASSWORD", p.password,
+                        "deprecated: visible to other users; prefer --password-stdin");
+    c.login->add_flag("--password-stdin", p.passwordStdin,
+                      "read the password from the first line of standard input");
+    return c;
+}
+
+/// The commands that need no application folder; nothing when another was given.
+std::optional<int> RunWithoutFolder(const TPlumbingCommands& c, const TPlumbing& p) {
+    if (c.ping->parsed()) {
+        std::cout << TPingString().BuildPingString(p.expr, p.fields, p.suffix, p.quote) << "\n";
         return ExitOk;
     }
-    std::string command = args[0];
-    args.erase(args.begin());
+    if (c.codes->parsed()) {
+        std::cout << (c.codesDb->parsed() ? DatabaseCode(p.codeName) : FormatCode(p.codeName)) << "\n";
+        return ExitOk;
+    }
+    return std::nullopt;
+}
 
-    if (command == "ping-string") return CmdPingString(args);
-    if (command == "codes") return CmdCodes(args);
+/// The commands that use the application folder but not the service; nothing when another was given.
+std::optional<int> RunWithoutService(TCliContext& ctx, const TPlumbingCommands& c, const TPlumbing& p) {
+    if (c.settingGet->parsed()) {
+        std::cout << ctx.settings->read(p.section, p.key) << "\n";
+        return ExitOk;
+    }
+    if (c.settingSet->parsed()) {
+        try {
+            ctx.settings->write(p.section, p.key, p.value);
+        } catch (const SettingsWriteError& e) {
+            std::cerr << "norix-cli: " << e.what() << "\n";
+            return ExitFailure;
+        }
+        return ExitOk;
+    }
+    if (!c.encrypt->parsed() && !c.decrypt->parsed()) return std::nullopt;
+    const CLI::App* cipher = c.encrypt->parsed() ? c.encrypt : c.decrypt;
+    const std::string key = cipher->count("--key") ? p.cipherKey : CredentialKeyText(*ctx.settings);
+    std::cout << (c.encrypt->parsed() ? TCredentialCipher::Encrypt(p.text, key)
+                                      : TCredentialCipher::Decrypt(p.text, key))
+              << "\n";
+    return ExitOk;
+}
 
-    auto ctx = TCliContext::Create(appDir);
-    if (command == "setting") return CmdSetting(*ctx, args);
-    if (command == "encrypt") return CmdCipher(*ctx, args, true);
-    if (command == "decrypt") return CmdCipher(*ctx, args, false);
-    if (command == "call") return CmdCall(*ctx, args);
-    if (command == "factory") return CmdFactory(*ctx, args);
-    if (command == "login") return CmdLogin(*ctx, args);
-#ifdef NORIX_HAVE_REPORT_COMMANDS
-    if (command == "batch") return CmdBatch(*ctx, args);
-    if (command == "report") return CmdReport(*ctx, args);
-#endif
-    return Usage("unknown command: " + command);
+int RunRequest(TCliContext& ctx, const TPlumbingCommands& c, const TPlumbing& p) {
+    TFieldList fields;
+    if (!ParseFields(p.pairs, fields)) return ExitUsage;
+    return PrintAnswer(c.call->parsed()
+                           ? ctx.layer->dataInterfaceCall(p.command, fields)
+                           : ctx.layer->factoryRequest(static_cast<TFactory>(p.factory), fields));
 }
 
 } // namespace
+
+int Run(int argc, char** argv) {
+    CLI::App app{"norix-cli: Norix reports, batches and support commands without windows.", "norix-cli"};
+    app.set_version_flag("--version", "norix-cli " NORIX_VERSION);
+    app.footer(kFooter);
+    app.require_subcommand(1);
+    app.fallthrough();
+    std::string appDir;
+    app.add_option("--app-dir", appDir,
+                   "application folder with system.ini, Template/ and the rest (default: NORIX_HOME, "
+                   "else the executable's folder)")
+        ->type_name("DIR");
+    TPlumbing p;
+    const TPlumbingCommands plumbing = AddPlumbingCommands(app, p);
+    TBatchOptions batchOptions;
+    CLI::App* batch = AddBatchCommand(app, batchOptions);
+    TReportOptions reportOptions;
+    CLI::App* report = AddReportCommand(app, reportOptions);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? ExitOk : ExitUsage;
+    }
+    if (const auto code = RunWithoutFolder(plumbing, p)) return *code;
+
+    if (appDir.empty()) appDir = DefaultAppDir();
+    if (!appDir.empty() && appDir.back() != '/') appDir.push_back('/');
+    if (const std::string problem = AppDirProblem(appDir); !problem.empty()) {
+        std::cerr << "norix-cli: " << problem << "\n";
+        return ExitFailure;
+    }
+    auto ctx = TCliContext::Create(appDir);
+    if (const auto code = RunWithoutService(*ctx, plumbing, p)) return *code;
+
+    if (!HasServiceAddress(*ctx)) return ExitFailure;
+    if (plumbing.call->parsed() || plumbing.factory->parsed()) return RunRequest(*ctx, plumbing, p);
+    if (plumbing.login->parsed()) return CmdLogin(*ctx, p);
+    if (batch->parsed()) return CmdBatch(*ctx, batchOptions);
+    if (report->parsed()) return CmdReport(*ctx, reportOptions, *report);
+    return ExitUsage;
+}
+
 } // namespace norix::cli
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    return norix::cli::Run(std::move(args));
+    return norix::cli::Run(argc, argv);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Small text helpers of the server: UTF-8 walking, case folding for search keys,
-// XML escaping, form decoding and GB18030 conversion.
+// Small text helpers of the server: case folding for search keys, CDATA text and
+// form decoding. UTF-8 walking, GB18030 conversion and XML escaping come from the
+// text library the client shares, so that both treat malformed input alike.
 
 #include <cstdint>
 #include <map>
@@ -8,12 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/CodePage.h"
+#include "common/XmlText.h"
+
 namespace norix::server {
 
-/// Decodes one code point at `pos` and advances it; malformed bytes decode as U+FFFD, one byte each.
-char32_t NextCodePoint(std::string_view text, size_t& pos);
-/// Appends the UTF-8 form of `cp`.
-void AppendUtf8(std::string& out, char32_t cp);
 /// True for ideographs, kana and hangul: each is a token of its own.
 bool IsCjk(char32_t cp);
 /// Letters and digits of any script (full-width forms included).
@@ -22,10 +22,6 @@ bool IsWordChar(char32_t cp);
 char32_t FoldChar(char32_t cp);
 /// FoldChar over a whole text.
 std::string FoldText(std::string_view text);
-/// True when the text is well-formed UTF-8.
-bool IsValidUtf8(std::string_view text);
-/// GB18030 bytes to UTF-8; empty when the bytes are not GB18030.
-std::string Gb18030ToUtf8(std::string_view bytes);
 
 /// Blanks and control characters removed at both ends.
 std::string Trim(std::string_view text);
@@ -36,8 +32,6 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 /// Joins pieces with `sep`.
 std::string Join(const std::vector<std::string>& parts, std::string_view sep);
 
-/// Escapes &, <, >, " for element text and attribute values; drops characters XML cannot hold.
-std::string XmlEscape(std::string_view text);
 /// CDATA section content: "]]>" split so that it cannot end the section early.
 std::string CdataEscape(std::string_view text);
 

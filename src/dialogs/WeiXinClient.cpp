@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "app/FileUtil.h"
+#include "common/Base64.h"
+#include "common/XmlText.h"
 #include "service/Notifier.h"
 
 namespace norix {
@@ -25,42 +27,18 @@ pugi::xml_node FindLocal(const pugi::xml_node& from, std::string_view local) {
     });
 }
 
-std::string Escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string Envelope(const std::string& operation, const std::string& ns, const std::string& parameters) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
            "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
            "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
            "<soap:Body><" +
-           operation + " xmlns=\"" + Escape(ns) + "\">" + parameters + "</" + operation +
+           operation + " xmlns=\"" + XmlEscape(ns) + "\">" + parameters + "</" + operation +
            "></soap:Body></soap:Envelope>";
 }
 
 std::string Parameter(const char* name, const std::string& value) {
-    return std::string("<") + name + ">" + Escape(value) + "</" + name + ">";
+    return std::string("<") + name + ">" + XmlEscape(value) + "</" + name + ">";
 }
 
 } // namespace
@@ -88,28 +66,6 @@ std::optional<TWsdlInfo> ReadWsdl(const std::string& wsdl) {
     if (address) info.endpoint = address.attribute("location").value();
     if (info.endpoint.empty() || info.targetNamespace.empty()) return std::nullopt;
     return info;
-}
-
-std::string Base64(const std::string& bytes) {
-    static constexpr char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        out += table[v >> 18], out += table[(v >> 12) & 63], out += table[(v >> 6) & 63],
-            out += table[v & 63];
-    }
-    if (i < bytes.size()) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += table[v >> 18], out += table[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
 }
 
 std::string GetWechatDataEnvelope(const std::string& ns, const std::string& id) {

@@ -31,9 +31,6 @@ struct TWsdlInfo {
 /// and the target namespace. Nothing when either is missing or the text is not XML.
 std::optional<TWsdlInfo> ReadWsdl(const std::string& wsdl);
 
-/// Standard base64 of `bytes`.
-std::string Base64(const std::string& bytes);
-
 /// The request envelopes, parameters in the service's order.
 std::string GetWechatDataEnvelope(const std::string& ns, const std::string& id);
 std::string SetWechatDataEnvelope(const std::string& ns, const std::string& wechat, const std::string& stype,

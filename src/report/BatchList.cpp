@@ -9,8 +9,6 @@ namespace norix {
 
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
 std::string Quoted(std::initializer_list<const std::string*> values) {
     std::string out;
     for (const std::string* v : values) {
@@ -66,11 +64,11 @@ bool EnsureBatchList(const std::string& path, std::string* error) {
 }
 
 TBatchListRead ReadBatchList(std::string_view bytes) {
-    std::string text;
-    if (bytes.substr(0, kBom.size()) == kBom)
-        text.assign(bytes.substr(kBom.size()));
-    else
-        text = Gb18030ToUtf8(bytes);
+    // GB18030 text with Chinese in it is almost never valid UTF-8, so a file that is
+    // valid UTF-8 was written as UTF-8, with or without the mark.
+    const std::string_view unmarked = StripBom(bytes);
+    const std::string text =
+        unmarked.size() < bytes.size() || IsValidUtf8(bytes) ? std::string(unmarked) : Gb18030ToUtf8(bytes);
     TBatchListRead read;
     size_t number = 0;
     for (std::string_view line : Lines(text)) {

@@ -1,5 +1,5 @@
 #pragma once
-// The batch list: the file BatchList.txt (GB18030, one report per line), its
+// The batch list: the file BatchList.txt (GB18030 or UTF-8, one report per line), its
 // template, and the rows that the batch window shows and hands to RunBatch.
 
 #include <memory>
@@ -32,8 +32,8 @@ std::string BatchListTemplate();
 /// Writes the template (GB18030) when `path` does not exist. False with `error` when it could not.
 bool EnsureBatchList(const std::string& path, std::string* error = nullptr);
 
-/// Reads list-file bytes: a UTF-8 byte-order mark marks UTF-8 text, anything else is
-/// GB18030; lines end in CR LF, LF or CR. Empty lines and lines starting with "*" are
+/// Reads list-file bytes: text with a UTF-8 byte-order mark or that is valid UTF-8 is
+/// UTF-8, anything else is GB18030; lines end in CR LF, LF or CR. Empty lines and lines starting with "*" are
 /// skipped, rejected lines too; a line whose type is not a whole number stops reading.
 TBatchListRead ReadBatchList(std::string_view bytes);
 

@@ -9,6 +9,7 @@
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
 #include "service/Notifier.h"
+#include "service/ServiceError.h"
 #include "service/Text.h"
 
 namespace norix {
@@ -46,6 +47,7 @@ TDirList ParseCatalogue(const std::string& answer, const std::string& displayNum
     if (!doc.load_buffer(answer.data(), answer.size(), pugi::parse_default, pugi::encoding_utf8)) return list;
     const pugi::xml_node root = doc.document_element();
     if (!root) return list;
+    if (const auto refused = ServiceErrorText(answer)) throw std::runtime_error(*refused);
     int index = 0;
     for (pugi::xml_node entry = root.first_child(); entry; entry = entry.next_sibling()) {
         if (entry.type() != pugi::node_element) continue;
@@ -79,6 +81,7 @@ TChapterCatalogue::TChapterCatalogue(const TDataInterface& data, const TReportTe
     : m_data(data), m_templates(templates), m_settings(settings), m_notifier(notifier), m_log(log) {}
 
 std::optional<TDirList> TChapterCatalogue::fetch(const char* operation, const Request& request) const {
+    m_lastError.clear();
     try {
         m_templates.check(static_cast<int>(request.args.DirType));
         const std::string displayNum = m_settings.readText("IsShow", "DisplayNum", "20");
@@ -86,6 +89,7 @@ std::optional<TDirList> TChapterCatalogue::fetch(const char* operation, const Re
         if (!answer.ok) throw std::runtime_error(answer.error);
         return ParseCatalogue(answer.answer, displayNum, request.exclusions ? &*request.exclusions : nullptr);
     } catch (const std::exception& e) {
+        m_lastError = e.what();
         if (m_batchMode)
             m_log.log(operation, e.what());
         else

@@ -25,7 +25,8 @@ struct TExclusions {
 std::string AppendExclusions(std::string pingString, const TExclusions& exclusions);
 
 /// Parses a catalogue answer. Not XML, or no document element: an empty list.
-/// Throws std::runtime_error when an entry lacks one of the chapter elements.
+/// Throws std::runtime_error when an entry lacks one of the chapter elements, or with
+/// the service's message when the answer is its error document.
 /// `displayNum` goes into every chapter; exclusions are applied when given.
 TDirList ParseCatalogue(const std::string& answer, const std::string& displayNum,
                         const TExclusions* exclusions);
@@ -64,6 +65,9 @@ public:
 
     /// Whether errors go to the diagnostic log instead of an error box.
     void setBatchMode(bool on) { m_batchMode = on; }
+    /// Why the last request gave no catalogue (the service's message, a failed
+    /// request, a broken answer); empty when it gave one.
+    const std::string& lastError() const { return m_lastError; }
 
 private:
     struct Request;
@@ -75,6 +79,7 @@ private:
     TNotifier& m_notifier;
     const TDiagLog& m_log;
     bool m_batchMode = false;
+    mutable std::string m_lastError;
 };
 
 } // namespace norix

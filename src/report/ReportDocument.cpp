@@ -201,6 +201,10 @@ std::string NoticeText(std::string_view fileText) {
     return out;
 }
 
+std::string FailedChapterParagraph(const std::string& reason) {
+    return std::string(kOpen) + CData("本章数据未能获取：" + reason) + std::string(kClose);
+}
+
 std::string DateParagraph(const std::tm& today) {
     return "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>" + FormatDate(today, "%04d-%02d-%02d") +
            "</w:t></w:r></w:p>";
@@ -233,9 +237,15 @@ std::string AssembleDocument(std::string_view text, const TDirList& chapters, co
     };
     const size_t total = chapters.size();
     size_t done = 0;
+    // A deque keeps the notes where `fill` points at them.
+    std::deque<std::string> failureNotes;
     if (progress) progress(0, total);
     for (const auto& chapter : chapters) {
-        if (!chapter->KeyName.empty()) fill(chapter->KeyName, chapter->ResultText);
+        if (!chapter->KeyName.empty())
+            fill(chapter->KeyName,
+                 chapter->ErrorText.empty()
+                     ? chapter->ResultText
+                     : failureNotes.emplace_back(FailedChapterParagraph(chapter->ErrorText)));
         if (progress) progress(++done, total);
     }
     fill("0.1", fixed.date);

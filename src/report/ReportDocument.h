@@ -30,6 +30,9 @@ std::string CoreElements(const TBatchModal& request, const std::tm& today);
 /// Notice paragraphs from the notice file's text (UTF-8): CR LF pairs removed,
 /// split at "<br>", empty pieces dropped, the first piece led by a blank.
 std::string NoticeText(std::string_view noticeFileText);
+/// What stands in a chapter's place when its data could not be fetched: a paragraph
+/// saying so, with the reason.
+std::string FailedChapterParagraph(const std::string& reason);
 /// The centred paragraph with `today` as yyyy-MM-dd.
 std::string DateParagraph(const std::tm& today);
 
@@ -44,7 +47,8 @@ struct TFixedParts {
 using TAssemblyProgress = std::function<void(size_t done, size_t total)>;
 
 /// Fills the template in one pass. Each chapter with a key takes the first still
-/// unfilled placeholder paragraph of its key (letter case ignored), in list order;
+/// unfilled placeholder paragraph of its key (letter case ignored), in list order,
+/// with its result, or with FailedChapterParagraph when it has an error text;
 /// then each reserved placeholder takes its first unfilled paragraph. Only the
 /// template's own paragraphs are placeholders: text put in is never searched again.
 std::string AssembleDocument(std::string_view templateText, const TDirList& chapters,

@@ -1,8 +1,14 @@
 #include "report/ReportNames.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 
+#include "app/FileUtil.h"
+#include "common/CodePage.h"
 #include "report/BatchModal.h"
 
 namespace norix {
@@ -15,6 +21,16 @@ std::string Without(const std::string& text, std::string_view drop) {
     for (char c : text)
         if (drop.find(c) == std::string_view::npos) out += c;
     return out;
+}
+
+// What the file systems in use take as one name (255 bytes), less the ".tmp-XXXXXX"
+// that the atomic write puts after the name while the report is being written.
+constexpr size_t kMaxNameBytes = 255 - 11;
+
+// `stem` shortened at a character boundary so that stem + tail fits in one name.
+std::string FitName(std::string_view stem, const std::string& tail) {
+    const size_t room = tail.size() < kMaxNameBytes ? kMaxNameBytes - tail.size() : 0;
+    return std::string(Utf8Prefix(stem, room)) + tail;
 }
 
 } // namespace
@@ -38,7 +54,12 @@ std::string CleanTargetFileName(const std::string& fileName) {
 }
 
 std::string SingleReportPath(const std::string& target) {
-    return FolderOf(target) + CleanTargetFileName(FileNameOf(target));
+    const std::string name = CleanTargetFileName(FileNameOf(target));
+    const size_t dot = name.find_last_of('.');
+    // Only a short ending counts as extension: it is kept whole while the rest is cut.
+    const bool hasExtension = dot != std::string::npos && dot > 0 && name.size() - dot <= 16;
+    const std::string stem = hasExtension ? name.substr(0, dot) : name;
+    return FolderOf(target) + FitName(stem, hasExtension ? name.substr(dot) : std::string());
 }
 
 std::string CleanSubjectName(const std::string& text) {
@@ -57,7 +78,27 @@ std::string BatchReportPath(const std::string& folder, const TBatchModal& reques
     std::strftime(date, sizeof date, "%Y-%m-%d", &today);
     std::string dir = folder;
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    return dir + request.SubjectName + "_Norix_" + ReportKindName(request.ReportType) + "_" + date + ".doc";
+    const std::string tail = "_Norix_" + ReportKindName(request.ReportType) + "_" + date;
+    // Two lines with the same subject, or an earlier run of today, must not lose a report.
+    for (int n = 1;; ++n) {
+        const std::string number = n == 1 ? std::string() : " (" + std::to_string(n) + ")";
+        const std::string path = dir + FitName(request.SubjectName, tail + number + ".doc");
+        if (!FileExists(path)) return path;
+    }
+}
+
+bool ReportFolderWritable(const std::string& folder, std::string* error) {
+    std::string probe = folder;
+    if (!probe.empty() && probe.back() != '/') probe += '/';
+    probe += ".norix-write-test-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        if (error) *error = "cannot write into " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 } // namespace norix

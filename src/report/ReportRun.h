@@ -82,6 +82,7 @@ public:
     const std::string& lastReportPath() const { return m_lastPath; }
 
     TReportTemplates& templates() { return m_templates; }
+    const TChapterCatalogue& catalogue() const { return m_catalogue; }
     void setProgress(TReportProgress* progress) { m_progress = progress ? progress : &m_quiet; }
     /// Runs the blocking requests of a run's start (template, catalogue, report log);
     /// in place by default. Borrowed.

@@ -9,6 +9,7 @@
 
 #include "app/FileUtil.h"
 #include "app/Settings.h"
+#include "service/ServiceError.h"
 #include "service/Text.h"
 
 namespace norix {
@@ -164,6 +165,8 @@ public:
         }
         if (status >= 400 && !m_anyStatus) {
             result.error = "HTTP status " + std::to_string(status);
+            // The service says why it refused; that is what the user needs to read.
+            if (const auto why = ServiceErrorText(m_transfer.body)) result.error += ": " + *why;
             return false;
         }
         return true;

@@ -1,10 +1,6 @@
 #include "service/Text.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <charconv>
-#include <mutex>
 
 namespace norix {
 
@@ -12,49 +8,6 @@ namespace {
 
 bool IsBlank(unsigned char c) {
     return c <= 0x20;
-}
-
-// Converts with iconv; a byte that cannot be converted is copied through so that
-// nothing is lost or replaced.
-std::string Convert(std::string_view input, const char* to, const char* from) {
-    std::string out;
-    if (input.empty()) return out;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(input);
-    out.reserve(input.size() * 3 / 2 + 8);
-    char* in = const_cast<char*>(input.data());
-    size_t inLeft = input.size();
-    char buffer[4096];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, outPtr - buffer);
-        if (rc == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL: keep the offending byte and go on after it.
-            out.push_back(*in);
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    char* outPtr = buffer;
-    size_t outLeft = sizeof buffer;
-    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    out.append(buffer, outPtr - buffer);
-    iconv_close(cd);
-    return out;
-}
-
-// Length of the UTF-8 sequence starting at text[i], 1 for a stray byte.
-size_t Utf8SeqLen(std::string_view text, size_t i) {
-    unsigned char c = text[i];
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (i + n > text.size()) return 1;
-    for (size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
-    return n;
 }
 
 } // namespace
@@ -153,28 +106,6 @@ std::vector<std::string> Split(std::string_view text, std::string_view sep) {
     }
     parts.emplace_back(text.substr(pos));
     return parts;
-}
-
-std::string Utf8ToGb18030(std::string_view utf8) {
-    return Convert(utf8, "GB18030", "UTF-8");
-}
-
-std::string Gb18030ToUtf8(std::string_view gb) {
-    return Convert(gb, "UTF-8", "GB18030");
-}
-
-bool IsValidUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        size_t n = Utf8SeqLen(text, i);
-        if (n == 1 && static_cast<unsigned char>(text[i]) >= 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
-std::string_view StripBom(std::string_view text) {
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") return text.substr(3);
-    return text;
 }
 
 } // namespace norix

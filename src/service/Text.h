@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+// Code-page conversion and UTF-8 checks are shared with norix-server.
+#include "common/CodePage.h"
+
 namespace norix {
 
 /// Removes leading and trailing blanks and control characters (bytes <= 0x20).
@@ -29,16 +32,5 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::
 
 /// Splits at every occurrence of `sep`; always returns at least one piece.
 std::vector<std::string> Split(std::string_view text, std::string_view sep);
-
-/// UTF-8 -> GB18030 and back. Never replaces a character by a question mark:
-/// GB18030 covers all of Unicode. Invalid input bytes are kept as they are.
-std::string Utf8ToGb18030(std::string_view utf8);
-std::string Gb18030ToUtf8(std::string_view gb);
-
-/// True when the bytes form valid UTF-8.
-bool IsValidUtf8(std::string_view text);
-
-/// Drops a leading UTF-8 byte-order mark.
-std::string_view StripBom(std::string_view text);
 
 } // namespace norix

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -134,13 +135,112 @@ TEST_F(CliTest, LoginPrintsRecordsButNoPassword) {
 TEST_F(CliTest, LoginRefusedOrUnansweredFails) {
     service.always(TReply::Ok("<r><Result>-6</Result></r>"));
     TCliRun refused = cli({"login", "zs", "bad"});
-    EXPECT_EQ(refused.exit, 1);
+    EXPECT_EQ(refused.exit, 4) << "a refused sign-in, as for every other command";
     EXPECT_EQ(refused.out.rfind("result=-6\n", 0), 0u);
     EXPECT_EQ(service.requestCount(), 1u); // no read-group request after -6
 
     service.always(TReply::Ok(""));
-    EXPECT_EQ(cli({"login", "zs", "pw"}).exit, 1);
-    EXPECT_EQ(cli({"login", "zs"}).exit, 2);
+    EXPECT_EQ(cli({"login", "zs", "pw"}).exit, 4);
+    const TCliRun noPassword = cli({"login", "zs"});
+    EXPECT_EQ(noPassword.exit, 2) << "no argument, no standard input flag, no environment, no terminal";
+    EXPECT_NE(noPassword.err.find("--password-stdin"), std::string::npos) << noPassword.err;
+}
+
+TEST_F(CliTest, PasswordsComeFromStdinTheEnvironmentOrTheArgumentWithAWarning) {
+    service.always(TReply::Ok("<r><Result>1</Result><uid>17</uid><regid>5</regid></r>"));
+    const struct {
+        std::vector<std::string> args;
+        norix::test::TCliInput input;
+        std::string sent;
+        bool warned;
+    } cases[] = {
+        {{"login", "zs", "--password-stdin"}, {"from stdin\r\nsecond line\n", {}}, "from+stdin", false},
+        {{"login", "zs"}, {"", {"NORIX_PASSWORD=from env"}}, "from+env", false},
+        {{"login", "zs", "--password-stdin"}, {"stdin wins\n", {"NORIX_PASSWORD=env"}}, "stdin+wins", false},
+        {{"login", "zs", "onTheLine"}, {"", {"NORIX_PASSWORD=env"}}, "onTheLine", true},
+    };
+    for (const auto& c : cases) {
+        const size_t before = service.requestCount();
+        const TCliRun r = RunCli(NORIX_CLI_PATH, app.path(), c.args, c.input);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        ASSERT_GT(service.requestCount(), before);
+        EXPECT_NE(service.requests()[before].body.find("&userpass=" + c.sent + "&"), std::string::npos)
+            << service.requests()[before].body;
+        EXPECT_EQ(r.err.find("warning: a password on the command line") != std::string::npos, c.warned)
+            << r.err;
+        EXPECT_EQ(r.out.find(c.sent), std::string::npos) << "a password is never printed";
+    }
+}
+
+TEST_F(CliTest, OnATerminalThePasswordIsAskedFor) {
+    service.always(TReply::Ok("<r><Result>1</Result><uid>17</uid><regid>5</regid></r>"));
+    const TCliRun r = RunCli(NORIX_CLI_PATH, app.path(), {"login", "zs"}, {"typed pw\n", {}, true});
+    EXPECT_EQ(r.exit, 0) << r.out;
+    EXPECT_NE(r.out.find("Password for zs: "), std::string::npos) << r.out;
+    ASSERT_GE(service.requestCount(), 1u);
+    EXPECT_NE(service.requests()[0].body.find("&userpass=typed+pw&"), std::string::npos);
+}
+
+TEST_F(CliTest, HelpVersionAndOptionForms) {
+    const TCliRun help = cli({"--help"});
+    EXPECT_EQ(help.exit, 0);
+    for (const char* command : {"setting", "encrypt", "decrypt", "ping-string", "codes", "call", "factory",
+                                "login", "batch", "report", "--app-dir", "Exit codes"})
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+
+    const std::pair<const char*, std::vector<const char*>> perCommand[] = {
+        {"setting", {"get", "set"}},
+        {"encrypt", {"--key"}},
+        {"ping-string", {"--fields", "--suffix", "--quote"}},
+        {"codes", {"db", "fmt"}},
+        {"factory", {"N", "FIELDS"}},
+        {"login", {"--password-stdin"}},
+        {"batch", {"--list", "--out", "--watch", "--user", "--password-stdin", "--password"}},
+        {"report",
+         {"--type", "organization", "person", "topic", "fund", "discipline", "combined", "--exclude-funds",
+          "--recommended", "--out", "--password-stdin"}},
+    };
+    for (const auto& [command, options] : perCommand) {
+        const TCliRun r = cli({command, "--help"});
+        EXPECT_EQ(r.exit, 0) << command;
+        for (const char* option : options)
+            EXPECT_NE(r.out.find(option), std::string::npos) << command << " " << option;
+    }
+
+    const TCliRun version = cli({"--version"});
+    EXPECT_EQ(version.exit, 0);
+    EXPECT_EQ(version.out.rfind("norix-cli ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find_first_of("0123456789"), std::string::npos);
+
+    EXPECT_EQ(cli({"encrypt", "x", "--key=OTHER"}).out, cli({"encrypt", "x", "--key", "OTHER"}).out);
+    EXPECT_EQ(cli({"ping-string", "TP3", "--fields=ZCID", "--quote=0"}).out, "ZCID:TP3\n");
+}
+
+TEST_F(CliTest, SaysWhatIsWrongWithTheApplicationFolder) {
+    const TCliRun missing = RunCli(NORIX_CLI_PATH, app.file("no-such-folder"), {"setting", "get", "a", "b"});
+    EXPECT_EQ(missing.exit, 1);
+    EXPECT_NE(missing.err.find("no-such-folder"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("does not exist"), std::string::npos) << missing.err;
+
+    TTempDir folderAsIni;
+    std::filesystem::create_directory(folderAsIni.file("system.ini"));
+    const TCliRun unreadable = RunCli(NORIX_CLI_PATH, folderAsIni.path(), {"setting", "get", "a", "b"});
+    EXPECT_EQ(unreadable.exit, 1);
+    EXPECT_NE(unreadable.err.find("cannot read " + folderAsIni.file("system.ini")), std::string::npos)
+        << unreadable.err;
+
+    TTempDir noAddress;
+    const TCliRun call = RunCli(NORIX_CLI_PATH, noAddress.path(), {"call", "X"});
+    EXPECT_EQ(call.exit, 1);
+    EXPECT_NE(call.err.find("interfaceURLStr"), std::string::npos) << call.err;
+}
+
+TEST_F(CliTest, TheServicesRefusalReachesTheUser) {
+    service.always(TReply::Status(400, "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                       "<Error code=\"missing-field\">缺少字段 query</Error>"));
+    const TCliRun r = cli({"call", "KeyWordPush"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("HTTP status 400: 缺少字段 query"), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, UnknownCommandIsAUsageError) {

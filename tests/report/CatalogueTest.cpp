@@ -154,6 +154,27 @@ TEST_F(CatalogueTest, ErrorsShowOrGoToTheLog) {
     EXPECT_EQ(notifier.boxes().size(), 1u) << "a plain text answer is an empty catalogue without message";
 }
 
+TEST_F(CatalogueTest, TheServicesOwnMessageReachesTheUser) {
+    const std::string refusal = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                "<Error code=\"syntax\">检索式语法错误：缺少右括号</Error>";
+    for (const int status : {200, 400}) {
+        service.on("NorixDataInterface.ashx", [&](const TRecordedRequest& r) {
+            return r.query == "cmd=Get_NorixDir" ? TReply::Status(status, refusal) : TReply::Ok("0");
+        });
+        const size_t before = notifier.boxes().size();
+        EXPECT_FALSE(catalogue.GetZtList("(a", "", "", "", "", "", {}, 0, 0)) << status;
+        ASSERT_EQ(notifier.boxes().size(), before + 1) << status;
+        EXPECT_NE(notifier.boxes().back().text.find("检索式语法错误：缺少右括号"), std::string::npos)
+            << notifier.boxes().back().text;
+        EXPECT_NE(catalogue.lastError().find("检索式语法错误：缺少右括号"), std::string::npos) << status;
+    }
+    service.on("NorixDataInterface.ashx", [](const TRecordedRequest& r) {
+        return TReply::Ok(r.query == "cmd=Get_NorixDir" ? Catalogue({{"k1"}}) : "0");
+    });
+    EXPECT_TRUE(catalogue.GetZtList("a", "", "", "", "", "", {}, 0, 0));
+    EXPECT_EQ(catalogue.lastError(), "") << "a catalogue that came clears the last error";
+}
+
 TEST_F(CatalogueTest, TemplateRefreshFollowsTheServiceVersion) {
     std::string version = "3.5";
     int gets = 0;

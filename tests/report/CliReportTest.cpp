@@ -19,6 +19,15 @@ using namespace norix::test;
 
 namespace {
 
+std::string Today() {
+    char b[16];
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    std::strftime(b, sizeof b, "%Y-%m-%d", &t);
+    return b;
+}
+
 bool WellFormed(const std::string& path) {
     pugi::xml_document doc;
     return doc.load_file(path.c_str()) && std::string(doc.document_element().name()) == "w:wordDocument";
@@ -157,12 +166,148 @@ TEST_F(CliReportTest, BatchDefaultsAndErrors) {
     EXPECT_EQ(cli({"batch", "--list", app.file("list.txt")}).exit, 2);
     EXPECT_EQ(cli({"batch", "--out", app.file("no/such")}).exit, 1);
     const TCliRun r = cli({"batch", "--out", app.file("out")});
-    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.exit, 2) << "a sample list is written, never run";
     EXPECT_EQ(Gb18030ToUtf8(app.read("BatchList.txt")).substr(0, 64), "*" + std::string(63, '='));
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n') >= 3, true) << r.out;
+    EXPECT_NE(r.err.find("sample was written to " + app.file("BatchList.txt")), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(app.file("out")));
+    EXPECT_EQ(service.requestCount(), 0u) << "not even a sign-in";
 
     set(signInAnswer, "<r><Result>-6</Result></r>");
-    EXPECT_EQ(cli({"batch", "--out", app.file("out")}).exit, 4);
+    EXPECT_EQ(cli({"batch", "--out", app.file("out")}).exit, 4) << "the list written before now runs";
+}
+
+TEST_F(CliReportTest, BatchListInUtf8WithoutMarkIsReadAsUtf8) {
+    app.write("list.txt", "3,风电\n");
+    const TCliRun r = cli({"batch", "--list", app.file("list.txt"), "--out", app.file("out")});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(WellFormed(app.file("out/风电_Norix_主题报告_" + Today() + ".doc"))) << r.out;
+}
+
+TEST_F(CliReportTest, TheSameSubjectTwiceGivesTwoReports) {
+    app.write("list.txt", "3,风电\n3,风电\n3,风电\n");
+    const TCliRun r = cli({"batch", "--list", app.file("list.txt"), "--out", app.file("out")});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    const std::string stem = app.file("out/风电_Norix_主题报告_" + Today());
+    for (const std::string& path : {stem + ".doc", stem + " (2).doc", stem + " (3).doc"}) {
+        EXPECT_TRUE(WellFormed(path)) << path;
+        EXPECT_NE(r.out.find("\t" + path + "\n"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(CliReportTest, ALongChineseSubjectIsCutToWhatTheFileSystemTakes) {
+    std::string subject;
+    for (int i = 0; i < 120; ++i)
+        subject += "风";
+    app.write("list.txt", "3," + subject + "\n");
+    const TCliRun r = cli({"batch", "--list", app.file("list.txt"), "--out", app.file("out")});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(app.file("out")), {}), 1);
+    const std::string name = std::filesystem::directory_iterator(app.file("out"))->path().filename();
+    EXPECT_LE(name.size(), 244u) << "room for the temporary name of the atomic write";
+    EXPECT_TRUE(IsValidUtf8(name));
+    EXPECT_EQ(name.rfind("风风风", 0), 0u);
+}
+
+TEST_F(CliReportTest, AnUnwritableTargetStopsBeforeAnyChapterIsFetched) {
+    app.write("list.txt", "3,x\n");
+    const TCliRun batch = cli({"batch", "--list", app.file("list.txt"), "--out", "/proc"});
+    EXPECT_EQ(batch.exit, 1);
+    EXPECT_NE(batch.err.find("cannot write into /proc"), std::string::npos) << batch.err;
+    const TCliRun report = cli({"report", "--type", "3", "--topic", "x", "--out", "/proc/r.doc"});
+    EXPECT_EQ(report.exit, 1);
+    EXPECT_NE(report.err.find("cannot write into /proc"), std::string::npos) << report.err;
+    EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(CliReportTest, TheServicesCatalogueErrorReachesTheUser) {
+    set(catalogue, "<?xml version=\"1.0\" encoding=\"utf-8\"?><Error "
+                   "code=\"syntax\">检索式语法错误：缺少右括号</Error>");
+    const TCliRun report = cli({"report", "--type", "3", "--topic", "(风电", "--out", app.file("out/r.doc")});
+    EXPECT_EQ(report.exit, 3);
+    EXPECT_NE(report.err.find("检索式语法错误：缺少右括号"), std::string::npos) << report.err;
+    EXPECT_EQ(report.err.find("catalogue is empty"), std::string::npos) << report.err;
+
+    app.write("list.txt", "3,(风电\n");
+    const TCliRun batch = cli({"batch", "--list", app.file("list.txt"), "--out", app.file("out")});
+    EXPECT_EQ(batch.exit, 3);
+    EXPECT_NE(batch.out.find("nothing generated\t主题报告"), std::string::npos) << batch.out;
+    EXPECT_NE(batch.err.find("report 1 of 1: nothing generated: no catalogue: 检索式语法错误：缺少右括号"),
+              std::string::npos)
+        << batch.err;
+}
+
+TEST_F(CliReportTest, AMissingTemplateFolderOrTemplateIsNamed) {
+    app.write("list.txt", "1,甲大学\n");
+    const TCliRun noTemplate = cli({"batch", "--list", app.file("list.txt"), "--out", app.file("out")});
+    EXPECT_EQ(noTemplate.exit, 3);
+    EXPECT_NE(noTemplate.err.find("no template " + app.file("Template/htmlmodelOrg.doc")), std::string::npos)
+        << noTemplate.err;
+
+    std::filesystem::remove_all(app.file("Template"));
+    const size_t before = service.requestCount();
+    const TCliRun noFolder = cli({"report", "--type", "3", "--topic", "x", "--out", app.file("out/r.doc")});
+    EXPECT_EQ(noFolder.exit, 1);
+    EXPECT_NE(noFolder.err.find("Template/"), std::string::npos) << noFolder.err;
+    EXPECT_EQ(service.requestCount(), before) << "stopped before signing in";
+}
+
+TEST_F(CliReportTest, AFailedChapterIsNamedWithItsReason) {
+    set(catalogue, Catalogue({{"k1"}, {"bad"}}));
+    app.write("Template/htmlmodelKey.doc", Template({"k1", "bad"}));
+    const TCliRun r = cli({"report", "--type", "3", "--topic", "x", "--out", app.file("out/f.doc")});
+    EXPECT_EQ(r.exit, 3);
+    EXPECT_NE(r.err.find("chapter bad"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("could not be fetched: "), std::string::npos) << r.err;
+    const std::string doc = app.read("out/f.doc");
+    EXPECT_NE(doc.find("本章数据未能获取："), std::string::npos);
+    EXPECT_NE(doc.find("<w:t>k1</w:t>"), std::string::npos);
+}
+
+TEST_F(CliReportTest, DiagnosticModeWritesTheLog) {
+    TSettings(app.file("system.ini")).write("IsShow", "Debug", "1");
+    set(catalogue, "<Error code=\"syntax\">检索式语法错误</Error>");
+    app.write("list.txt", "3,(x\n");
+    EXPECT_EQ(cli({"batch", "--list", app.file("list.txt"), "--out", app.file("out")}).exit, 3);
+    const std::string log = Gb18030ToUtf8(app.read("log.txt"));
+    EXPECT_NE(log.find("]GetZtList:检索式语法错误\r\n"), std::string::npos) << log;
+}
+
+TEST_F(CliReportTest, OptionsThatDoNotApplyAreRefused) {
+    const struct {
+        std::vector<std::string> args;
+        std::string refused;
+    } cases[] = {
+        {{"--type", "4", "--fund", "f", "--journals", "SC"}, "--journals"},
+        {{"--type=fund", "--fund=f", "--exclude-ids=1"}, "--exclude-ids"},
+        {{"--type", "5", "--discipline", "TP3", "--topic", "t"}, "--topic"},
+        {{"--type", "discipline", "--discipline", "TP3", "--org", "o"}, "--org"},
+        {{"--type", "2", "--person", "p", "--recommended", "no"}, "--recommended no"},
+        {{"--type", "6", "--org", "o", "--fund", "f"}, "--fund"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"report", "--out", app.file("out/r.doc")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const TCliRun r = cli(args);
+        EXPECT_EQ(r.exit, 2) << c.refused;
+        EXPECT_NE(r.err.find(c.refused + " does not apply"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
+    const TCliRun byName = cli({"report", "--type=topic", "--topic=风电", "--out=" + app.file("out/n.doc")});
+    EXPECT_EQ(byName.exit, 0) << byName.err;
+    EXPECT_TRUE(WellFormed(app.file("out/n.doc")));
+}
+
+TEST_F(CliReportTest, BatchProgressCountsReportsOnATerminal) {
+    app.write("list.txt", "3,a\n3,b\n");
+    const TCliRun r =
+        RunCli(NORIX_CLI_PATH, app.path(),
+               {"batch", "--list", app.file("list.txt"), "--out", app.file("out")}, {"", {}, true});
+    EXPECT_EQ(r.exit, 0) << r.out;
+    EXPECT_NE(r.out.find("report 1 of 2: ["), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("report 2 of 2: ["), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("report 3 of"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2/2 chapters\r\n"), std::string::npos) << "ends at the real count: " << r.out;
 }
 
 } // namespace

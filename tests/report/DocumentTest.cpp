@@ -228,6 +228,20 @@ TEST(Assembly, FillsPlaceholdersInOnePass) {
     EXPECT_EQ(seen.back(), std::make_pair(size_t{6}, size_t{6}));
 }
 
+TEST(Assembly, AFailedChapterSaysSoAndWhy) {
+    const std::string tmpl = "<w:p><w:r><w:t>{#k1}</w:t></w:r></w:p>|<w:p><w:r><w:t>{#k2}</w:t></w:r></w:p>|"
+                             "<w:p><w:r><w:t>{#k3}</w:t></w:r></w:p>";
+    auto failed = Chapter("k2", "<partial/>");
+    failed->ErrorText = "connection reset ]]> by peer";
+    auto empty = Chapter("k3", "");
+    const std::string doc = AssembleDocument(tmpl, {Chapter("k1", "<A/>"), failed, empty}, {});
+    EXPECT_EQ(doc, "<A/>|<w:p><w:r><w:t><![CDATA[本章数据未能获取：connection reset ]]]]><![CDATA[> by "
+                   "peer]]></w:t></w:r></w:p>|")
+        << "a failed chapter is named with its reason; a chapter that merely has no data stays empty";
+    pugi::xml_document parsed;
+    EXPECT_TRUE(parsed.load_string(("<r>" + ReplaceAll(doc, "|", "") + "</r>").c_str()));
+}
+
 TEST(Assembly, OddTemplatesPassThrough) {
     const TDirList chapters = {Chapter("k1", "<R/>")};
     for (const std::string& tmpl :

@@ -1,6 +1,8 @@
 // Request records, comma text, batch lines, the batch list file, messaging lists and names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TempDir.h"
 #include "dialogs/WeiXinData.h"
 #include "report/BatchList.h"
@@ -129,6 +131,7 @@ TEST(BatchListFile, ReadsOddFilesWithoutLosingRows) {
         {"\xEF\xBB\xBF"
          "1,清华大学\r\n3,x",
          2, "清华大学", false},                                        // UTF-8 with mark
+        {"1,清华大学\r\n3,x", 2, "清华大学", false},                   // UTF-8 without mark
         {Utf8ToGb18030("1,北京大学\r3,y\r3,z"), 3, "北京大学", false}, // CR-only ends
         {Utf8ToGb18030("1,甲\n\n   \n*3,comment\n2,乙"), 2, "甲", false},
         {"1,a\n  *3,x\n3,b", 1, "a", true}, // blanks before "*" make no comment
@@ -219,6 +222,54 @@ TEST(ReportNames, SingleAndBatch) {
     PrepareBatchSubject(steer);
     EXPECT_EQ(BatchReportPath("/out/", steer, day).find('/', 5), std::string::npos)
         << "no part of a line adds a folder";
+}
+
+TEST(ReportNames, LongNamesAreCutWithoutCuttingACharacter) {
+    std::tm day{};
+    day.tm_year = 124, day.tm_mon = 0, day.tm_mday = 5;
+    const std::string tail = "_Norix_主题报告_2024-01-05.doc";
+    std::string chinese;
+    for (int i = 0; i < 100; ++i)
+        chinese += "电";
+    TBatchModal q;
+    q.ReportType = 3;
+    // The cut falls on a character boundary with 201 ASCII bytes first, inside one with 200 and 199.
+    for (const size_t ascii : {size_t{201}, size_t{200}, size_t{199}}) {
+        q.SubjectName = std::string(ascii, 'x') + chinese;
+        const std::string name = FileNameOf(BatchReportPath("/nonexistent/", q, day));
+        // 244 bytes: the atomic write adds ".tmp-XXXXXX" while it writes, and 255 is the limit.
+        EXPECT_EQ(name, q.SubjectName.substr(0, ascii + (244 - tail.size() - ascii) / 3 * 3) + tail);
+        EXPECT_TRUE(IsValidUtf8(name)) << name;
+    }
+    EXPECT_EQ(FileNameOf(SingleReportPath("/out/" + chinese + ".doc")), chinese.substr(0, 80 * 3) + ".doc");
+    EXPECT_EQ(FileNameOf(SingleReportPath("/out/" + chinese + ".docx")), chinese.substr(0, 79 * 3) + ".docx");
+    EXPECT_EQ(SingleReportPath("/out/short.doc"), "/out/short.doc");
+}
+
+TEST(ReportNames, ASecondReportOfTheSameSubjectGetsANumber) {
+    test::TTempDir dir;
+    std::tm day{};
+    day.tm_year = 124, day.tm_mon = 0, day.tm_mday = 5;
+    TBatchModal q;
+    q.ReportType = 1;
+    q.SubjectName = "甲大学";
+    const std::string first = BatchReportPath(dir.path(), q, day);
+    EXPECT_EQ(FileNameOf(first), "甲大学_Norix_机构报告_2024-01-05.doc");
+    dir.write(FileNameOf(first), "x");
+    const std::string second = BatchReportPath(dir.path(), q, day);
+    EXPECT_EQ(FileNameOf(second), "甲大学_Norix_机构报告_2024-01-05 (2).doc");
+    dir.write(FileNameOf(second), "x");
+    EXPECT_EQ(FileNameOf(BatchReportPath(dir.path(), q, day)), "甲大学_Norix_机构报告_2024-01-05 (3).doc");
+}
+
+TEST(ReportNames, FolderWritability) {
+    test::TTempDir dir;
+    std::string error;
+    EXPECT_TRUE(ReportFolderWritable(dir.path(), &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the probe leaves nothing behind";
+    EXPECT_FALSE(ReportFolderWritable(dir.file("missing"), &error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_FALSE(ReportFolderWritable("/proc", &error)) << "not even root writes there";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "RecordingNotifier.h"
 #include "TempDir.h"
 #include "TestService.h"
+#include "common/Base64.h"
 #include "dialogs/WeiXinClient.h"
 
 using namespace norix;

@@ -7,6 +7,7 @@
 #include "StoreWriter.h"
 #include "TextUtil.h"
 
+#include "common/Base64.h"
 #include "dialogs/WeiXinClient.h"
 #include "dialogs/WeiXinData.h"
 #include "report/BatchList.h"

@@ -213,7 +213,13 @@ TEST(ReportCatalogue, FixedKeysAndRefusals) {
     EXPECT_FALSE(layer.dataInterfaceCall("Get_NorixDir", CatalogueFields(7, {{"ZtName", "x"}})).ok);
     EXPECT_FALSE(layer.dataInterfaceCall("Get_NorixDir", CatalogueFields(1, {})).ok);
     const auto bad = layer.dataInterfaceCall("Get_NorixDir", CatalogueFields(3, {{"ZtName", "(风电"}}));
-    EXPECT_TRUE(norix::ParseCatalogue(bad.answer, "20", nullptr).empty());
+    // The client reads the refusal as an error carrying the service's message, not as an empty catalogue.
+    try {
+        norix::ParseCatalogue(bad.answer, "20", nullptr);
+        ADD_FAILURE() << "a syntax error document is no catalogue";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("缺少右括号"), std::string::npos) << e.what();
+    }
 }
 
 TEST(ReportChapters, OutputStatisticsAgreeWithTheRecordPages) {

@@ -18,29 +18,55 @@ std::string ShellQuote(const std::string& word) {
     return q + "'";
 }
 
-TCliRun RunCli(const std::string& program, const std::string& appDir, const std::vector<std::string>& args) {
-    char errPath[] = "/tmp/norix-cli-stderr-XXXXXX";
-    int fd = mkstemp(errPath);
-    if (fd >= 0) ::close(fd);
-    std::string cmd = ShellQuote(program) + " --app-dir " + ShellQuote(appDir);
+namespace {
+
+std::string TempFile(const std::string& content) {
+    char path[] = "/tmp/norix-cli-io-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return "/dev/null";
+    const bool written = content.empty() ||
+                         ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    ::close(fd);
+    return written ? path : "/dev/null";
+}
+
+std::string ReadAndRemove(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::remove(path.c_str());
+    return text.str();
+}
+
+} // namespace
+
+TCliRun RunCli(const std::string& program, const std::string& appDir, const std::vector<std::string>& args,
+               const TCliInput& input) {
+    const std::string errPath = TempFile("");
+    const std::string inPath = TempFile(input.stdinText);
+    std::string cmd = "env";
+    for (const auto& setting : input.environment)
+        cmd += " " + ShellQuote(setting);
+    cmd += " " + ShellQuote(program) + " --app-dir " + ShellQuote(appDir);
     for (const auto& a : args)
         cmd += " " + ShellQuote(a);
-    cmd += " </dev/null 2>" + ShellQuote(errPath);
+    if (input.terminal)
+        // script(1) gives the program a terminal on all three streams.
+        cmd = "script -qec " + ShellQuote(cmd) + " /dev/null";
+    cmd += " <" + ShellQuote(inPath) + " 2>" + ShellQuote(errPath);
 
     TCliRun r;
     FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errPath, std::ios::binary);
-    std::ostringstream err;
-    err << in.rdbuf();
-    r.err = err.str();
-    std::remove(errPath);
+    if (p) {
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+            r.out.append(buf.data(), n);
+        const int status = pclose(p);
+        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    r.err = ReadAndRemove(errPath);
+    std::remove(inPath.c_str());
     return r;
 }
 
