@@ -1,0 +1,44 @@
+#include "dialogs/ui/DialogParts.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace norix {
+
+QString SpokenName(const QString& caption) {
+    static const QRegularExpression mnemonic(R"(\(&.\)|&|[:：\s])");
+    return QString(caption).remove(mnemonic);
+}
+
+QPushButton* MakeButton(const QString& caption, const QString& objectName, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(objectName);
+    button->setAccessibleName(SpokenName(caption));
+    button->setMinimumWidth(88);
+    return button;
+}
+
+QLabel* MakeBuddyLabel(const QString& caption, const QString& objectName, QWidget* field, QWidget* parent) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(objectName);
+    label->setBuddy(field);
+    field->setAccessibleName(SpokenName(caption));
+    return label;
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
+void SetBodyMargins(QBoxLayout* layout) {
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(10);
+}
+
+} // namespace norix
