@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "GuiFixture.h"
 #include "app/ui/PictureButton.h"
@@ -72,6 +73,7 @@ private slots:
     void proxySaveSealsThePasswordAndReloads();
     void proxyDiscardWritesNothingAndPrefillFillsServerAndPort();
     void skinClickKeepsTheSkinAndCloses();
+    void skinPreviewsStandInForMissingPictures();
     void dataSourcesListTheServedRecords();
     void aboutShowsTheVersionAndOpensTheSite();
     void windowsFitTheirContent();
@@ -224,6 +226,20 @@ void SettingsWindowsTest::skinClickKeepsTheSkinAndCloses() {
     QCOMPARE(window.chosen(), 5);
     QCOMPARE(f.ctx->settings().read("option", "bg"), std::string("title5.jpg"));
     QVERIFY(f.ctx->titlePicturePath().ends_with("images/title5.jpg"));
+}
+
+void SettingsWindowsTest::skinPreviewsStandInForMissingPictures() {
+    TGuiFixture f;
+    std::filesystem::remove_all(f.file("images"));
+    TBackgroundFRM window(*f.ctx);
+    QSet<QRgb> colours;
+    for (int n = 0; n < 8; ++n) {
+        const QPixmap& p =
+            Find<TPictureButton>(&window, QString("skin%1Button").arg(n).toLatin1().constData())->picture();
+        QCOMPARE(p.size(), QSize(153, 153));
+        colours.insert(p.toImage().pixel(2, 2));
+    }
+    QCOMPARE(colours.size(), 8);
 }
 
 void SettingsWindowsTest::dataSourcesListTheServedRecords() {

@@ -69,7 +69,7 @@ TAboutFRM::TAboutFRM(TAppContext& context, QWidget* parent)
     ok->setDefault(true);
     layout->addLayout(ButtonRow({ok}));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    setFixedSize(qMax(380, sizeHint().width()), sizeHint().height());
+    FitToBody(this, 380);
 }
 
 } // namespace norix

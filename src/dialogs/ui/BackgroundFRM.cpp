@@ -6,6 +6,7 @@
 #include "app/AppContext.h"
 #include "app/ui/PictureButton.h"
 #include "dialogs/SkinChoice.h"
+#include "dialogs/ui/DialogParts.h"
 
 namespace norix {
 
@@ -41,7 +42,7 @@ TBackgroundFRM::TBackgroundFRM(TAppContext& context, QWidget* parent)
         grid->addWidget(button, n / kColumns, n % kColumns);
         connect(button, &TPictureButton::clicked, this, [this, n] { choose(n); });
     }
-    setFixedSize(sizeHint());
+    FitToBody(this, 0);
 }
 
 QPixmap TBackgroundFRM::preview(int n) const {

@@ -20,6 +20,10 @@ struct TColumn {
 constexpr TColumn kColumns[] = {
     {"序号", 80}, {"资源名称", 170}, {"数据总量", 100}, {"更新数据量", 100}, {"更新日期", 100}};
 
+// Counts read best aligned on their last digit.
+constexpr int kCountColumns[] = {2, 3};
+constexpr Qt::Alignment kCountAlignment = Qt::AlignRight | Qt::AlignVCenter;
+
 } // namespace
 
 TDataSourceFRM::TDataSourceFRM(TAppContext& context, QWidget* parent)
@@ -38,6 +42,8 @@ TDataSourceFRM::TDataSourceFRM(TAppContext& context, QWidget* parent)
     for (const TColumn& c : kColumns)
         captions << c.caption;
     m_list->setHeaderLabels(captions);
+    for (int column : kCountColumns)
+        m_list->headerItem()->setTextAlignment(column, kCountAlignment);
     int width = 0;
     for (int i = 0; i < int(std::size(kColumns)); ++i) {
         m_list->setColumnWidth(i, kColumns[i].width);
@@ -51,7 +57,7 @@ TDataSourceFRM::TDataSourceFRM(TAppContext& context, QWidget* parent)
     ok->setDefault(true);
     layout->addLayout(ButtonRow({ok}));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    setFixedSize(sizeHint());
+    FitToBody(this, 0);
 }
 
 void TDataSourceFRM::load() {
@@ -60,7 +66,11 @@ void TDataSourceFRM::load() {
         QStringList texts;
         for (const std::string* t : {&row.number, &row.name, &row.total, &row.updated, &row.date})
             texts << QString::fromStdString(*t);
-        m_list->addTopLevelItem(new QTreeWidgetItem(texts));
+        auto* item = new QTreeWidgetItem(texts);
+        // Counts read best aligned on their last digit.
+        for (int column : {2, 3})
+            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        m_list->addTopLevelItem(item);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "app/ui/FramedDialog.h"
+
 namespace norix {
 
 QString SpokenName(const QString& caption) {
@@ -39,6 +41,11 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
 void SetBodyMargins(QBoxLayout* layout) {
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
+}
+
+void FitToBody(TFramedDialog* dialog, int minWidth) {
+    const QSize content = dialog->body()->sizeHint();
+    dialog->setFixedSize(qMax(minWidth, content.width()), TFramedDialog::kStripHeight + content.height());
 }
 
 } // namespace norix

@@ -13,6 +13,8 @@ class QWidget;
 
 namespace norix {
 
+class TFramedDialog;
+
 /// A caption as a screen reader should say it: without "(&X)", "&", colons and blanks.
 QString SpokenName(const QString& caption);
 
@@ -27,5 +29,9 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
 
 /// The margins and spacing of every settings window's body.
 void SetBodyMargins(QBoxLayout* layout);
+
+/// Fixes a framed window's size to its body's content, at least `minWidth` wide;
+/// the title picture, far wider than any of these windows, is cut at the edge.
+void FitToBody(TFramedDialog* dialog, int minWidth);
 
 } // namespace norix

@@ -64,7 +64,7 @@ TSystemSetupFRM::TSystemSetupFRM(TAppContext& context, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     showChoices(m_logic.load());
-    setFixedSize(qMax(440, sizeHint().width()), sizeHint().height());
+    FitToBody(this, 440);
 }
 
 QGroupBox* TSystemSetupFRM::radioGroup(const QString& title, const QString& objectName,
@@ -124,7 +124,7 @@ TSystemSetupChoices TSystemSetupFRM::choices() const {
     c.autoLogin = m_autoLogin->checkedId();
     c.autoOrgExt = m_orgExt->checkedId();
     c.displayNum = m_displayNum->currentText().toStdString();
-    c.checkNewSetUp = kTemplateCodes[m_template->checkedId()];
+    c.checkNewSetUp = kTemplateCodes[qMax(0, m_template->checkedId())];
     c.tuiShongKey = m_pushWizard->isChecked();
     return c;
 }
