@@ -20,9 +20,16 @@ struct TColumn {
 constexpr TColumn kColumns[] = {
     {"序号", 80}, {"资源名称", 170}, {"数据总量", 100}, {"更新数据量", 100}, {"更新日期", 100}};
 
-// Counts read best aligned on their last digit.
-constexpr int kCountColumns[] = {2, 3};
-constexpr Qt::Alignment kCountAlignment = Qt::AlignRight | Qt::AlignVCenter;
+// Counts read best aligned on their last digit; row numbers and dates centred keep them apart.
+constexpr std::pair<int, Qt::Alignment> kAlignments[] = {{0, Qt::AlignCenter},
+                                                         {2, Qt::AlignRight | Qt::AlignVCenter},
+                                                         {3, Qt::AlignRight | Qt::AlignVCenter},
+                                                         {4, Qt::AlignCenter}};
+
+void Align(QTreeWidgetItem* item) {
+    for (const auto& [column, alignment] : kAlignments)
+        item->setTextAlignment(column, alignment);
+}
 
 } // namespace
 
@@ -42,8 +49,7 @@ TDataSourceFRM::TDataSourceFRM(TAppContext& context, QWidget* parent)
     for (const TColumn& c : kColumns)
         captions << c.caption;
     m_list->setHeaderLabels(captions);
-    for (int column : kCountColumns)
-        m_list->headerItem()->setTextAlignment(column, kCountAlignment);
+    Align(m_list->headerItem());
     int width = 0;
     for (int i = 0; i < int(std::size(kColumns)); ++i) {
         m_list->setColumnWidth(i, kColumns[i].width);
@@ -67,9 +73,7 @@ void TDataSourceFRM::load() {
         for (const std::string* t : {&row.number, &row.name, &row.total, &row.updated, &row.date})
             texts << QString::fromStdString(*t);
         auto* item = new QTreeWidgetItem(texts);
-        // Counts read best aligned on their last digit.
-        for (int column : {2, 3})
-            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        Align(item);
         m_list->addTopLevelItem(item);
     }
 }
