@@ -207,4 +207,14 @@ std::string TCredentialCipher::Decrypt(std::string_view cipher, std::string_view
     return Gb18030ToUtf8(plain);
 }
 
+std::string TCredentialCipher::Seal(std::string_view plain, std::string_view keyText) {
+    if (plain.empty()) return {};
+    return std::string(kMark) + Encrypt(plain, keyText);
+}
+
+std::string TCredentialCipher::Unseal(std::string_view stored, std::string_view keyText) {
+    if (!stored.starts_with(kMark)) return std::string(stored);
+    return Decrypt(stored.substr(kMark.size()), keyText);
+}
+
 } // namespace norix

@@ -24,6 +24,14 @@ public:
     /// Empty when `cipher` is empty or holds a character that is not a hexadecimal digit.
     static std::string Decrypt(std::string_view cipher, std::string_view keyText);
 
+    /// The mark in front of a value kept enciphered where older versions kept it plain.
+    static constexpr std::string_view kMark = "{DES}";
+    /// kMark + Encrypt(plain); the empty text stays empty, as there is nothing to hide.
+    static std::string Seal(std::string_view plain, std::string_view keyText);
+    /// The plain text of a sealed value; a value without the mark is returned as it
+    /// stands, so that plain values written by older versions still read.
+    static std::string Unseal(std::string_view stored, std::string_view keyText);
+
     /// The 8-byte DES key of a key text: byte i of the text is added to key byte (i + 1) mod 8.
     static TBlock DeriveKey(std::string_view keyText);
     /// One DES (FIPS 46-3) block under `key`; parity bits of the key are ignored.

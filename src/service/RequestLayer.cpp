@@ -9,6 +9,8 @@
 
 #include "app/FileUtil.h"
 #include "app/Settings.h"
+#include "app/Startup.h"
+#include "dialogs/CredentialCipher.h"
 #include "service/ServiceError.h"
 #include "service/Text.h"
 
@@ -302,7 +304,7 @@ void TRequestLayer::loadProxySettings(const TSettings& s) {
     p.server = Trim(s.read("proxy", "proxyServer"));
     p.port = s.readInt("proxy", "proxyPort", 0);
     p.user = Trim(s.read("proxy", "proxyUser"));
-    p.password = Trim(s.read("proxy", "proxyPassword"));
+    p.password = Trim(TCredentialCipher::Unseal(s.read("proxy", "proxyPassword"), CredentialKeyText(s)));
     if (s.readInt("proxy", "useProxy", 0) == 1 && !p.server.empty() && p.port > 0) {
         p.useProxy = true;
         p.basicAuth = s.readInt("proxy", "BasicAuthention", 0) == 1 && !p.user.empty();
