@@ -10,7 +10,12 @@
 #include "app/ui/HintInfoFRM.h"
 #include "app/ui/LoadForm.h"
 #include "app/ui/MainForm.h"
+#include "dialogs/ui/AboutFRM.h"
+#include "dialogs/ui/BackgroundFRM.h"
+#include "dialogs/ui/DataSourceFRM.h"
+#include "dialogs/ui/FrmProxy.h"
 #include "dialogs/ui/LoginForm.h"
+#include "dialogs/ui/SystemSetupFRM.h"
 
 namespace norix {
 
@@ -51,6 +56,11 @@ void TDesktopApp::createMainWindow() {
 void TDesktopApp::runLoader() {
     QCoreApplication::processEvents();
     TLoadForm loader(*m_ctx, systemProxyText);
+    loader.proxyWindow = [this, &loader](const std::string& server, int port) {
+        TFrmProxy proxy(*m_ctx, &loader);
+        proxy.prefill(server, port);
+        return proxy.exec() == QDialog::Accepted;
+    };
     loader.exec();
 }
 
@@ -60,7 +70,18 @@ void TDesktopApp::runLogin() {
 }
 
 void TDesktopApp::installWindows() {
+    // Each window is made for one use and gone when it closes.
+    TMainForm* main = m_main.get();
+    TAppContext& ctx = *m_ctx;
     TMainForm::TWindows windows;
+    windows.settings = [&ctx, main] { TSystemSetupFRM(ctx, main).exec(); };
+    windows.about = [&ctx, main] { TAboutFRM(ctx, main).exec(); };
+    windows.dataSource = [&ctx, main] {
+        TDataSourceFRM sources(ctx, main);
+        sources.load();
+        sources.exec();
+    };
+    windows.skin = [&ctx, main] { return TBackgroundFRM(ctx, main).exec() == QDialog::Accepted; };
     m_main->setWindows(windows);
 }
 

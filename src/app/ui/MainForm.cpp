@@ -438,6 +438,8 @@ TBatchListFRM& TMainForm::batchWindow() {
 }
 
 void TMainForm::openBatchWindow() {
+    // The kept window follows a skin chosen since it was made.
+    batchWindow().setTitlePicture(Q(m_ctx.titlePicturePath()));
     batchWindow().exec();
 }
 
