@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "app/Startup.h"
@@ -24,5 +27,13 @@ int main(int argc, char** argv) {
     norix::TQtFileDialogs dialogs;
     norix::TDesktopApp desktop(norix::ReadStartupValues(appDir), notifier, dialogs);
     if (desktop.start() != norix::TStartupExit::SignedIn) return 0;
+    // The start-up benchmark times launch to the main window shown.
+    if (qEnvironmentVariableIsSet("NORIX_EXIT_WHEN_SHOWN")) {
+        QTimer::singleShot(0, [] {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            std::_Exit(0);
+        });
+    }
     return app.exec();
 }

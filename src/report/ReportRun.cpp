@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <unordered_set>
 
 #include "app/BlockingRunner.h"
@@ -41,6 +42,34 @@ std::string NowText() {
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &t);
     return buffer;
+}
+
+// Starts one worker per chapter from a thread of its own: creating hundreds of
+// threads takes long enough to stall the window. A worker that cannot be started
+// reports its chapter as failed, so that the run still completes.
+void LaunchWorkers(std::vector<std::pair<TDirModal, size_t>> chapters, std::shared_ptr<TFetchContext> context,
+                   const TDataFactoryThread::ResultCallback& deliver, const TDiagLog& log) {
+    if (chapters.empty()) return;
+    const auto start = [context, deliver, &log](std::vector<std::pair<TDirModal, size_t>>& list,
+                                                bool logged) {
+        for (auto& [chapter, slot] : list) {
+            try {
+                TDataFactoryThread::Start(chapter, slot, context, deliver);
+            } catch (const std::exception& e) {
+                if (logged) log.log("StartThreadInfo", e.what());
+                chapter.ErrorText = e.what();
+                auto failed = std::make_shared<TDataFactoryThread>(chapter, slot, context, deliver);
+                deliver(failed, chapter.KeyName, 0, chapter.PingString, chapter.ErrorText, "");
+            }
+        }
+    };
+    try {
+        std::thread([start, list = std::move(chapters)]() mutable { start(list, false); }).detach();
+    } catch (const std::exception& e) {
+        // No launcher thread: start them here.
+        log.log("StartThreadInfo", e.what());
+        start(chapters, true);
+    }
 }
 
 std::string SecondsText(double seconds) {
@@ -139,7 +168,7 @@ void TReportRun::startWorkers() {
     bool first = true;
     int logId = 0;
     bool logOpen = false;
-    std::vector<size_t> unstarted;
+    std::vector<std::pair<TDirModal, size_t>> launch;
     for (size_t slot = 0; slot < m_chapters.size(); ++slot) {
         TDirModal& chapter = *m_chapters[slot];
         if (chapter.KeyName.empty()) continue;
@@ -157,26 +186,19 @@ void TReportRun::startWorkers() {
             row.chapter = m_chapters[slot];
             m_rows.push_back(row);
             m_progress->rowAdded(m_rows.size() - 1, m_rows.back());
-            TDataFactoryThread::Start(chapter, slot, context, deliver);
+            launch.emplace_back(chapter, slot);
         } catch (const std::exception& e) {
             m_log.log("StartThreadInfo", e.what());
-            // A chapter whose worker never started would otherwise hold the run open for ever.
+            // A chapter that never got its worker would otherwise hold the run open for ever.
             chapter.ErrorText = e.what();
             chapter.Finished = 1;
-            if (!m_rows.empty() && m_rows.back().chapter == m_chapters[slot])
-                unstarted.push_back(m_rows.size() - 1);
         }
     }
+    LaunchWorkers(std::move(launch), context, deliver, m_log);
     try {
         if (logOpen) m_runner->run([&] { m_users.closeReportLog(logId); });
     } catch (const std::exception& e) {
         m_log.log("StartThreadInfo", e.what());
-    }
-    for (size_t i : unstarted) {
-        m_rows[i].Status = "【失败】";
-        m_rows[i].Icon = riFailed;
-        if (diagnostic()) m_rows[i].ErrorText = m_rows[i].chapter->ErrorText;
-        m_progress->rowChanged(i, m_rows[i]);
     }
     if (FinishedCount(m_chapters) > 0) checkCompletion();
 }

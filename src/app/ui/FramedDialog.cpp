@@ -53,6 +53,8 @@ TFramedDialog::TFramedDialog(const QString& caption, const QString& titlePicture
     m_strip = new QLabel(this);
     m_strip->setObjectName("titleStripLabel");
     m_strip->setFixedHeight(kStripHeight);
+    // The title picture is cut to the window's width; it never sets that width.
+    m_strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_strip->setStyleSheet("background-color: #1f4e79;");
     layout->addWidget(m_strip);
 

@@ -291,7 +291,7 @@ QWidget* TMainForm::buildReportPage() {
 
     m_inner = new QStackedWidget(page);
     m_inner->setObjectName("innerPager");
-    m_inner->setGeometry(12, 90, kWidth - 24, 515 - 100);
+    m_inner->setGeometry(4, 90, kWidth - 8, 515 - 96);
     m_forms = new QStackedWidget(m_inner);
     m_forms->setObjectName("formPager");
     m_forms->setAccessibleName("报告输入");

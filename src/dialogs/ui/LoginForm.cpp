@@ -73,7 +73,10 @@ TLoginForm::TLoginForm(TAppContext& context, QWidget* parent)
     m_password->setStyleSheet(editStyle);
     passLabel->setBuddy(m_password);
 
-    const QString boxStyle = "QCheckBox { color: #1f3b57; font-size: 13px; background: transparent; }";
+    const QString boxStyle = "QCheckBox { color: #1f3b57; font-size: 13px; background: transparent; }"
+                             "QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #7f97ae;"
+                             " border-radius: 2px; background: white; }"
+                             "QCheckBox::indicator:checked { background: #1565c0; border-color: #1565c0; }";
     m_autoLogin = new QCheckBox("自动登录", this);
     m_autoLogin->setObjectName("autoLoginCheckBox");
     m_autoLogin->setGeometry(145, 176, 100, 24);

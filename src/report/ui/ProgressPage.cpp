@@ -30,7 +30,9 @@ QString Q(const std::string& s) {
 } // namespace
 
 TProgressPage::TProgressPage(bool diagnostic, const QString& imagesDir, QWidget* parent)
-    : QWidget(parent), m_diagnostic(diagnostic), m_images(imagesDir) {
+    : QWidget(parent), m_diagnostic(diagnostic) {
+    for (int i = 0; i < 3; ++i)
+        m_icons[static_cast<size_t>(i)] = QIcon(imagesDir + QString("/state%1.png").arg(i));
     setObjectName("progressPage");
     setAccessibleName("进度页面");
     auto* layout = new QVBoxLayout(this);
@@ -86,7 +88,7 @@ void TProgressPage::fill(size_t row, const TProgressRow& data) {
     item->setText(cSeconds, Q(data.Seconds));
     item->setText(cQuery, Q(data.PingString));
     item->setText(cError, Q(data.ErrorText));
-    item->setIcon(cKey, QIcon(m_images + QString("/state%1.png").arg(data.Icon)));
+    if (data.Icon >= 0 && data.Icon < 3) item->setIcon(cKey, m_icons[static_cast<size_t>(data.Icon)]);
 }
 
 void TProgressPage::rowAdded(size_t row, const TProgressRow& data) {

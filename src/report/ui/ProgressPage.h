@@ -3,7 +3,9 @@
 // time, and in diagnostic mode the query and error columns and the info pane
 // with each result's line and the selected chapter's detail.
 
+#include <QIcon>
 #include <QWidget>
+#include <array>
 #include <functional>
 
 #include "report/ReportProgress.h"
@@ -49,7 +51,7 @@ private:
     void selectionChanged();
 
     bool m_diagnostic;
-    QString m_images;
+    std::array<QIcon, 3> m_icons; ///< waiting, finished, failed
     QTreeWidget* m_list;
     QSplitter* m_splitter;
     QPlainTextEdit* m_info;
