@@ -83,9 +83,9 @@ private:
     TServiceAnswer moduleUrls(const TServiceRequest& request) const;
     TServiceAnswer dataSources() const;
     // Follows, fund trends and the web pages (Follows.cpp, FundTrends.cpp, WebPages.cpp).
-    TServiceAnswer attentionFactory(const TFields& f) const;
+    TServiceAnswer attentionFactory(const TFields& f, const TServiceRequest& request) const;
     TServiceAnswer followCatalogue(const TFields& f) const;
-    TServiceAnswer followCounts(const TFields& f) const;
+    TServiceAnswer followCounts(const TFields& f, const TServiceRequest& request) const;
     TServiceAnswer fundTrends(const TFields& f) const;
     TServiceAnswer fundSearchLog(const TFields& f) const;
     TServiceAnswer newsPage() const;
@@ -99,6 +99,9 @@ private:
     TServiceAnswer chapterData(const TFields& f) const;
     TServiceAnswer chapterWord(const TFields& f) const;
     std::filesystem::path publishedTemplates() const;
+    /// Whether the user signed in from the request's address lately: requests that name a uid
+    /// are served only there.
+    bool signedIn(long long uid, const TServiceRequest& request) const;
 
     std::string m_dataDir;
     std::unique_ptr<TSearchIndex> m_index;
@@ -118,6 +121,8 @@ const std::string& RequiredField(const std::map<std::string, std::string>& f, co
 long long NumberField(const std::map<std::string, std::string>& f, const std::string& name);
 /// Reads an optional field (empty when missing).
 std::string OptionalField(const std::map<std::string, std::string>& f, const std::string& name);
+/// Whether a name or value holds a NUL byte (such requests are refused).
+bool HasNulByte(const std::map<std::string, std::string>& f);
 /// Whether a DataFactory command asks for report chapter data (DataType names a chapter kind).
 bool IsChapterRequest(const std::map<std::string, std::string>& f);
 

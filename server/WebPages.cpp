@@ -100,6 +100,7 @@ std::string SearchForm(const char* action, const std::string& q, const char* lab
 TServiceAnswer TService::webPage(const std::string& name,
                                  const std::map<std::string, std::string>& params) const {
     try {
+        if (HasNulByte(params)) return Html(400, "请求有误", "<p>地址含有 NUL 字符。</p>");
         if (name == "news") return newsPage();
         if (name == "search") return searchPage(params);
         if (name == "checknew") return noveltyPage(params);
