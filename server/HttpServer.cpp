@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstring>
 #include <regex>
-#include <thread>
 
 namespace norix::server {
 
