@@ -31,6 +31,9 @@ namespace {
 
 constexpr unsigned kWorkerThreads = 8;
 constexpr unsigned kMaxConnections = 900; // below the usual limit of 1024 open files
+// Room per connection for its request line and headers: a follows page address carries the
+// follow's expression (up to 64 KiB, percent-encoded).
+constexpr size_t kConnectionMemoryBytes = 256 << 10;
 // A body over its limit is read to its end (so that the client reads the 413) up to this much.
 constexpr size_t kMaxDiscardBytes = 64 << 20;
 
@@ -184,14 +187,18 @@ int THttpServer::bind(const std::string& host, int port) {
 
 bool THttpServer::start() {
     if (m_socket < 0) return false;
-    const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD;
-    m_daemon =
-        MHD_start_daemon(flags, 0, nullptr, nullptr, &TMhdCallbacks::request, const_cast<THttpServer*>(this),
-                         MHD_OPTION_LISTEN_SOCKET, m_socket, MHD_OPTION_THREAD_POOL_SIZE, kWorkerThreads,
-                         MHD_OPTION_CONNECTION_TIMEOUT, kConnectionTimeoutSeconds,
-                         MHD_OPTION_CONNECTION_LIMIT, kMaxConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-                         kMaxConnectionsPerAddress, MHD_OPTION_URI_LOG_CALLBACK, &TMhdCallbacks::begin,
-                         nullptr, MHD_OPTION_NOTIFY_COMPLETED, &TMhdCallbacks::end, nullptr, MHD_OPTION_END);
+    // clang-format off
+    m_daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &TMhdCallbacks::request, this,
+        MHD_OPTION_LISTEN_SOCKET, m_socket,
+        MHD_OPTION_THREAD_POOL_SIZE, kWorkerThreads,
+        MHD_OPTION_CONNECTION_TIMEOUT, kConnectionTimeoutSeconds,
+        MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, kMaxConnectionsPerAddress,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemoryBytes,
+        MHD_OPTION_URI_LOG_CALLBACK, &TMhdCallbacks::begin, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &TMhdCallbacks::end, nullptr,
+        MHD_OPTION_END);
+    // clang-format on
     if (!m_daemon) return false;
     m_socket = -1; // the daemon closes it
     return true;
@@ -272,7 +279,7 @@ TServiceAnswer THttpServer::route(MHD_Connection* connection, const std::string&
     if (method != "GET") return NotFound();
     // Page addresses are decoded as a form ("+" is a blank), as the client encodes them.
     if (std::regex_match(path, match, page))
-        return m_service.webPage(match[1], ParseFormBody(QueryOf(exchange.uri)));
+        return m_service.webPage(match[1], ParseFormBody(QueryOf(exchange.uri)), request.remoteAddr);
     if (std::regex_match(path, match, doc)) return m_service.templateFile(match[1]);
     return NotFound();
 }

@@ -52,8 +52,10 @@ public:
     /// Never throws: every failure becomes an error answer.
     TServiceAnswer handle(const TServiceRequest& request) const;
     const TSearchIndex& index() const { return *m_index; }
-    /// GET pages/NAME: a web page of the module address list; never throws.
-    TServiceAnswer webPage(const std::string& name, const std::map<std::string, std::string>& params) const;
+    /// GET pages/NAME: a web page of the module address list, asked for from `remoteAddr`;
+    /// never throws.
+    TServiceAnswer webPage(const std::string& name, const std::map<std::string, std::string>& params,
+                           const std::string& remoteAddr) const;
     /// GET NorixWechartInterface.asmx?WSDL: the messaging service's description.
     TServiceAnswer messagingDescription(const TServiceRequest& request) const;
     /// POST NorixWechartInterface.asmx: one SOAP call; faults are answers. Never throws.
@@ -92,7 +94,7 @@ private:
     TServiceAnswer searchPage(const TFields& params) const;
     TServiceAnswer noveltyPage(const TFields& params) const;
     TServiceAnswer introPage() const;
-    TServiceAnswer followPage(const TFields& params) const;
+    TServiceAnswer followPage(const TFields& params, const std::string& remoteAddr) const;
     TServiceAnswer recordPage(const TFields& params) const;
     TServiceAnswer reportCatalogue(const TFields& f) const;
     TServiceAnswer templateVersion(const TFields& f) const;

@@ -229,6 +229,7 @@ TEST(ServerReliability, RequestsNamingAUidAreServedOnlyWhereItSignedIn) {
             EXPECT_STREQ(ParseXml(answer).document_element().attribute("code").value(),
                          c.refusedAnswer.c_str());
     }
+    EXPECT_EQ(GetFrom(s, "127.0.0.2", "pages/attention?keyword=5_elsewhere&type=5&uid=" + id).first, 403);
     // Nothing was changed from there; here every request is served.
     EXPECT_EQ(Text(PostFrom(s, "127.0.0.1", "UserFactory.ashx", "type=sg&uid=" + id), "displayName"),
               "alice");
@@ -236,6 +237,7 @@ TEST(ServerReliability, RequestsNamingAUidAreServedOnlyWhereItSignedIn) {
     EXPECT_EQ(PostFrom(s, "127.0.0.1", "AttentionFactory.ashx", "type=isatt&" + follow + "&ExpandStr=%22x%22")
                   .second,
               "1");
+    EXPECT_EQ(GetFrom(s, "127.0.0.1", "pages/attention?keyword=5_elsewhere&type=5&uid=" + id).first, 200);
     EXPECT_EQ(PostFrom(s, "127.0.0.1", "AttentionFactory.ashx", "type=attdel&" + follow).second, "1");
 
     // Signing in there makes it a place of the user too, for twelve hours.
