@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <regex>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -132,25 +133,36 @@ TEST(ServerReliability, OneAddressCannotTakeEveryConnection) {
     EXPECT_EQ(PostFrom(s, "127.0.0.5", "UserFactory.ashx", "type=udinfo").first, 200);
 }
 
-TEST(ServerReliability, APortHeldByAnotherServerIsRefusedClearly) {
-    THttpServer second(*HandStore().service, nullptr);
-    EXPECT_EQ(second.bind("127.0.0.1", HandStore().port), -1);
-    EXPECT_NE(second.bindError().find("Address already in use"), std::string::npos) << second.bindError();
-
-    const std::string command = std::string(NORIX_SERVER_EXE) + " serve --data " + HandStore().dir +
-                                " --listen 127.0.0.1:" + std::to_string(HandStore().port) + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+/// Runs norix-server with `args`; its exit status and what it wrote on both outputs.
+std::pair<int, std::string> RunServer(const std::string& args) {
+    FILE* pipe = popen((std::string(NORIX_SERVER_EXE) + " " + args + " 2>&1").c_str(), "r");
+    if (!pipe) return {-1, {}};
     std::string output;
     char buffer[512];
     while (fgets(buffer, sizeof buffer, pipe))
         output += buffer;
     const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << output;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(ServerReliability, APortHeldByAnotherServerIsRefusedClearly) {
+    THttpServer second(*HandStore().service, nullptr);
+    EXPECT_EQ(second.bind("127.0.0.1", HandStore().port), -1);
+    EXPECT_NE(second.bindError().find("Address already in use"), std::string::npos) << second.bindError();
+
+    const auto [status, output] = RunServer("serve --data " + HandStore().dir +
+                                            " --listen 127.0.0.1:" + std::to_string(HandStore().port));
+    EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find("cannot listen on 127.0.0.1:" + std::to_string(HandStore().port) +
                           ": Address already in use"),
               std::string::npos)
         << output;
+}
+
+TEST(ServerReliability, CommandLineNamesItsVersion) {
+    const auto [status, output] = RunServer("--version");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::regex_match(output, std::regex("norix-server [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << output;
 }
 
 TEST(ServerReliability, OtherMachinesReachTheServerOnlyWhenAllowed) {
