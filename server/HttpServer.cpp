@@ -188,7 +188,7 @@ int THttpServer::bind(const std::string& host, int port) {
 bool THttpServer::start() {
     if (m_socket < 0) return false;
     // clang-format off
-    m_daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &TMhdCallbacks::request, this,
+    MHD_Daemon* daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &TMhdCallbacks::request, this,
         MHD_OPTION_LISTEN_SOCKET, m_socket,
         MHD_OPTION_THREAD_POOL_SIZE, kWorkerThreads,
         MHD_OPTION_CONNECTION_TIMEOUT, kConnectionTimeoutSeconds,
@@ -199,8 +199,10 @@ bool THttpServer::start() {
         MHD_OPTION_NOTIFY_COMPLETED, &TMhdCallbacks::end, nullptr,
         MHD_OPTION_END);
     // clang-format on
-    if (!m_daemon) return false;
+    if (!daemon) return false;
     m_socket = -1; // the daemon closes it
+    std::lock_guard lock(m_mutex);
+    m_daemon = daemon;
     return true;
 }
 
