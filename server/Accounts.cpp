@@ -20,6 +20,7 @@ constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
 constexpr long long kTokenSeconds = 600;
 constexpr long long kCodeSeconds = 1800;
+constexpr long long kSignInTrustSeconds = 12 * 3600;
 
 long long NowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -87,22 +88,33 @@ bool VerifyPassword(const std::string& password, const std::string& encoded) {
 }
 
 std::optional<TRecordFields> TAccounts::signIn(const std::string& name, const std::string& password) {
-    auto st = m_db.prepare(std::string("SELECT ") + kUserColumns + ", passhash FROM usr WHERE userName = ?1");
-    st.bind(1, Trim(name));
-    if (!st.step() || password.empty()) {
+    std::optional<TRecordFields> fields;
+    std::string hash;
+    {
+        // The read ends before any write: a connection that writes inside an older read would
+        // meet SQLITE_BUSY without waiting.
+        auto st =
+            m_db.prepare(std::string("SELECT ") + kUserColumns + ", passhash FROM usr WHERE userName = ?1");
+        st.bind(1, Trim(name));
+        if (st.step()) {
+            fields = ReadUser(st);
+            hash = st.textAt(14);
+        }
+    }
+    if (!fields || password.empty()) {
         // Spend the time of a real check so that answer times do not tell which names exist.
         static const std::string dummy = HashPassword("norix-dummy");
         VerifyPassword(password, dummy);
         return std::nullopt;
     }
-    TRecordFields fields = ReadUser(st);
-    const std::string hash = st.textAt(14);
-    const long long uid = st.intAt(0);
     if (VerifyPassword(password, hash)) return fields;
     // A token from the IP sign-in counts once, for the user it was issued to.
+    TTransaction tx(m_db);
     auto token = m_db.prepare("DELETE FROM signin_token WHERE token = ?1 AND uid = ?2 AND expires >= ?3");
-    token.bind(1, password).bind(2, uid).bind(3, NowSeconds()).run();
-    if (m_db.changes() == 1) return fields;
+    token.bind(1, password).bind(2, std::stoll(fields->at("uid"))).bind(3, NowSeconds()).run();
+    const bool used = m_db.changes() == 1;
+    tx.commit();
+    if (used) return fields;
     return std::nullopt;
 }
 
@@ -144,11 +156,6 @@ int TAccounts::saveUser(long long uid, const TRecordFields& f) {
         .bind(9, Field(f, "telcode"))
         .run();
     if (m_db.changes() != 1) return 0;
-    const auto pass = f.find("userPass");
-    if (pass != f.end() && !pass->second.empty()) {
-        auto pw = m_db.prepare("UPDATE usr SET passhash=?2 WHERE uid=?1");
-        pw.bind(1, uid).bind(2, HashPassword(pass->second)).run();
-    }
     tx.commit();
     return 1;
 }
@@ -161,6 +168,9 @@ long long TAccounts::signUp(const TRecordFields& g, const TRecordFields& u) {
     if (regname.empty() || userName.empty() || regpass == g.end() || regpass->second.empty() ||
         userPass == u.end() || userPass->second.empty())
         return 0;
+    // Hashing is slow on purpose: done before the write lock is taken.
+    const std::string groupHash = HashPassword(regpass->second);
+    const std::string userHash = HashPassword(userPass->second);
     TTransaction tx(m_db);
     auto inGroup = m_db.prepare(
         "SELECT 1 FROM usr JOIN grp ON grp.regid = usr.regid WHERE grp.regname = ?1 AND usr.userName = ?2");
@@ -179,7 +189,7 @@ long long TAccounts::signUp(const TRecordFields& g, const TRecordFields& u) {
             m_db.prepare("INSERT INTO grp(regname, passhash, sex, mail, regdate, unitname, unitadd, telcode, "
                          "unitcode) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)");
         ins.bind(1, regname)
-            .bind(2, HashPassword(regpass->second))
+            .bind(2, groupHash)
             .bind(3, Field(g, "sex"))
             .bind(4, Field(g, "mail"))
             .bind(5, NowText())
@@ -195,7 +205,7 @@ long long TAccounts::signUp(const TRecordFields& g, const TRecordFields& u) {
         "linkmail, regdate, regip, telcode) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
     ins.bind(1, regid)
         .bind(2, userName)
-        .bind(3, HashPassword(userPass->second))
+        .bind(3, userHash)
         .bind(4, Field(u, "unitname"))
         .bind(5, Field(u, "unitadd"))
         .bind(6, Field(u, "unitcode"))
@@ -217,23 +227,25 @@ long long TAccounts::addUser(const std::string& name, const std::string& passwor
 }
 
 bool TAccounts::bindAddress(const std::string& address, const std::string& name) {
+    TTransaction tx(m_db);
     auto find = m_db.prepare("SELECT uid FROM usr WHERE userName = ?1");
     find.bind(1, Trim(name));
     if (!find.step()) return false;
     auto st = m_db.prepare("INSERT OR REPLACE INTO ipbind(address, uid) VALUES(?1, ?2)");
     st.bind(1, Trim(address)).bind(2, find.intAt(0)).run();
+    tx.commit();
     return true;
 }
 
 std::optional<std::pair<std::string, std::string>> TAccounts::issueIpToken(const std::string& address) {
+    const std::string token = RandomHex(16);
+    TTransaction tx(m_db);
     auto find = m_db.prepare(
         "SELECT usr.uid, usr.userName FROM ipbind JOIN usr ON usr.uid = ipbind.uid WHERE address = ?1");
     find.bind(1, address);
     if (!find.step()) return std::nullopt;
     const long long uid = find.intAt(0);
     const std::string name = find.textAt(1);
-    const std::string token = RandomHex(16);
-    TTransaction tx(m_db);
     auto purge = m_db.prepare("DELETE FROM signin_token WHERE expires < ?1");
     purge.bind(1, NowSeconds()).run();
     auto st = m_db.prepare("INSERT INTO signin_token(token, uid, expires) VALUES(?1, ?2, ?3)");
@@ -252,8 +264,12 @@ bool TAccounts::mailRegistered(const std::string& mail) {
 std::string TAccounts::newVerificationCode(const std::string& mail) {
     const std::string hex = RandomHex(4);
     const std::string code = std::to_string(std::stoul(hex, nullptr, 16) % 1000000 + 1000000).substr(1);
+    TTransaction tx(m_db);
+    auto purge = m_db.prepare("DELETE FROM vcode WHERE expires < ?1");
+    purge.bind(1, NowSeconds()).run();
     auto st = m_db.prepare("INSERT OR REPLACE INTO vcode(mail, code, expires) VALUES(lower(?1), ?2, ?3)");
     st.bind(1, Trim(mail)).bind(2, code).bind(3, NowSeconds() + kCodeSeconds).run();
+    tx.commit();
     return code;
 }
 
@@ -264,15 +280,28 @@ bool TAccounts::checkVerificationCode(const std::string& mail, const std::string
 }
 
 long long TAccounts::openReportLog(long long rid, long long uid, const std::string& sconf) {
+    TTransaction tx(m_db);
     auto st = m_db.prepare("INSERT INTO reportlog(rid, uid, sconf, opened) VALUES(?1, ?2, ?3, ?4)");
     st.bind(1, rid).bind(2, uid).bind(3, sconf).bind(4, NowText()).run();
-    return m_db.lastInsertId();
+    const long long sid = m_db.lastInsertId();
+    tx.commit();
+    return sid;
+}
+
+std::optional<long long> TAccounts::reportLogUser(long long sid) {
+    auto st = m_db.prepare("SELECT uid FROM reportlog WHERE sid = ?1");
+    st.bind(1, sid);
+    if (!st.step()) return std::nullopt;
+    return st.intAt(0);
 }
 
 int TAccounts::closeReportLog(long long sid) {
+    TTransaction tx(m_db);
     auto st = m_db.prepare("UPDATE reportlog SET closed = ?2 WHERE sid = ?1 AND closed IS NULL");
     st.bind(1, sid).bind(2, NowText()).run();
-    return m_db.changes() == 1 ? 1 : 0;
+    const bool closed = m_db.changes() == 1;
+    tx.commit();
+    return closed ? 1 : 0;
 }
 
 std::string TAccounts::checkNewSetting(long long uid) {
@@ -283,9 +312,28 @@ std::string TAccounts::checkNewSetting(long long uid) {
 
 bool TAccounts::setCheckNewSetting(long long uid, const std::string& value) {
     if (value != "J" && value != "K" && value != "NO") return false;
+    TTransaction tx(m_db);
     auto st = m_db.prepare("UPDATE usr SET checknew = ?2 WHERE uid = ?1");
     st.bind(1, uid).bind(2, value).run();
-    return m_db.changes() == 1;
+    const bool saved = m_db.changes() == 1;
+    tx.commit();
+    return saved;
+}
+
+void TAccounts::noteSignIn(long long uid, const std::string& address) {
+    const long long now = NowSeconds();
+    TTransaction tx(m_db);
+    auto purge = m_db.prepare("DELETE FROM signin_place WHERE at < ?1");
+    purge.bind(1, now - kSignInTrustSeconds).run();
+    auto st = m_db.prepare("INSERT OR REPLACE INTO signin_place(uid, address, at) VALUES(?1, ?2, ?3)");
+    st.bind(1, uid).bind(2, address).bind(3, now).run();
+    tx.commit();
+}
+
+bool TAccounts::signedInFrom(long long uid, const std::string& address) {
+    auto st = m_db.prepare("SELECT 1 FROM signin_place WHERE uid = ?1 AND address = ?2 AND at >= ?3");
+    st.bind(1, uid).bind(2, address).bind(3, NowSeconds() - kSignInTrustSeconds);
+    return st.step();
 }
 
 } // namespace norix::server

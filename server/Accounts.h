@@ -29,7 +29,7 @@ public:
     std::optional<TRecordFields> signIn(const std::string& name, const std::string& password);
     std::optional<TRecordFields> user(long long uid);
     std::optional<TRecordFields> group(long long regid);
-    /// Saves the editable fields; the password only changes when `userPass` is not empty.
+    /// Saves the editable fields; never the password nor the user name.
     /// Returns 1 when saved, 0 for an unknown user.
     int saveUser(long long uid, const TRecordFields& fields);
     /// Creates group and user; the new uid, or -4 (the group already has a user of that name),
@@ -48,8 +48,16 @@ public:
     bool checkVerificationCode(const std::string& mail, const std::string& code);
     long long openReportLog(long long rid, long long uid, const std::string& sconf);
     int closeReportLog(long long sid);
+    /// The user who opened a report log; none for an unknown log.
+    std::optional<long long> reportLogUser(long long sid);
     std::string checkNewSetting(long long uid);
     bool setCheckNewSetting(long long uid, const std::string& value);
+    /// Remembers that the user signed in from this client address (and forgets places older
+    /// than the trust period).
+    void noteSignIn(long long uid, const std::string& address);
+    /// True when the user signed in from this address within the last 12 hours: the requests
+    /// that name a uid are served only there.
+    bool signedInFrom(long long uid, const std::string& address);
 
 private:
     TDatabase& m_db;

@@ -66,9 +66,13 @@ TDatabase::TDatabase(const std::string& path, bool create, bool readOnly) {
         sqlite3_close(m_db);
         throw TDbError(message + ": " + path);
     }
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     RegisterTokenizer(m_db);
-    if (!readOnly) exec("PRAGMA journal_mode=WAL");
+    if (!readOnly) {
+        exec("PRAGMA journal_mode=WAL");
+        // Checkpoints run every 1000 pages; after one the log file is cut back to this size.
+        exec("PRAGMA journal_size_limit=" + std::to_string(kWalSizeLimitBytes));
+    }
     exec("PRAGMA foreign_keys=ON");
 }
 

@@ -1,6 +1,12 @@
 #pragma once
 // Thin RAII wrapper over one SQLite connection and its prepared statements.
 // Every value reaches SQL through bind(); statement texts are constants of this program.
+//
+// Concurrency: each thread has its own connection; the store runs in WAL mode, so readers never
+// wait for the writer. Every write is a short TTransaction (BEGIN IMMEDIATE takes the write lock
+// first and waits for it up to the busy time-out) and no statement of the connection is still
+// reading when it starts: a read snapshot that tries to become a write fails at once with
+// SQLITE_BUSY instead of waiting, which is how concurrent sign-ins used to fail.
 
 #include <sqlite3.h>
 
@@ -10,6 +16,11 @@
 #include <string_view>
 
 namespace norix::server {
+
+/// How long a write waits for another connection's write to end.
+inline constexpr int kBusyTimeoutMs = 10000;
+/// Size the write-ahead log is cut back to after a checkpoint.
+inline constexpr long long kWalSizeLimitBytes = 8 << 20;
 
 /// Raised for every SQLite error; the message carries SQLite's own text.
 class TDbError : public std::runtime_error {

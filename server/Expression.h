@@ -32,9 +32,10 @@ struct TExprNode {
 };
 
 /// Limits that keep any input from exhausting the server.
-inline constexpr size_t kMaxExpressionBytes = 32 * 1024;
+// A report topic of some hundred OR-ed terms and several hundred struck-out records fits.
+inline constexpr size_t kMaxExpressionBytes = 64 * 1024;
 inline constexpr int kMaxExpressionDepth = 64;
-inline constexpr int kMaxExpressionClauses = 512;
+inline constexpr int kMaxExpressionClauses = 2048;
 
 /// Parses an expression; throws TExprError. `isField` says whether an upper-case name
 /// before ":" is a field of the searched collection (others are an error).

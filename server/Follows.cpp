@@ -31,9 +31,13 @@ bool Present(const std::string& text) {
     return !Trim(text).empty();
 }
 
-long long UserOf(const std::map<std::string, std::string>& f, const char* name, TDatabase& db) {
+long long UserOf(const std::map<std::string, std::string>& f, const char* name, TDatabase& db,
+                 const TServiceRequest& request) {
     const long long uid = NumberField(f, name);
-    if (!TAccounts(db).user(uid)) throw TRequestError(404, "unknown-user", "没有此用户");
+    TAccounts accounts(db);
+    if (!accounts.user(uid)) throw TRequestError(404, "unknown-user", "没有此用户");
+    if (!accounts.signedInFrom(uid, request.remoteAddr))
+        throw TRequestError(403, "not-signed-in", "此用户未从本地址登录");
     return uid;
 }
 
@@ -56,9 +60,12 @@ bool TFollows::add(long long uid, int type, const std::string& caption, const st
 }
 
 bool TFollows::remove(long long uid, int type, const std::string& caption) {
+    TTransaction tx(m_db);
     auto st = m_db.prepare("DELETE FROM follow WHERE uid=?1 AND atype=?2 AND caption=?3");
     st.bind(1, uid).bind(2, type).bind(3, caption).run();
-    return m_db.changes() > 0;
+    const bool removed = m_db.changes() > 0;
+    tx.commit();
+    return removed;
 }
 
 std::vector<TFollow> TFollows::list(long long uid) {
@@ -109,17 +116,19 @@ std::string SubjectExpression(const TSubjectFields& s,
     return AndOfParts(parts);
 }
 
-TServiceAnswer TService::attentionFactory(const TFields& f) const {
+TServiceAnswer TService::attentionFactory(const TFields& f, const TServiceRequest& request) const {
     const std::string type = Trim(RequiredField(f, "type"));
     TDatabase& db = m_index->connection();
     TFollows follows(db);
     const std::string label = "type=" + type;
     if (type == "attkbi") {
-        // An unknown user simply follows nothing: the client keeps its list on an empty answer.
+        // An unknown user, or one not signed in here, simply follows nothing: the client keeps
+        // its list on an empty answer.
         long long uid = 0;
         ParseInt(RequiredField(f, "uid"), uid);
         std::string out = std::string(kXmlHead) + "<Attentions>";
-        for (const TFollow& follow : follows.list(uid))
+        const std::vector<TFollow> list = signedIn(uid, request) ? follows.list(uid) : std::vector<TFollow>();
+        for (const TFollow& follow : list)
             out += "<Attention>" + XmlElement("关键词", std::to_string(follow.type) + "_" + follow.caption) +
                    XmlElement("检索式", follow.expression) + "</Attention>";
         TServiceAnswer answer = XmlAnswer(out + "</Attentions>");
@@ -128,7 +137,7 @@ TServiceAnswer TService::attentionFactory(const TFields& f) const {
     }
     if (type != "isatt" && type != "attdel")
         throw TRequestError(400, "unknown-type", "未知的请求类型 " + type);
-    const long long uid = UserOf(f, "uid", db);
+    const long long uid = UserOf(f, "uid", db, request);
     const long long atype = NumberField(f, "AType");
     if (atype < 1 || atype > 6) return TextAnswer("0", label);
     std::string caption = Trim(RequiredField(f, "AKeywords"));
@@ -179,12 +188,14 @@ TServiceAnswer TService::followCatalogue(const TFields& f) const {
     return XmlAnswer(out + "</Catalogue>");
 }
 
-TServiceAnswer TService::followCounts(const TFields& f) const {
+TServiceAnswer TService::followCounts(const TFields& f, const TServiceRequest& request) const {
     long long uid = 0;
     if (!ParseInt(RequiredField(f, "userId"), uid))
         throw TRequestError(400, "bad-number", "字段 userId 应为整数");
     std::string out = std::string(kXmlHead) + "<AttentionData>";
-    for (const TFollow& follow : TFollows(m_index->connection()).list(uid)) {
+    const std::vector<TFollow> list =
+        signedIn(uid, request) ? TFollows(m_index->connection()).list(uid) : std::vector<TFollow>();
+    for (const TFollow& follow : list) {
         // A follow whose expression no longer parses has nothing new to tell.
         uint32_t count = 0;
         try {

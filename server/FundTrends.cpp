@@ -95,9 +95,12 @@ TServiceAnswer TService::fundSearchLog(const TFields& f) const {
     if (!IsTimeText(start) || !IsTimeText(end))
         throw TRequestError(400, "bad-time", "时间应写作 yyyy-MM-dd hh:mm:ss");
     if (query.size() > kMaxExpressionBytes) throw TRequestError(400, "too-long", "检索式过长");
-    auto st = m_index->connection().prepare(
-        "INSERT INTO fundlog(uid,regid,query,started,ended,logged) VALUES(?1,?2,?3,?4,?5,?6)");
+    TDatabase& db = m_index->connection();
+    TTransaction tx(db);
+    auto st =
+        db.prepare("INSERT INTO fundlog(uid,regid,query,started,ended,logged) VALUES(?1,?2,?3,?4,?5,?6)");
     st.bind(1, uid).bind(2, regid).bind(3, query).bind(4, start).bind(5, end).bind(6, NowText()).run();
+    tx.commit();
     TServiceAnswer answer;
     answer.contentType = "text/plain; charset=utf-8";
     answer.body = "true";

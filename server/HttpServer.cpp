@@ -3,123 +3,314 @@
 #include "Accounts.h"
 #include "TextUtil.h"
 
-#include <httplib.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <map>
-#include <mutex>
+#include <cstring>
+#include <regex>
 
 namespace norix::server {
 
+/// What the server keeps of one request while its body arrives.
+struct TExchange {
+    std::string uri; ///< as the client sent it, query included
+    std::string body;
+    size_t limit = kMaxBodyBytes;
+    size_t received = 0;
+    bool started = false;
+    std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+};
+
 namespace {
+
+constexpr unsigned kWorkerThreads = 8;
+constexpr unsigned kMaxConnections = 900; // below the usual limit of 1024 open files
+// Room per connection for its request line and headers: a follows page address carries the
+// follow's expression (up to 64 KiB, percent-encoded).
+constexpr size_t kConnectionMemoryBytes = 256 << 10;
+// A body over its limit is read to its end (so that the client reads the 413) up to this much.
+constexpr size_t kMaxDiscardBytes = 64 << 20;
+
 std::mutex g_logMutex;
 
-void Send(httplib::Response& res, const TServiceAnswer& answer) {
-    res.status = answer.status;
-    res.set_content(answer.body, answer.contentType.c_str());
-    res.set_header("X-Norix-Label", answer.label);
+struct TAddressList {
+    addrinfo* head = nullptr;
+    int error = 0;
+    TAddressList(const std::string& host, int port) {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+        error = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &head);
+    }
+    ~TAddressList() {
+        if (head) freeaddrinfo(head);
+    }
+};
+
+bool IsLoopback(const sockaddr* addr) {
+    if (addr->sa_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in*>(addr)->sin_addr.s_addr) >> 24) == 127;
+    if (addr->sa_family == AF_INET6)
+        return IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr);
+    return false;
 }
+
+std::string NumericAddress(const sockaddr* addr) {
+    char text[NI_MAXHOST] = "";
+    const socklen_t size = addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (getnameinfo(addr, size, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0) return {};
+    return text;
+}
+
+int BoundPort(int socket) {
+    sockaddr_storage addr{};
+    socklen_t size = sizeof addr;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&addr), &size) != 0) return -1;
+    return ntohs(addr.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
+                                            : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+}
+
+/// A listening socket on `addr`, or -1 with errno set. SO_REUSEADDR only lets a restart reuse
+/// a port that closed connections still name; without SO_REUSEPORT a port that another socket
+/// listens on stays taken.
+int ListenOn(const addrinfo& addr) {
+    const int fd = socket(addr.ai_family, addr.ai_socktype | SOCK_CLOEXEC, addr.ai_protocol);
+    if (fd < 0) return -1;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (addr.ai_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    if (::bind(fd, addr.ai_addr, addr.ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+std::string Header(MHD_Connection* connection, const char* name) {
+    const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    return value ? value : "";
+}
+
+std::string RemoteAddress(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    return info && info->client_addr ? NumericAddress(info->client_addr) : std::string();
+}
+
+std::string QueryOf(const std::string& uri) {
+    const size_t mark = uri.find('?');
+    return mark == std::string::npos ? std::string() : uri.substr(mark + 1);
+}
+
+TServiceAnswer ErrorAnswer(int status, const std::string& code, const std::string& message) {
+    TServiceAnswer answer;
+    answer.status = status;
+    answer.body = ErrorDocument(code, message);
+    return answer;
+}
+
+TServiceAnswer NotFound() {
+    return ErrorAnswer(404, "not-found", "请求无法处理（HTTP 404）");
+}
+
+bool Send(MHD_Connection* connection, const TServiceAnswer& answer) {
+    MHD_Response* response = MHD_create_response_from_buffer(
+        answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!response) return false;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
+    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+    MHD_destroy_response(response);
+    return queued == MHD_YES;
+}
+
 } // namespace
 
-THttpServer::THttpServer(const TService& service, std::ostream* log)
-    : m_service(service), m_log(log), m_server(std::make_unique<httplib::Server>()) {
-    auto& s = *m_server;
-    s.set_payload_max_length(kMaxSoapBodyBytes);
-    s.set_read_timeout(30, 0);
-    s.set_write_timeout(30, 0);
-    s.set_keep_alive_max_count(100);
-    s.new_task_queue = [] { return new httplib::ThreadPool(8); };
+/// The library's C callbacks, forwarding to the server.
+struct TMhdCallbacks {
+    static void* begin(void*, const char* uri, MHD_Connection*) {
+        auto* exchange = new TExchange;
+        exchange->uri = uri;
+        return exchange;
+    }
+    static MHD_Result request(void* self, MHD_Connection* connection, const char* url, const char* method,
+                              const char*, const char* upload, size_t* uploadSize, void** state) {
+        auto* exchange = static_cast<TExchange*>(*state);
+        if (!exchange) return MHD_NO;
+        return static_cast<const THttpServer*>(self)->exchange(connection, url, method, upload, uploadSize,
+                                                               *exchange)
+                   ? MHD_YES
+                   : MHD_NO;
+    }
+    static void end(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+        delete static_cast<TExchange*>(*state);
+        *state = nullptr;
+    }
+};
 
-    s.Post(R"(/mds/([A-Za-z]+\.ashx))", [this](const httplib::Request& req, httplib::Response& res) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (req.body.size() > kMaxBodyBytes) { // only SOAP calls may be larger
-            res.status = 413;
-            res.set_content(ErrorDocument("too-large", "请求过大"), "text/xml; charset=utf-8");
-            return;
-        }
-        TServiceRequest request;
-        request.endpoint = req.matches[1];
-        request.command = req.has_param("cmd") ? req.get_param_value("cmd") : std::string();
-        request.body = req.body;
-        request.remoteAddr = req.remote_addr;
-        request.host = req.get_header_value("Host");
-        const TServiceAnswer answer = m_service.handle(request);
-        res.status = answer.status;
-        res.set_content(answer.body, answer.contentType.c_str());
-        res.set_header("X-Norix-Label", answer.label);
-        res.set_header("X-Norix-Ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                        std::chrono::steady_clock::now() - t0)
-                                                        .count()));
-    });
-    s.Get(R"(/mds/pages/([a-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
-        // Decoded as a form ("+" is a blank), as the client encodes the follows page address.
-        const size_t query = req.target.find('?');
-        const auto params = query == std::string::npos ? std::map<std::string, std::string>()
-                                                       : ParseFormBody(req.target.substr(query + 1));
-        Send(res, m_service.webPage(req.matches[1], params));
-    });
-    s.Get(R"(/mds/+((?:help|ad)/[a-z.]*))", // "/+": the menu appends "/help/help.doc" to the base address
-          [this](const httplib::Request& req, httplib::Response& res) {
-              Send(res, m_service.sitePage(req.matches[1]));
-          });
-    s.Get("/mds/NorixWechartInterface.asmx", [this](const httplib::Request& req, httplib::Response& res) {
-        TServiceRequest request;
-        request.host = req.get_header_value("Host");
-        Send(res, m_service.messagingDescription(request));
-    });
-    s.Post("/mds/NorixWechartInterface.asmx", [this](const httplib::Request& req, httplib::Response& res) {
-        TServiceRequest request;
-        request.endpoint = "NorixWechartInterface.asmx";
-        request.body = req.body;
-        request.remoteAddr = req.remote_addr;
-        request.host = req.get_header_value("Host");
-        Send(res, m_service.messagingCall(request, req.get_header_value("SOAPAction")));
-    });
-    s.Get(R"(/mds/docs/([A-Za-z0-9_.]+))", [this](const httplib::Request& req, httplib::Response& res) {
-        const TServiceAnswer answer = m_service.templateFile(req.matches[1]);
-        res.status = answer.status;
-        res.set_content(answer.body, answer.contentType.c_str());
-    });
-    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) {
-            const std::string code = res.status == 413   ? "too-large"
-                                     : res.status == 404 ? "not-found"
-                                                         : "bad-request";
-            res.set_content(ErrorDocument(code, "请求无法处理（HTTP " + std::to_string(res.status) + "）"),
-                            "text/xml; charset=utf-8");
-        }
-    });
-    s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        if (!m_log) return;
-        // Method, path, command, status and time only: bodies may carry passwords.
-        std::string label;
-        for (char c : res.get_header_value("X-Norix-Label").substr(0, 48))
-            label += (c > ' ' && c < 127) ? c : '_'; // no line breaks from a command name into the log
-        const std::string ms = res.get_header_value("X-Norix-Ms");
-        std::lock_guard lock(g_logMutex);
-        *m_log << NowText() << ' ' << req.method << ' ' << req.path << ' ' << (label.empty() ? "-" : label)
-               << ' ' << res.status << ' ' << (ms.empty() ? "0" : ms) << "ms\n";
-        m_log->flush();
-    });
+THttpServer::THttpServer(const TService& service, std::ostream* log) : m_service(service), m_log(log) {}
+
+THttpServer::~THttpServer() {
+    shutDown();
+    if (m_socket >= 0) close(m_socket);
 }
 
-THttpServer::~THttpServer() = default;
-
 int THttpServer::bind(const std::string& host, int port) {
-    if (port == 0) return m_server->bind_to_any_port(host);
-    return m_server->bind_to_port(host, port) ? port : -1;
+    const TAddressList addresses(host, port);
+    if (addresses.error != 0) {
+        m_bindError = "cannot resolve " + host + ": " + gai_strerror(addresses.error);
+        return -1;
+    }
+    if (!m_allowRemote && !IsLoopbackHost(host)) {
+        m_bindError = host + " is reachable from other machines; serving there needs --allow-remote";
+        return -1;
+    }
+    for (const addrinfo* a = addresses.head; a; a = a->ai_next) {
+        const int fd = ListenOn(*a);
+        if (fd >= 0) {
+            m_socket = fd;
+            return BoundPort(fd);
+        }
+        m_bindError = "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+        if (errno == EADDRINUSE) m_bindError += " (is another server running on this port?)";
+    }
+    return -1;
+}
+
+bool THttpServer::start() {
+    if (m_socket < 0) return false;
+    // clang-format off
+    MHD_Daemon* daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &TMhdCallbacks::request, this,
+        MHD_OPTION_LISTEN_SOCKET, m_socket,
+        MHD_OPTION_THREAD_POOL_SIZE, kWorkerThreads,
+        MHD_OPTION_CONNECTION_TIMEOUT, kConnectionTimeoutSeconds,
+        MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, kMaxConnectionsPerAddress,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemoryBytes,
+        MHD_OPTION_URI_LOG_CALLBACK, &TMhdCallbacks::begin, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &TMhdCallbacks::end, nullptr,
+        MHD_OPTION_END);
+    // clang-format on
+    if (!daemon) return false;
+    m_socket = -1; // the daemon closes it
+    std::lock_guard lock(m_mutex);
+    m_daemon = daemon;
+    return true;
 }
 
 void THttpServer::listen() {
-    m_server->listen_after_bind();
+    if (!start()) return;
+    std::unique_lock lock(m_mutex);
+    m_stopped.wait(lock, [this] { return m_stopRequested; });
+    lock.unlock();
+    shutDown();
 }
 
 void THttpServer::stop() {
-    m_server->stop();
+    std::lock_guard lock(m_mutex);
+    m_stopRequested = true;
+    m_stopped.notify_all();
 }
 
 bool THttpServer::running() const {
-    return m_server->is_running();
+    std::lock_guard lock(m_mutex);
+    return m_daemon && !m_stopRequested;
+}
+
+void THttpServer::shutDown() {
+    MHD_Daemon* daemon = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        std::swap(daemon, m_daemon);
+    }
+    if (daemon) MHD_stop_daemon(daemon);
+}
+
+bool THttpServer::exchange(MHD_Connection* connection, const char* url, const char* method,
+                           const char* upload, size_t* uploadSize, TExchange& state) const {
+    const std::string path = url;
+    if (!state.started) {
+        state.started = true;
+        if (path == "/mds/NorixWechartInterface.asmx") state.limit = kMaxSoapBodyBytes;
+        return true;
+    }
+    if (*uploadSize != 0) {
+        state.received += *uploadSize;
+        if (state.received <= state.limit) state.body.append(upload, *uploadSize);
+        *uploadSize = 0;
+        return state.received <= std::max(state.limit, kMaxDiscardBytes);
+    }
+    const TServiceAnswer answer = state.received > state.limit ? ErrorAnswer(413, "too-large", "请求过大")
+                                                               : route(connection, method, path, state);
+    logLine(method, path, answer,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.t0)
+                .count());
+    return Send(connection, answer);
+}
+
+TServiceAnswer THttpServer::route(MHD_Connection* connection, const std::string& method,
+                                  const std::string& path, const TExchange& exchange) const {
+    static const std::regex factory(R"(/mds/([A-Za-z]+\.ashx))");
+    static const std::regex page(R"(/mds/pages/([a-z]+))");
+    static const std::regex doc(R"(/mds/docs/([A-Za-z0-9_.]+))");
+    // "/+": the menu appends "/help/help.doc" to a base address that ends in "/".
+    static const std::regex site(R"(/mds/+((?:help|ad)/[a-z.]*))");
+    std::smatch match;
+    TServiceRequest request;
+    request.host = Header(connection, "Host");
+    request.remoteAddr = RemoteAddress(connection);
+    if (method == "POST" && std::regex_match(path, match, factory)) {
+        request.endpoint = match[1];
+        request.command = OptionalField(ParseFormBody(QueryOf(exchange.uri)), "cmd");
+        request.body = exchange.body;
+        return m_service.handle(request);
+    }
+    if (path == "/mds/NorixWechartInterface.asmx") {
+        if (method == "GET") return m_service.messagingDescription(request);
+        if (method != "POST") return NotFound();
+        request.endpoint = "NorixWechartInterface.asmx";
+        request.body = exchange.body;
+        return m_service.messagingCall(request, Header(connection, "SOAPAction"));
+    }
+    if (method != "GET") return NotFound();
+    // Page addresses are decoded as a form ("+" is a blank), as the client encodes them.
+    if (std::regex_match(path, match, page))
+        return m_service.webPage(match[1], ParseFormBody(QueryOf(exchange.uri)), request.remoteAddr);
+    if (std::regex_match(path, match, doc)) return m_service.templateFile(match[1]);
+    if (std::regex_match(path, match, site)) return m_service.sitePage(match[1]);
+    return NotFound();
+}
+
+void THttpServer::logLine(const std::string& method, const std::string& path, const TServiceAnswer& answer,
+                          long long ms) const {
+    if (!m_log) return;
+    // Method, path, command, status and time only: bodies may carry passwords.
+    std::string label;
+    for (char c : answer.label.substr(0, 48))
+        label += (c > ' ' && c < 127) ? c : '_'; // no line breaks from a command name into the log
+    std::string safePath;
+    for (char c : path.substr(0, 200))
+        safePath += (c > ' ' && c < 127) ? c : '_';
+    std::lock_guard lock(g_logMutex);
+    *m_log << NowText() << ' ' << method << ' ' << safePath << ' ' << (label.empty() ? "-" : label) << ' '
+           << answer.status << ' ' << ms << "ms\n";
+    m_log->flush();
+}
+
+bool IsLoopbackHost(const std::string& host) {
+    const TAddressList addresses(host, 0);
+    if (addresses.error != 0 || !addresses.head) return false;
+    for (const addrinfo* a = addresses.head; a; a = a->ai_next)
+        if (!IsLoopback(a->ai_addr)) return false;
+    return true;
 }
 
 } // namespace norix::server

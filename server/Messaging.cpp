@@ -188,9 +188,12 @@ bool TWechatQueue::contains(long long id) {
 }
 
 bool TWechatQueue::deliver(long long id, const std::string& fileName) {
+    TTransaction tx(m_db);
     auto st = m_db.prepare("UPDATE wechat SET delivered=?1, report=?2 WHERE id=?3");
     st.bind(1, NowText()).bind(2, fileName).bind(3, id).run();
-    return m_db.changes() > 0;
+    const bool delivered = m_db.changes() > 0;
+    tx.commit();
+    return delivered;
 }
 
 std::vector<TWechatRequest> TWechatQueue::all() {

@@ -4,6 +4,7 @@
 #include "StoreWriter.h"
 #include "TextUtil.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace norix::server {
@@ -31,6 +32,12 @@ std::string OptionalField(const std::map<std::string, std::string>& f, const std
     return it == f.end() ? std::string() : it->second;
 }
 
+bool HasNulByte(const std::map<std::string, std::string>& f) {
+    return std::any_of(f.begin(), f.end(), [](const auto& field) {
+        return field.first.find('\0') != std::string::npos || field.second.find('\0') != std::string::npos;
+    });
+}
+
 TService::TService(const std::string& dataDir)
     : m_dataDir(dataDir), m_outbox((std::filesystem::path(dataDir) / "outbox").string()) {
     const auto store = std::filesystem::path(dataDir) / "store.db";
@@ -44,6 +51,8 @@ TServiceAnswer TService::handle(const TServiceRequest& request) const {
     TServiceAnswer answer;
     try {
         TFields fields = ParseFormBody(request.body);
+        if (HasNulByte(fields) || request.command.find('\0') != std::string::npos)
+            throw TRequestError(400, "bad-character", "请求含有 NUL 字符");
         // Text values arrive as UTF-8; only the verification-code requests may carry the
         // address in the client's code page.
         const std::string type = Trim(OptionalField(fields, "type"));
@@ -62,7 +71,7 @@ TServiceAnswer TService::handle(const TServiceRequest& request) const {
         else if (request.endpoint == "GuidanceFactory.ashx")
             answer = guidanceFactory(fields);
         else if (request.endpoint == "AttentionFactory.ashx")
-            answer = attentionFactory(fields);
+            answer = attentionFactory(fields, request);
         else
             throw TRequestError(404, "unknown-endpoint", "没有此服务 " + request.endpoint);
     } catch (const TRequestError& e) {

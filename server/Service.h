@@ -52,8 +52,10 @@ public:
     /// Never throws: every failure becomes an error answer.
     TServiceAnswer handle(const TServiceRequest& request) const;
     const TSearchIndex& index() const { return *m_index; }
-    /// GET pages/NAME: a web page of the module address list; never throws.
-    TServiceAnswer webPage(const std::string& name, const std::map<std::string, std::string>& params) const;
+    /// GET pages/NAME: a web page of the module address list, asked for from `remoteAddr`;
+    /// never throws.
+    TServiceAnswer webPage(const std::string& name, const std::map<std::string, std::string>& params,
+                           const std::string& remoteAddr) const;
     /// GET help/help.doc (the user guide, Word 2003 XML), help/ and help/index.html (the same
     /// guide as a web page), ad/index.html (the notice page); never throws.
     TServiceAnswer sitePage(const std::string& path) const;
@@ -86,22 +88,25 @@ private:
     TServiceAnswer moduleUrls(const TServiceRequest& request) const;
     TServiceAnswer dataSources() const;
     // Follows, fund trends and the web pages (Follows.cpp, FundTrends.cpp, WebPages.cpp).
-    TServiceAnswer attentionFactory(const TFields& f) const;
+    TServiceAnswer attentionFactory(const TFields& f, const TServiceRequest& request) const;
     TServiceAnswer followCatalogue(const TFields& f) const;
-    TServiceAnswer followCounts(const TFields& f) const;
+    TServiceAnswer followCounts(const TFields& f, const TServiceRequest& request) const;
     TServiceAnswer fundTrends(const TFields& f) const;
     TServiceAnswer fundSearchLog(const TFields& f) const;
     TServiceAnswer newsPage() const;
     TServiceAnswer searchPage(const TFields& params) const;
     TServiceAnswer noveltyPage(const TFields& params) const;
     TServiceAnswer introPage() const;
-    TServiceAnswer followPage(const TFields& params) const;
+    TServiceAnswer followPage(const TFields& params, const std::string& remoteAddr) const;
     TServiceAnswer recordPage(const TFields& params) const;
     TServiceAnswer reportCatalogue(const TFields& f) const;
     TServiceAnswer templateVersion(const TFields& f) const;
     TServiceAnswer chapterData(const TFields& f) const;
     TServiceAnswer chapterWord(const TFields& f) const;
     std::filesystem::path publishedTemplates() const;
+    /// Whether the user signed in from the request's address lately: requests that name a uid
+    /// are served only there.
+    bool signedIn(long long uid, const TServiceRequest& request) const;
 
     std::string m_dataDir;
     std::unique_ptr<TSearchIndex> m_index;
@@ -121,6 +126,8 @@ const std::string& RequiredField(const std::map<std::string, std::string>& f, co
 long long NumberField(const std::map<std::string, std::string>& f, const std::string& name);
 /// Reads an optional field (empty when missing).
 std::string OptionalField(const std::map<std::string, std::string>& f, const std::string& name);
+/// Whether a name or value holds a NUL byte (such requests are refused).
+bool HasNulByte(const std::map<std::string, std::string>& f);
 /// Whether a DataFactory command asks for report chapter data (DataType names a chapter kind).
 bool IsChapterRequest(const std::map<std::string, std::string>& f);
 

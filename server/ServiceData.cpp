@@ -116,7 +116,7 @@ TServiceAnswer TService::dataInterface(const std::string& command, const TFields
     if (command == "GetEsSearch") return records(f);
     if (command == "GetEsFacets") return facets(f);
     if (command == "Get_NorixGuanZPings") return followCatalogue(f);
-    if (command == "AttentionDataUpdate") return followCounts(f);
+    if (command == "AttentionDataUpdate") return followCounts(f, request);
     if (command == "NewFundReportFactory") return fundTrends(f);
     if (command == "FundSearchLog") return fundSearchLog(f);
     if (command == "DataFactory") return IsChapterRequest(f) ? chapterData(f) : countOrSegment(f);
@@ -135,13 +135,15 @@ TServiceAnswer TService::dataInterface(const std::string& command, const TFields
     if (command == "SendMail") return sendMail(f);
     if (command == "GetUserCheckNewSetUp") {
         TAccounts accounts(m_index->connection());
-        return TextAnswer(accounts.checkNewSetting(NumberField(f, "UserID")));
+        const long long uid = NumberField(f, "UserID");
+        return TextAnswer(signedIn(uid, request) ? accounts.checkNewSetting(uid) : "NO");
     }
     if (command == "SetUserCheckNewSetUp") {
         TAccounts accounts(m_index->connection());
-        return TextAnswer(
-            accounts.setCheckNewSetting(NumberField(f, "UserID"), Trim(RequiredField(f, "Check"))) ? "true"
-                                                                                                   : "false");
+        const long long uid = NumberField(f, "UserID");
+        const std::string check = Trim(RequiredField(f, "Check"));
+        return TextAnswer(signedIn(uid, request) && accounts.setCheckNewSetting(uid, check) ? "true"
+                                                                                            : "false");
     }
     throw TRequestError(404, "unknown-command", "未知的命令 " + command);
 }

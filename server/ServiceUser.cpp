@@ -46,10 +46,12 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
     TServiceAnswer answer;
     if (type == "snew") {
         const auto user = accounts.signIn(RequiredField(f, "username"), RequiredField(f, "userpass"));
+        if (user) accounts.noteSignIn(std::stoll(user->at("uid")), request.remoteAddr);
         answer = XmlAnswer(user ? RecordDocument("User", 1, &*user, kUserOrder)
                                 : RecordDocument("User", -6, nullptr, kUserOrder));
     } else if (type == "sg") {
-        const auto user = accounts.user(NumberField(f, "uid"));
+        const long long uid = NumberField(f, "uid");
+        const auto user = signedIn(uid, request) ? accounts.user(uid) : std::nullopt;
         answer = XmlAnswer(user ? RecordDocument("User", 1, &*user, kUserOrder)
                                 : RecordDocument("User", -6, nullptr, kUserOrder));
     } else if (type == "rg") {
@@ -58,7 +60,7 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
                                  : RecordDocument("Group", -6, nullptr, kGroupOrder));
     } else if (type == "su") {
         const long long uid = NumberField(f, "uid");
-        answer = TextAnswer(std::to_string(accounts.saveUser(uid, f)));
+        answer = TextAnswer(signedIn(uid, request) ? std::to_string(accounts.saveUser(uid, f)) : "0");
     } else if (type == "src") {
         TRecordFields group{
             {"unitname", OptionalField(f, "unitname")}, {"unitadd", OptionalField(f, "unitadd")},
@@ -90,10 +92,15 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
             answer = TextAnswer(path.empty() ? "0" : "1");
         }
     } else if (type == "slc") {
-        answer = TextAnswer(std::to_string(
-            accounts.openReportLog(NumberField(f, "rid"), NumberField(f, "uid"), OptionalField(f, "sconf"))));
+        const long long rid = NumberField(f, "rid"), uid = NumberField(f, "uid");
+        answer = TextAnswer(signedIn(uid, request)
+                                ? std::to_string(accounts.openReportLog(rid, uid, OptionalField(f, "sconf")))
+                                : "0");
     } else if (type == "slu") {
-        answer = TextAnswer(std::to_string(accounts.closeReportLog(NumberField(f, "sid"))));
+        const long long sid = NumberField(f, "sid");
+        const auto owner = accounts.reportLogUser(sid);
+        answer = TextAnswer(owner && signedIn(*owner, request) ? std::to_string(accounts.closeReportLog(sid))
+                                                               : "0");
     } else if (type == "iplogin") {
         // The protocol carries a password here; a one-time token stands in for it.
         const auto token = accounts.issueIpToken(request.remoteAddr);
@@ -107,6 +114,10 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
     }
     answer.label = "type=" + type;
     return answer;
+}
+
+bool TService::signedIn(long long uid, const TServiceRequest& request) const {
+    return TAccounts(m_index->connection()).signedInFrom(uid, request.remoteAddr);
 }
 
 TServiceAnswer TService::dataSources() const {

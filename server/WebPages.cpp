@@ -3,6 +3,7 @@
 // from the store; every text taken from the store or the request is escaped.
 // Also the pages the desktop program's menu and notice window open (GET /mds/help/…, /mds/ad/…).
 
+#include "Accounts.h"
 #include "Follows.h"
 #include "FundTrends.h"
 #include "PingBuilder.h"
@@ -155,14 +156,15 @@ TServiceAnswer TService::sitePage(const std::string& path) const {
     }
 }
 
-TServiceAnswer TService::webPage(const std::string& name,
-                                 const std::map<std::string, std::string>& params) const {
+TServiceAnswer TService::webPage(const std::string& name, const std::map<std::string, std::string>& params,
+                                 const std::string& remoteAddr) const {
     try {
+        if (HasNulByte(params)) return Html(400, "请求有误", "<p>地址含有 NUL 字符。</p>");
         if (name == "news") return newsPage();
         if (name == "search") return searchPage(params);
         if (name == "checknew") return noveltyPage(params);
         if (name == "video") return introPage();
-        if (name == "attention") return followPage(params);
+        if (name == "attention") return followPage(params, remoteAddr);
         if (name == "record") return recordPage(params);
         return Html(404, "未找到", "<p>没有此页面。</p>");
     } catch (const TExprError& e) {
@@ -273,13 +275,16 @@ TServiceAnswer TService::introPage() const {
                     "<a href=\"../help/help.doc\">帮助文件</a>。</p>");
 }
 
-TServiceAnswer TService::followPage(const std::map<std::string, std::string>& params) const {
+TServiceAnswer TService::followPage(const std::map<std::string, std::string>& params,
+                                    const std::string& remoteAddr) const {
     // keyword = type "_" caption, as the follows list shows a follow.
     const std::string keyword = Param(params, "keyword");
     long long uid = 0, type = 0;
     if (!ParseInt(Param(params, "uid"), uid) || keyword.size() < 3 || keyword[1] != '_' ||
         !ParseInt(keyword.substr(0, 1), type))
         return Html(400, "我的关注", "<p>地址不完整：缺少用户或关注。</p>");
+    if (!TAccounts(m_index->connection()).signedInFrom(uid, remoteAddr))
+        return Html(403, "我的关注", "<p>请先在本机登录此用户。</p>");
     const std::string caption = keyword.substr(2);
     const auto follow = TFollows(m_index->connection()).find(uid, static_cast<int>(type), caption);
     if (!follow) return Html(404, "我的关注", "<p>没有此关注：" + E(caption) + "</p>");

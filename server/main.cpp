@@ -10,6 +10,7 @@
 #include "TextUtil.h"
 #include "Vocabulary.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,13 +28,14 @@ namespace {
 constexpr const char* kUsage =
     "usage:\n"
     "  norix-server init --data DIR [--demo [--records N] [--seed S]] [--vocab DIR]\n"
-    "  norix-server serve --data DIR [--listen 127.0.0.1:PORT]\n"
+    "  norix-server serve --data DIR [--listen 127.0.0.1:PORT] [--allow-remote]\n"
     "  norix-server user add NAME --data DIR          (password on standard input)\n"
     "  norix-server user bind-ip ADDRESS NAME --data DIR\n"
     "  norix-server wechat add --type N --search TEXT [--org TEXT] --data DIR\n"
     "  norix-server wechat list --data DIR\n"
     "  norix-server categories [--vocab DIR] [--out FILE]\n"
-    "  norix-server templates --out DIR               (the client's report templates)\n";
+    "  norix-server templates --out DIR               (the client's report templates)\n"
+    "  norix-server --version\n";
 
 struct TArgs {
     std::vector<std::string> words;
@@ -49,7 +51,7 @@ TArgs ParseArgs(int argc, char** argv) {
     TArgs a;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--demo") {
+        if (arg == "--demo" || arg == "--allow-remote" || arg == "--version") {
             a.options[arg] = "1";
         } else if (arg.rfind("--", 0) == 0) {
             if (i + 1 >= argc) throw std::runtime_error("option " + arg + " needs a value");
@@ -109,9 +111,14 @@ int Init(const TArgs& a) {
     return 0;
 }
 
-THttpServer* g_server = nullptr;
-void OnSignal(int) {
-    if (g_server) g_server->stop();
+/// Blocks the stop signals in every thread, so that the main thread can wait for them.
+sigset_t BlockStopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
 }
 
 int Serve(const TArgs& a) {
@@ -120,18 +127,21 @@ int Serve(const TArgs& a) {
     long long port = 0;
     if (colon == std::string::npos || !ParseInt(listen.substr(colon + 1), port) || port < 0 || port > 65535)
         throw std::runtime_error("--listen needs HOST:PORT");
-    const std::string host = listen.substr(0, colon);
-    if (host != "127.0.0.1" && host != "localhost" && host != "::1")
-        std::cerr << "warning: listening on " << host << ", not only on this machine\n";
+    std::string host = listen.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const sigset_t signals = BlockStopSignals();
     TService service(a.get("--data"));
     THttpServer server(service, &std::cerr);
+    server.setAllowRemote(a.has("--allow-remote"));
     const int bound = server.bind(host, static_cast<int>(port));
-    if (bound < 0) throw std::runtime_error("cannot listen on " + listen);
-    g_server = &server;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::cout << "norix-server listening on http://" << host << ":" << bound << "/mds/" << std::endl;
-    server.listen();
+    if (bound < 0) throw std::runtime_error(server.bindError());
+    if (!IsLoopbackHost(host))
+        std::cerr << "warning: listening on " << host << ", not only on this machine\n";
+    if (!server.start()) throw std::runtime_error("cannot start serving on " + listen);
+    std::cout << "norix-server listening on http://" << listen.substr(0, colon) << ":" << bound << "/mds/"
+              << std::endl;
+    int signal = 0;
+    sigwait(&signals, &signal);
     return 0;
 }
 
@@ -213,6 +223,10 @@ int Templates(const TArgs& a) {
 int main(int argc, char** argv) {
     try {
         const TArgs a = ParseArgs(argc, argv);
+        if (a.has("--version")) {
+            std::cout << "norix-server " << NORIX_VERSION << "\n";
+            return 0;
+        }
         if (a.words.empty()) {
             std::cerr << kUsage;
             return 2;

@@ -21,6 +21,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "report/ChapterCatalogue.h"
 #include "service/RequestLayer.h"
@@ -197,11 +198,12 @@ fs::path AppDir(const std::string& name, bool withTemplates) {
     return dir;
 }
 
-TRun Cli(const fs::path& app, const std::vector<std::string>& args) {
+/// Runs norix-cli; without `credentials` it signs in by this machine's address.
+TRun Cli(const fs::path& app, const std::vector<std::string>& args, bool credentials = true) {
     std::string cmd = std::string(NORIX_CLI_PATH) + " --app-dir " + Quote(app.string() + "/");
     for (const auto& a : args)
         cmd += " " + Quote(a);
-    return Shell(cmd + " --user demo --password geheim 2>&1");
+    return Shell(cmd + (credentials ? " --user demo --password geheim" : "") + " 2>&1");
 }
 
 std::set<std::string> TemplateKeys(const std::string& text) {
@@ -346,6 +348,31 @@ TEST(EndToEnd, ReportOfEveryTypeFetchesItsTemplate) {
         // The folder started empty: the template came from the server.
         EXPECT_EQ(ReadFile(app / "Template" / TemplateName(s.type, recommended)),
                   TemplateOf(s.type, recommended));
+    }
+}
+
+TEST(EndToEnd, ReportsStartedTogetherAreAllWritten) {
+    // Both sign in by address, so that their sign-ins write to the store at the same moment.
+    ASSERT_EQ(Shell(Quote(NORIX_SERVER_PATH) + " user bind-ip 127.0.0.1 demo --data " +
+                    Quote((Demo().root / "data").string()))
+                  .exit,
+              0);
+    const std::string topic = Demo().topValue("CKEY");
+    std::array<TRun, 2> runs;
+    std::array<fs::path, 2> outs;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const fs::path app = AppDir("together" + std::to_string(i), true);
+        outs[i] = app / "out" / "together.doc";
+        threads.emplace_back([&, app, i] {
+            runs[i] = Cli(app, {"report", "--type", "3", "--topic", topic, "--out", outs[i].string()}, false);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_EQ(runs[i].exit, 0) << runs[i].out;
+        CheckDocument(outs[i], 3, true);
     }
 }
 

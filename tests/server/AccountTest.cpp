@@ -89,7 +89,9 @@ TEST(ServerAccounts, SignUpSaveAndTheRefusalCodes) {
     EXPECT_EQ(SignUp("", "pw", "y@example.com"), 0);
 
     const std::string id = std::to_string(uid);
-    const auto save = [&](const std::string& pass, const std::string& display) {
+    ASSERT_EQ(SignIn(HandStore(), "bob", "pw-bob"), uid);
+    const auto save = [&](const std::string& pass, const std::string& display,
+                          const std::string& name = "bob") {
         return norix::server::Trim(User({{"type", "su"},
                                          {"uid", id},
                                          {"regid", "0"},
@@ -97,7 +99,7 @@ TEST(ServerAccounts, SignUpSaveAndTheRefusalCodes) {
                                          {"unitadd", ""},
                                          {"unitcode", ""},
                                          {"displayName", display},
-                                         {"userName", "bob"},
+                                         {"userName", name},
                                          {"userPass", pass},
                                          {"sex", ""},
                                          {"regip", ""},
@@ -108,9 +110,13 @@ TEST(ServerAccounts, SignUpSaveAndTheRefusalCodes) {
     EXPECT_EQ(Texts(User({{"type", "snew"}, {"username", "bob"}, {"userpass", "pw-bob"}}), "Result"), "1")
         << "an empty userPass keeps the password";
     EXPECT_EQ(Texts(User({{"type", "sg"}, {"uid", id}}), "displayName"), "鲍勃");
-    EXPECT_EQ(save("new-pw", "鲍勃"), "1");
-    EXPECT_EQ(Texts(User({{"type", "snew"}, {"username", "bob"}, {"userpass", "pw-bob"}}), "Result"), "-6");
-    EXPECT_EQ(Texts(User({{"type", "snew"}, {"username", "bob"}, {"userpass", "new-pw"}}), "Result"), "1");
+    // Saving the user's details never changes the password or the name, whatever the form says.
+    EXPECT_EQ(save("new-pw", "鲍勃", "mallory"), "1");
+    EXPECT_EQ(Texts(User({{"type", "snew"}, {"username", "bob"}, {"userpass", "pw-bob"}}), "Result"), "1");
+    EXPECT_EQ(Texts(User({{"type", "snew"}, {"username", "bob"}, {"userpass", "new-pw"}}), "Result"), "-6");
+    EXPECT_EQ(Texts(User({{"type", "snew"}, {"username", "mallory"}, {"userpass", "pw-bob"}}), "Result"),
+              "-6");
+    EXPECT_EQ(Texts(User({{"type", "sg"}, {"uid", id}}), "userName"), "bob");
 
     const std::string sid =
         norix::server::Trim(User({{"type", "slc"}, {"rid", "1"}, {"uid", id}, {"sconf", "TITLE:\"x\""}}));

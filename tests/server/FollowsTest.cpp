@@ -19,11 +19,11 @@ namespace {
 
 using norix::TFieldList;
 
+/// Signs alice in from this machine, as the client does before it names her uid.
 long long AliceUid() {
-    auto st =
-        HandStore().service->index().connection().prepare("SELECT uid FROM usr WHERE userName = 'alice'");
-    EXPECT_TRUE(st.step());
-    return st.intAt(0);
+    const long long uid = SignIn(HandStore(), "alice", "correct horse");
+    EXPECT_GT(uid, 0);
+    return uid;
 }
 
 TSimplePost AttentionPost(bool listRequest) {
@@ -276,9 +276,8 @@ TEST(ServerFollows, FollowsBelongToTheirUser) {
     const long long uid = AliceUid();
     TDatabase& db = HandStore().service->index().connection();
     TAccounts(db).addUser("follows-bob", "pw-of-bob");
-    auto st = db.prepare("SELECT uid FROM usr WHERE userName = 'follows-bob'");
-    ASSERT_TRUE(st.step());
-    const long long other = st.intAt(0);
+    const long long other = SignIn(HandStore(), "follows-bob", "pw-of-bob");
+    ASSERT_GT(other, 0);
     ASSERT_EQ(Add(other, 5, "数据挖掘", "\"数据挖掘\""), "1");
     EXPECT_TRUE(List(uid).empty());
     EXPECT_TRUE(Counts(uid).empty());

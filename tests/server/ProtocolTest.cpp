@@ -355,6 +355,7 @@ TEST(ServerProtocol, DataSourcesModuleAddressesAndTemplateChoice) {
                         .starts_with("http://"))
             << path;
 
+    ASSERT_EQ(SignIn(s, "alice", "correct horse"), 1);
     EXPECT_EQ(Call(s, "GetUserCheckNewSetUp", {{"UserID", "1"}}), "NO");
     EXPECT_EQ(Call(s, "SetUserCheckNewSetUp", {{"UserID", "1"}, {"Check", "K"}}), "true");
     EXPECT_EQ(Call(s, "GetUserCheckNewSetUp", {{"UserID", "1"}}), "K");

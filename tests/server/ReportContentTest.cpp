@@ -290,6 +290,24 @@ TEST(ReportChapters, StruckOutValuesAndRecordsAreMissing) {
               std::stoll(TableRows(AsDocument(Fetch(ChapterOf(plain, "k2.1.1")))).back()[1]));
 }
 
+TEST(ReportChapters, LongTopicAndManyStruckOutRecordsReachEveryChapter) {
+    std::string topic;
+    for (int i = 0; i < 170; ++i)
+        topic += (i ? " OR " : "") + std::string("数据挖掘") + std::to_string(i);
+    norix::TExclusions exclusions;
+    char id[32];
+    for (int i = 0; i < 700; ++i) {
+        std::snprintf(id, sizeof id, "CHNQK%08d", i + 1);
+        exclusions.ids += (i ? "," : "") + std::string(id);
+    }
+    const auto list = Catalogue(3, {{"ZtName", topic}}, exclusions);
+    ASSERT_FALSE(list.empty());
+    // Far beyond the 8 KiB that form bodies were once cut at, even before form encoding.
+    ASSERT_GT(list.front()->PingString.size(), 16u << 10);
+    for (const auto& chapter : list)
+        EXPECT_EQ(Fetch(*chapter).find("<Error"), std::string::npos) << chapter->KeyName;
+}
+
 TEST(ReportChapters, StruckOutValuesMayHoldBlanks) {
     // The client appends struck-out values unquoted; foreign journals and authors have blanks.
     const std::pair<const char*, const char*> cases[] = {

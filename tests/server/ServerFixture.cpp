@@ -3,11 +3,18 @@
 #include "Accounts.h"
 #include "DemoCorpus.h"
 #include "StoreWriter.h"
+#include "TextUtil.h"
 #include "Vocabulary.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 
 namespace norix::server::test {
@@ -148,6 +155,65 @@ std::pair<int, std::string> RawPost(const TRunningServer& server, const std::str
     auto res = client.Post(("/mds/" + path).c_str(), body, contentType.c_str());
     if (!res) return {0, {}};
     return {res->status, res->body};
+}
+
+int ConnectFrom(const TRunningServer& server, const std::string& source) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{}, remote{};
+    local.sin_family = remote.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    remote.sin_port = htons(static_cast<uint16_t>(server.port));
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    const timeval limit{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    return fd;
+}
+
+namespace {
+/// Sends one request on a connection of its own and reads the answer to its end.
+std::pair<int, std::string> Exchange(const TRunningServer& server, const std::string& source,
+                                     const std::string& request) {
+    const int fd = ConnectFrom(server, source);
+    if (fd < 0) return {0, {}};
+    std::string answer;
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    int status = 0;
+    if (std::sscanf(answer.c_str(), "HTTP/1.1 %d", &status) != 1) return {0, {}};
+    const size_t head = answer.find("\r\n\r\n");
+    return {status, head == std::string::npos ? std::string() : answer.substr(head + 4)};
+}
+} // namespace
+
+std::pair<int, std::string> PostFrom(const TRunningServer& server, const std::string& source,
+                                     const std::string& path, const std::string& body) {
+    return Exchange(server, source,
+                    "POST /mds/" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+std::pair<int, std::string> GetFrom(const TRunningServer& server, const std::string& source,
+                                    const std::string& path) {
+    return Exchange(server, source,
+                    "GET /mds/" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+}
+
+long long SignIn(const TRunningServer& server, const std::string& name, const std::string& password) {
+    const auto r = LayerFor(server).factoryRequest(
+        norix::TFactory::User, {{"type", "snew"}, {"username", name}, {"userpass", password}});
+    long long uid = 0;
+    ParseInt(norix::ElementTexts(r.answer, "uid"), uid);
+    return uid;
 }
 
 pugi::xml_document ParseXml(const std::string& text) {

@@ -41,6 +41,18 @@ std::pair<int, std::string> RawPost(const TRunningServer& server, const std::str
                                     const std::string& body,
                                     const std::string& contentType = "application/x-www-form-urlencoded");
 
+/// POSTs from a given loopback source address (127.0.0.2 and up stand for other machines);
+/// returns status and body (status 0: no answer).
+std::pair<int, std::string> PostFrom(const TRunningServer& server, const std::string& source,
+                                     const std::string& path, const std::string& body);
+/// GET base + path from a given loopback source address; as PostFrom.
+std::pair<int, std::string> GetFrom(const TRunningServer& server, const std::string& source,
+                                    const std::string& path);
+/// An open TCP connection to the server from `source` (-1 when refused); the caller closes it.
+int ConnectFrom(const TRunningServer& server, const std::string& source);
+/// Signs the user in through the client's request layer; returns the uid (0 when refused).
+long long SignIn(const TRunningServer& server, const std::string& name, const std::string& password);
+
 /// Parses an answer; fails the test when it is not XML.
 pugi::xml_document ParseXml(const std::string& text);
 

@@ -147,6 +147,8 @@ TEST(ServerWebPages, RequestTextNeverReachesAPageUnescaped) {
 }
 
 TEST(ServerWebPages, BadAddressesGetErrorPages) {
+    ASSERT_EQ(SignIn(HandStore(), "alice", "correct horse"),
+              1); // a follows page is shown where its user signed in
     const std::pair<std::string, int> cases[] = {
         {"nosuch", 404},
         {"attention?keyword=5_x&uid=abc&type=5&ExpandStr=", 400},

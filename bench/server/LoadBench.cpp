@@ -1,0 +1,320 @@
+// The server under load, over HTTP on loopback: CLIENTS clients (50) send a mix of sign-ins,
+// counts, record pages, facets and chapter data for SECONDS seconds (30); every 5xx answer and
+// every request without an answer is counted, and the median and 99th percentile reported per
+// kind. Then 200 idle connections are held open while normal requests are timed (goal: each
+// answered within 50 ms). Exit status 1 when a goal is missed.
+//
+// usage: bench_server_load [SECONDS [CLIENTS]]; the demo store is built once into
+// NORIX_LOAD_STORE (default /tmp/norix-load-store, 20000 records).
+
+#include "Accounts.h"
+#include "DemoCorpus.h"
+#include "HttpServer.h"
+#include "Service.h"
+#include "StoreWriter.h"
+#include "Vocabulary.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <pugixml.hpp>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace norix::server;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kUsers = 50;
+constexpr int kIdleConnections = 200;
+constexpr int kIdleProbes = 50;
+constexpr double kIdleGoalMs = 50;
+
+struct TRequest {
+    std::string kind;
+    std::string path; ///< below /mds/
+    std::string body;
+};
+
+struct TResult {
+    std::string kind;
+    long status = 0; ///< 0: no answer
+    double ms = 0;
+};
+
+std::string Encode(const std::string& text) {
+    char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+    std::string out = escaped;
+    curl_free(escaped);
+    return out;
+}
+
+std::string Form(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string body;
+    for (const auto& [name, value] : fields)
+        body += (body.empty() ? "" : "&") + name + "=" + Encode(value);
+    return body;
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+/// One POST on a kept-alive handle; the status (0 without an answer), the answer in `answer`.
+long Post(CURL* curl, const std::string& base, const TRequest& request, std::string& answer) {
+    answer.clear();
+    const std::string url = base + request.path;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    long status = 0;
+    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+std::string StorePath() {
+    const char* dir = std::getenv("NORIX_LOAD_STORE");
+    return (std::filesystem::path(dir ? dir : "/tmp/norix-load-store") / "store.db").string();
+}
+
+/// Builds the demo store and its users once; later runs reuse them.
+void PrepareStore(const std::string& store) {
+    if (std::filesystem::exists(store)) return;
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+    std::cerr << "building the demo store " << store << "\n";
+    TDemoOptions options;
+    options.records = 20000;
+    options.seed = 11;
+    BuildDemoStore(store, LoadVocabulary(NORIX_SERVER_VOCAB), options);
+    TDatabase db(store, false);
+    CreateSchema(db);
+    TAccounts accounts(db);
+    for (int i = 0; i < kUsers; ++i)
+        accounts.addUser("load-" + std::to_string(i), "password-" + std::to_string(i));
+}
+
+const char* kExpressions[] = {
+    R"("数据挖掘")",
+    R"(ORG_ANYNAME:"清华大学")",
+    R"(YEAR:[2015 TO 2017])",
+    R"(AU:张*)",
+    R"(TITLE:"研究" AND YEAR:[2018 TO 2024])",
+    R"(KEYWORD:"机器学习")",
+    R"(("风力发电" OR "光伏发电") AND ("储能"))",
+};
+
+std::vector<TRequest> ChapterRequests(const std::string& base) {
+    std::vector<std::pair<std::string, std::string>> fields{{"DirType", "3"}, {"ZtName", "数据挖掘"}};
+    for (const char* name : {"JgName", "XkName", "RwName", "JjName", "UserFixedField", "HxkField",
+                             "ToChinese", "ToEnglish", "JgName2", "QkField", "HyField"})
+        fields.emplace_back(name, "");
+    CURL* curl = curl_easy_init();
+    std::string answer;
+    Post(curl, base, {"", "NorixDataInterface.ashx?cmd=Get_NorixDir", Form(fields)}, answer);
+    curl_easy_cleanup(curl);
+    pugi::xml_document doc;
+    doc.load_string(answer.c_str());
+    std::vector<TRequest> out;
+    for (const pugi::xml_node dir : doc.document_element().children()) {
+        if (std::string(dir.child_value("ResultType")) == "@Word") continue; // Word chapters: a larger form
+        std::vector<std::pair<std::string, std::string>> chapter{{"pagerecno", "20"}};
+        for (const char* name : {"dbType", "fmtType", "CacheState", "ResultType", "DataType", "KeyName",
+                                 "ClusterName", "ecFieldName", "OtherParam"})
+            chapter.emplace_back(name, dir.child_value(name));
+        chapter.emplace_back("qstr", dir.child_value("PingString"));
+        out.push_back({"chapter", "NorixDataInterface.ashx?cmd=DataFactory", Form(chapter)});
+    }
+    return out;
+}
+
+/// The mix, in the order each client walks through it: a tenth sign-ins, the rest reads.
+std::vector<TRequest> Mix(const std::string& base) {
+    const std::vector<TRequest> chapters = ChapterRequests(base);
+    std::vector<TRequest> mix;
+    for (size_t i = 0; i < 40; ++i) {
+        const std::string q = kExpressions[i % std::size(kExpressions)];
+        if (i % 10 == 0) {
+            const std::string n = std::to_string(i / 10);
+            mix.push_back(
+                {"sign-in", "UserFactory.ashx",
+                 Form({{"type", "snew"}, {"username", "load-" + n}, {"userpass", "password-" + n}})});
+        } else if (i % 4 == 1) {
+            mix.push_back({"count", "NorixDataInterface.ashx?cmd=DataFactory",
+                           Form({{"dbType", "CHNQK,CHNXW,CHNHY,CHNCSTAD,CHNZL,ENZL,CHNBZ,CLAW,ENQK,ENHY"},
+                                 {"DataType", "S1"},
+                                 {"KeyName", "count"},
+                                 {"qstr", q}})});
+        } else if (i % 4 == 2) {
+            mix.push_back({"records", "NorixDataInterface.ashx?cmd=GetEsSearch",
+                           Form({{"pageNumber", std::to_string(i % 3)},
+                                 {"pagePerNo", "25"},
+                                 {"indexName", "ov_mds_chn_qikan"},
+                                 {"queryString", q},
+                                 {"sortField", "RN.D"},
+                                 {"fields", "Id,TI,AU,ORG,YEAR"},
+                                 {"facets", ""},
+                                 {"fm", "@XML"}})});
+        } else if (i % 4 == 3) {
+            mix.push_back({"facets", "NorixDataInterface.ashx?cmd=GetEsFacets",
+                           Form({{"indexName", "ov_mds_chn_qikan"},
+                                 {"queryString", q},
+                                 {"facets", "FORGC,AU"},
+                                 {"size", "50"},
+                                 {"fm", "@XML"}})});
+        } else if (!chapters.empty()) {
+            mix.push_back(chapters[i % chapters.size()]);
+        }
+    }
+    return mix;
+}
+
+std::vector<TResult> RunClients(const std::string& base, const std::vector<TRequest>& mix, int clients,
+                                double seconds) {
+    std::mutex mutex;
+    std::vector<TResult> results;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&, c] {
+            CURL* curl = curl_easy_init();
+            std::vector<TResult> mine;
+            std::string answer;
+            for (size_t i = static_cast<size_t>(c); Clock::now() < end; ++i) {
+                const TRequest& request = mix[i % mix.size()];
+                const auto t0 = Clock::now();
+                const long status = Post(curl, base, request, answer);
+                mine.push_back({request.kind, status,
+                                std::chrono::duration<double, std::milli>(Clock::now() - t0).count()});
+            }
+            curl_easy_cleanup(curl);
+            std::lock_guard lock(mutex);
+            results.insert(results.end(), mine.begin(), mine.end());
+        });
+    for (auto& thread : threads)
+        thread.join();
+    return results;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+void PrintLine(const std::string& kind, const std::vector<double>& ms, int bad) {
+    std::cout << "  " << kind << std::string(10 - std::min<size_t>(kind.size(), 9), ' ') << ms.size()
+              << " requests, median " << Percentile(ms, 0.5) << " ms, p99 " << Percentile(ms, 0.99)
+              << " ms, max " << Percentile(ms, 1.0) << " ms, 5xx or no answer " << bad << "\n";
+}
+
+/// Prints the figures per kind and in all; returns the number of 5xx answers and missing ones.
+int Report(const std::vector<TResult>& results, double seconds) {
+    std::map<std::string, std::vector<double>> byKind;
+    std::map<std::string, int> badByKind;
+    std::vector<double> all;
+    int bad = 0;
+    for (const TResult& r : results) {
+        byKind[r.kind].push_back(r.ms);
+        all.push_back(r.ms);
+        if (r.status == 0 || r.status >= 500) {
+            ++badByKind[r.kind];
+            ++bad;
+        }
+    }
+    std::cout << "load: " << results.size() << " requests in " << seconds << " s ("
+              << static_cast<double>(results.size()) / seconds << " per second)\n";
+    for (const auto& [kind, ms] : byKind)
+        PrintLine(kind, ms, badByKind[kind]);
+    PrintLine("all", all, bad);
+    return bad;
+}
+
+int Connect(int port, int index) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{}, remote{};
+    local.sin_family = remote.sin_family = AF_INET;
+    // Spread over several loopback addresses: one address may hold only so many connections.
+    const std::string source = "127.0.1." + std::to_string(1 + index / 50);
+    inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    remote.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// Times fresh requests while idle connections are open; returns how many missed the goal.
+int IdleProbe(const std::string& base, int port, const TRequest& request) {
+    std::vector<int> idle;
+    for (int i = 0; i < kIdleConnections; ++i)
+        idle.push_back(Connect(port, i));
+    const long opened = std::count_if(idle.begin(), idle.end(), [](int fd) { return fd >= 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<double> ms;
+    int missed = 0;
+    std::string answer;
+    for (int i = 0; i < kIdleProbes; ++i) {
+        CURL* curl = curl_easy_init(); // a new connection each time, as a new client would open
+        const auto t0 = Clock::now();
+        const long status = Post(curl, base, request, answer);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        curl_easy_cleanup(curl);
+        if (status != 200 || ms.back() > kIdleGoalMs) ++missed;
+    }
+    for (int fd : idle)
+        if (fd >= 0) close(fd);
+    std::cout << "idle: " << opened << " idle connections open; " << kIdleProbes
+              << " requests on new connections: median " << Percentile(ms, 0.5) << " ms, p99 "
+              << Percentile(ms, 0.99) << " ms, max " << Percentile(ms, 1.0) << " ms; " << missed << " over "
+              << kIdleGoalMs << " ms or failed\n";
+    return opened == kIdleConnections ? missed : missed + 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 30;
+    const int clients = argc > 2 ? std::atoi(argv[2]) : 50;
+    const std::string store = StorePath();
+    PrepareStore(store);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    TService service(std::filesystem::path(store).parent_path().string());
+    THttpServer server(service, nullptr);
+    const int port = server.bind("127.0.0.1", 0);
+    if (port < 0 || !server.start()) {
+        std::cerr << "cannot serve: " << server.bindError() << "\n";
+        return 2;
+    }
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/mds/";
+    const std::vector<TRequest> mix = Mix(base);
+    std::cout << clients << " clients, " << seconds << " s, " << mix.size() << " requests in the mix\n";
+    const int bad = Report(RunClients(base, mix, clients, seconds), seconds);
+    const int slow = IdleProbe(base, port, mix[1]);
+    server.stop();
+    curl_global_cleanup();
+    std::cout << (bad == 0 ? "goal met: no 5xx answers\n" : "goal missed: 5xx answers or no answer\n")
+              << (slow == 0 ? "goal met: every request beside the idle connections within 50 ms\n"
+                            : "goal missed: requests beside the idle connections\n");
+    return bad == 0 && slow == 0 ? 0 : 1;
+}
