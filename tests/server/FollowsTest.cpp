@@ -301,14 +301,16 @@ TEST(ServerFollows, CatalogueIsEmptyWithoutTheSubjectOfItsType) {
 
 TEST(ServerFollows, MalformedRequestsGetErrorAnswers) {
     const auto& s = HandStore();
+    // Signed in here, so that the malformed fields, not the address, are what is refused.
+    const std::string uid = std::to_string(AliceUid());
     struct TCase {
         std::string path, body;
         int status;
     } cases[] = {
         {"AttentionFactory.ashx", "type=isatt&uid=x&AType=5&AKeywords=a&ExpandStr=b&", 400},
-        {"AttentionFactory.ashx", "type=isatt&uid=1&AType=5&", 400},
-        {"AttentionFactory.ashx", "type=nosuch&uid=1&", 400},
-        {"AttentionFactory.ashx", "uid=1", 400},
+        {"AttentionFactory.ashx", "type=isatt&uid=" + uid + "&AType=5&", 400},
+        {"AttentionFactory.ashx", "type=nosuch&uid=" + uid + "&", 400},
+        {"AttentionFactory.ashx", "uid=" + uid, 400},
         {"NorixDataInterface.ashx?cmd=AttentionDataUpdate", "userId=1%27%20OR%201%3D1", 400},
         {"NorixDataInterface.ashx?cmd=Get_NorixGuanZPings", "DirType=1&JgName=a&", 400},
     };
