@@ -94,14 +94,14 @@ TLoginForm::TLoginForm(TAppContext& context, QWidget* parent)
     m_signIn->setGeometry(145, 212, 200, 36);
     connect(m_signIn, &TPictureButton::clicked, this, &TLoginForm::signIn);
 
-    QPushButton* forgot = Link("忘记密码？", "forgotPasswordButton", this);
-    forgot->setGeometry(145, 262, 90, 24);
-    connect(forgot, &QPushButton::clicked, this, [this] {
+    m_forgot = Link("忘记密码？", "forgotPasswordButton", this);
+    m_forgot->setGeometry(145, 262, 90, 24);
+    connect(m_forgot, &QPushButton::clicked, this, [this] {
         if (openPasswordHelp) openPasswordHelp();
     });
-    QPushButton* signUp = Link("注册用户", "signUpButton", this);
-    signUp->setGeometry(265, 262, 80, 24);
-    connect(signUp, &QPushButton::clicked, this, [this] {
+    m_signUp = Link("注册用户", "signUpButton", this);
+    m_signUp->setGeometry(265, 262, 80, 24);
+    connect(m_signUp, &QPushButton::clicked, this, [this] {
         if (openSignUp) openSignUp();
     });
 
@@ -125,6 +125,9 @@ TLoginForm::TLoginForm(TAppContext& context, QWidget* parent)
 }
 
 void TLoginForm::showEvent(QShowEvent* event) {
+    // The links lead only to windows that this program provides.
+    m_forgot->setEnabled(bool(openPasswordHelp));
+    m_signUp->setEnabled(bool(openSignUp));
     // The picture is read each time the window shows.
     const QPixmap picture = LoadPicture(QString::fromStdString(m_ctx.imagePath("login.png")));
     if (picture.isNull()) {

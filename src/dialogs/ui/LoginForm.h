@@ -11,6 +11,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace norix {
 
@@ -51,6 +52,8 @@ private:
     QCheckBox* m_autoLogin;
     QCheckBox* m_remember;
     TPictureButton* m_signIn;
+    QPushButton* m_forgot;
+    QPushButton* m_signUp;
     bool m_placeholder = false;
 };
 
