@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -211,6 +212,39 @@ private slots:
         QVERIFY(w.close());
         QCOMPARE(quits, 1);
         QVERIFY(WaitFor([&] { return w.run().BatchState() == bsDone; }));
+    }
+
+    void diagnosticModeShowsQueriesErrorsAndTheChapterDetail() {
+        TGuiFixture f(1);
+        ServeReport(f);
+        f.dir.write("BatchList.txt", "3,风电\r\n");
+        f.ctx->settings().write("option", "BatchDefaultDir", f.dir.path());
+        TMainForm w(*f.ctx);
+        w.show();
+        QTreeWidget* rows = w.progressPage()->list();
+        const int widths[] = {120, 370, 100, 0, 400, 400};
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(rows->isColumnHidden(i) ? 0 : rows->columnWidth(i), widths[i]);
+        QVERIFY(!w.progressPage()->info()->isHidden());
+        w.batchWindow().logic().start();
+        QVERIFY(WaitFor([&] { return w.run().BatchState() == bsDone; }));
+        QCOMPARE(rows->topLevelItem(0)->text(4), QString("QA1"));
+        QVERIFY(w.progressPage()->info()->toPlainText().contains("KeyName:=A1======当前进度:"));
+        rows->setFocus();
+        rows->setCurrentItem(rows->topLevelItem(1));
+        QVERIFY(w.progressPage()->info()->toPlainText().startsWith("KeyName：A2\n"));
+        QVERIFY(w.progressPage()->info()->toPlainText().contains("PingString："));
+        QVERIFY(w.progressPage()->info()->toPlainText().contains("数据")); // the chapter's result text
+    }
+
+    void normalModeHidesTheDiagnosticColumnsAndPane() {
+        TGuiFixture f;
+        TMainForm w(*f.ctx);
+        QTreeWidget* rows = w.progressPage()->list();
+        QCOMPARE(rows->columnWidth(1), 790);
+        for (int i : {3, 4, 5})
+            QVERIFY(rows->isColumnHidden(i));
+        QVERIFY(w.progressPage()->info()->isHidden());
     }
 
 private:
