@@ -22,7 +22,12 @@
 #include "app/ui/QtFileDialogs.h"
 #include "app/ui/QtPoster.h"
 #include "app/ui/QtRunner.h"
+#include "dialogs/ui/AboutFRM.h"
+#include "dialogs/ui/BackgroundFRM.h"
+#include "dialogs/ui/DataSourceFRM.h"
+#include "dialogs/ui/FrmProxy.h"
 #include "dialogs/ui/LoginForm.h"
+#include "dialogs/ui/SystemSetupFRM.h"
 #include "report/ReportRun.h"
 #include "report/ui/BatchListFRM.h"
 #include "service/ui/QtNotifier.h"
@@ -127,6 +132,21 @@ int main(int argc, char** argv) {
     hint.show();
     Wait([] { return false; }, 3000);
     Save(hint, "12-notice-popup");
+
+    {
+        TSystemSetupFRM setup(ctx);
+        Save(setup, "14-settings");
+        TFrmProxy proxy(ctx);
+        proxy.prefill("proxy.example", 8080);
+        Save(proxy, "15-proxy");
+        TBackgroundFRM skins(ctx);
+        Save(skins, "16-skins");
+        TDataSourceFRM sources(ctx);
+        sources.load();
+        Save(sources, "17-data-sources");
+        TAboutFRM about(ctx);
+        Save(about, "18-about");
+    }
 
     QMessageBox box(QMessageBox::Question, "报告正在生成", "报告正在生成,\r\n是否强制退出!", QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText("确定");
