@@ -174,6 +174,7 @@ private slots:
         QCOMPARE(rows->topLevelItem(1)->text(2), QString("【完成】"));
         QCOMPARE(w.gauge()->maximum(), 2);
         QCOMPARE(w.gauge()->value(), 0); // back to 0 once the batch ended
+        QCOMPARE(w.pager()->currentIndex(), int(mpReport));
         QCOMPARE(w.innerPager()->currentWidget(), static_cast<QWidget*>(w.progressPage()));
         QCOMPARE(w.run().batchMarks().at(0), 14);
         QVERIFY(std::filesystem::exists(w.run().batchPaths().at(0)));

@@ -377,7 +377,9 @@ void TMainForm::setWindows(TWindows windows) {
 void TMainForm::wireRun() {
     m_run->setProgress(m_progress);
     m_progress->onShown = [this] {
+        // The user sees the run's progress wherever the run was started from.
         m_shell.showInputTab(false);
+        m_pager->setCurrentIndex(mpReport);
         m_inner->setCurrentWidget(m_progress);
     };
     m_progress->onParts = [this](size_t total, size_t completed) { setGauge(total, completed); };
