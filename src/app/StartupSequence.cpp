@@ -22,6 +22,22 @@ TStartupExit CheckStartup(bool networkConnected, const TStartupValues& values, T
     return TStartupExit::Continue;
 }
 
+TSignIn SignInUser(TAppContext& ctx, const std::string& name, const std::string& password) {
+    int result = 0;
+    bool answered = false;
+    ctx.runner().run([&] {
+        result = ctx.users().signIn(name, password);
+        answered = ctx.users().signInAnswered();
+    });
+    // A sign-in nobody answered is no sign-in.
+    if (!answered) return TSignIn::NoAnswer;
+    if (result == -6) return TSignIn::Refused;
+    const int regid = ctx.users().user().regid;
+    ctx.runner().run([&] { ctx.users().readGroup(regid); });
+    ctx.signedIn = true;
+    return TSignIn::SignedIn;
+}
+
 TStartupExit TStartupSequence::run() {
     m_ctx.signedIn = false;
     m_shell.createMainWindow();
@@ -54,26 +70,18 @@ void TStartupSequence::signInAutomatically() {
         pass = TCredentialCipher::Decrypt(m_ctx.settings().read("IsShow", "PassWord"), key);
         name = TCredentialCipher::Decrypt(m_ctx.settings().read("IsShow", "UserName"), key);
     }
-    int result = 0;
-    bool answered = false;
-    m_ctx.runner().run([&] {
-        result = m_ctx.users().signIn(name, pass);
-        answered = m_ctx.users().signInAnswered();
-    });
-    // A sign-in nobody answered is no sign-in: the user may still try by hand.
-    if (!answered) {
+    switch (SignInUser(m_ctx, name, pass)) {
+    case TSignIn::SignedIn:
+        return;
+    // Unanswered or refused, the user may still sign in by hand.
+    case TSignIn::NoAnswer:
         m_ctx.notifier().notice(kNoServerAnswer);
-        m_shell.runLogin();
-        return;
-    }
-    if (result == -6) {
+        break;
+    case TSignIn::Refused:
         m_ctx.notifier().notice("对不起，当前用户不存在或密码输入有误，请重新登录！");
-        m_shell.runLogin();
-        return;
+        break;
     }
-    const int regid = m_ctx.users().user().regid;
-    m_ctx.runner().run([&] { m_ctx.users().readGroup(regid); });
-    m_ctx.signedIn = true;
+    m_shell.runLogin();
 }
 
 } // namespace norix

@@ -39,23 +39,16 @@ TLoginLogic::TOutcome TLoginLogic::signIn(const std::string& nameEdit, const std
         m_ctx.notifier().notice("请输入用户密码！");
         return TOutcome::EmptyPassword;
     }
-    int result = 0;
-    bool answered = false;
-    m_ctx.runner().run([&] {
-        result = m_ctx.users().signIn(name, password);
-        answered = m_ctx.users().signInAnswered();
-    });
-    if (!answered) {
+    switch (SignInUser(m_ctx, name, password)) {
+    case TSignIn::NoAnswer:
         m_ctx.notifier().notice(kNoServerAnswer);
         return TOutcome::NoAnswer;
-    }
-    if (result == -6) {
+    case TSignIn::Refused:
         m_ctx.notifier().notice("对不起，当前用户不存在或密码输入有误！");
         return TOutcome::Refused;
+    case TSignIn::SignedIn:
+        break;
     }
-    const int regid = m_ctx.users().user().regid;
-    m_ctx.runner().run([&] { m_ctx.users().readGroup(regid); });
-    m_ctx.signedIn = true;
     storeCredentials(nameEdit, passwordEdit, autoLogin || remember);
     return TOutcome::SignedIn;
 }

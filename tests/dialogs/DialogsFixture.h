@@ -8,22 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "RecordingFileDialogs.h"
-#include "RecordingNotifier.h"
-#include "TempDir.h"
-#include "TestService.h"
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
-#include "app/MainLoop.h"
+#include "AppFixture.h"
 
 namespace norix::test {
 
-class DialogsFixture : public ::testing::Test {
+class DialogsFixture : public ::testing::Test, public TAppFixture {
 protected:
-    DialogsFixture()
-        : ctx(std::make_unique<TAppContext>(dir.path(), 0, service.baseUrl(), notifier, dialogs, loop,
-                                            runner)) {}
-
     void writeSettings(const std::string& text) const { dir.write("system.ini", text); }
     std::string settingsText() const { return dir.read("system.ini"); }
     /// The requests whose path ends with `suffix`.
@@ -33,14 +23,6 @@ protected:
             if (r.path.ends_with(suffix)) out.push_back(r);
         return out;
     }
-
-    TTempDir dir;
-    TTestService service;
-    TRecordingNotifier notifier;
-    TRecordingFileDialogs dialogs;
-    TQueueLoop loop;
-    TInlineRunner runner;
-    std::unique_ptr<TAppContext> ctx;
 };
 
 } // namespace norix::test
