@@ -57,6 +57,25 @@ size_t Utf8SeqLen(std::string_view text, size_t i) {
     return n;
 }
 
+// Whether a sequence that Utf8SeqLen accepted is a well-formed character: no
+// overlong form, no surrogate, nothing past U+10FFFF. GB18030 text often has
+// byte pairs shaped like overlong or surrogate sequences, so this decides
+// whether a file is read as UTF-8.
+bool IsShortestForm(std::string_view seq) {
+    const auto lead = static_cast<unsigned char>(seq[0]);
+    const auto next = seq.size() > 1 ? static_cast<unsigned char>(seq[1]) : 0;
+    switch (seq.size()) {
+    case 2:
+        return lead >= 0xC2;
+    case 3:
+        return !(lead == 0xE0 && next < 0xA0) && !(lead == 0xED && next >= 0xA0);
+    case 4:
+        return !(lead == 0xF0 && next < 0x90) && (lead < 0xF4 || (lead == 0xF4 && next < 0x90));
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 std::string Trim(std::string_view text) {
@@ -167,6 +186,7 @@ bool IsValidUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         size_t n = Utf8SeqLen(text, i);
         if (n == 1 && static_cast<unsigned char>(text[i]) >= 0x80) return false;
+        if (!IsShortestForm(text.substr(i, n))) return false;
         i += n;
     }
     return true;
