@@ -20,7 +20,9 @@ bool IsField(const std::string& name) {
 
 // Checks one subtree; returns its number of clauses.
 int CheckNode(const TExprNode& node, int depth) {
-    Check(depth <= 2 * norix::server::kMaxExpressionDepth + 2, "the tree is no deeper than the limit allows");
+    // Brackets nest up to their limit; chains of NOT and "-" exclusions nest once per clause.
+    Check(depth <= 2 * (norix::server::kMaxExpressionDepth + norix::server::kMaxExpressionClauses),
+          "the tree is no deeper than the limits allow");
     switch (node.kind) {
     case TExprNode::Kind::Clause:
         Check(node.children.empty(), "a clause has no children");

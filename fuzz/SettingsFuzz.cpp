@@ -43,10 +43,17 @@ std::vector<std::string> ProbeOthers(const norix::TSettings& settings, std::stri
     return values;
 }
 
+// Every write is flushed to disk; memory-backed storage keeps the target fast.
+std::filesystem::path ScratchRoot() {
+    std::error_code ignored;
+    if (std::filesystem::is_directory("/dev/shm", ignored)) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "norix-fuzz-settings-XXXXXX").string();
+    std::string pattern = (ScratchRoot() / "norix-fuzz-settings-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     g_folder = pattern;
     std::atexit(RemoveFolder);
