@@ -89,8 +89,9 @@ TSoapResult ReadSoapResponse(const std::string& response, const std::string& ope
         return out;
     }
     if (const pugi::xml_node fault = FindLocal(doc, "Fault")) {
-        const pugi::xml_node text = FindLocal(fault, "faultstring");
-        out.error = text ? text.text().get() : "SOAP fault";
+        // A fault without words must still read as a failure to the user.
+        out.error = FindLocal(fault, "faultstring").text().get();
+        if (out.error.empty()) out.error = "SOAP fault";
         return out;
     }
     const pugi::xml_node result = FindLocal(doc, operation + "Result");

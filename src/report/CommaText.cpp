@@ -63,7 +63,8 @@ std::string JoinCommaText(const std::vector<std::string>& items) {
     for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0) out += ',';
         const std::string& item = items[i];
-        bool quote = false;
+        // A lone empty item written bare would be empty text, which splits into no item at all.
+        bool quote = item.empty() && items.size() == 1;
         for (char c : item) {
             if (static_cast<unsigned char>(c) <= 32 || c == ',' || c == '"') {
                 quote = true;

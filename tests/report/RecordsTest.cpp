@@ -43,9 +43,16 @@ TEST(CommaText, SplitsLikeTheListFormat) {
 }
 
 TEST(CommaText, JoinRoundTripsThroughSplit) {
-    const Items items = {"plain", "two words", "a,b", "q\"uote", "", "甲"};
     EXPECT_EQ(JoinCommaText({"a", "b c", "d,e"}), "a,\"b c\",\"d,e\"");
-    EXPECT_EQ(SplitCommaText(JoinCommaText(items)), items);
+    const Items cases[] = {
+        {"plain", "two words", "a,b", "q\"uote", "", "甲"},
+        {""}, // a lone empty item, as a quoted "" option gives it
+        {"", ""},
+        {"", "x"},
+        {},
+    };
+    for (const Items& items : cases)
+        EXPECT_EQ(SplitCommaText(JoinCommaText(items)), items) << JoinCommaText(items);
 }
 
 TEST(BatchLine, FillsTheFieldsOfEachType) {

@@ -70,13 +70,28 @@ TEST(WeiXinSoap, EnvelopesCarryTheParametersInOrder) {
 TEST(WeiXinSoap, ResponsesAndFaults) {
     EXPECT_EQ(ReadSoapResponse(Response("GetWechatData", "&lt;list/&gt;"), "GetWechatData").result,
               "<list/>");
-    const TSoapResult fault = ReadSoapResponse(
-        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
-        "<faultcode>s:Server</faultcode><faultstring>boom</faultstring></s:Fault></s:Body></s:Envelope>",
-        "GetWechatData");
-    EXPECT_FALSE(fault.ok);
-    EXPECT_EQ(fault.error, "boom");
     EXPECT_FALSE(ReadSoapResponse("<html>oops", "GetWechatData").ok);
+}
+
+TEST(WeiXinSoap, AFaultAlwaysSaysWhatWentWrong) {
+    const struct {
+        const char* fault;
+        const char* error;
+    } cases[] = {
+        {"<faultcode>s:Server</faultcode><faultstring>boom</faultstring>", "boom"},
+        {"<faultcode>s:Server</faultcode><faultstring></faultstring>", "SOAP fault"},
+        {"<faultcode>s:Server</faultcode><faultstring>  </faultstring>", "SOAP fault"},
+        {"<faultcode>s:Server</faultcode>", "SOAP fault"},
+    };
+    for (const auto& c : cases) {
+        const TSoapResult fault = ReadSoapResponse(
+            std::string(
+                "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>") +
+                c.fault + "</s:Fault></s:Body></s:Envelope>",
+            "GetWechatData");
+        EXPECT_FALSE(fault.ok) << c.fault;
+        EXPECT_EQ(fault.error, c.error) << c.fault;
+    }
 }
 
 TEST(WeiXinSoap, CallsGoToTheDescribedEndpoint) {
