@@ -9,6 +9,7 @@
 
 #include "FuzzCheck.h"
 #include "Messaging.h"
+#include "common/Base64.h"
 #include "dialogs/WeiXinClient.h"
 #include "dialogs/WeiXinData.h"
 #include "report/ConvertError.h"
