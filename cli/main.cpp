@@ -106,11 +106,6 @@ int CmdLogin(TCliContext& ctx, const TPlumbing& p) {
     return signedIn ? ExitOk : ExitSignIn;
 }
 
-std::string DefaultAppDir() {
-    if (const char* home = std::getenv("NORIX_HOME"); home && *home) return home;
-    return ApplicationDirectory(ExecutablePath());
-}
-
 /// Says what is wrong with the application folder, or nothing when it can be used.
 std::string AppDirProblem(const std::string& appDir) {
     if (appDir.empty() || !DirectoryExists(appDir))
@@ -265,7 +260,7 @@ int Run(int argc, char** argv) {
     }
     if (const auto code = RunWithoutFolder(plumbing, p)) return *code;
 
-    if (appDir.empty()) appDir = DefaultAppDir();
+    if (appDir.empty()) appDir = DefaultApplicationDirectory();
     if (!appDir.empty() && appDir.back() != '/') appDir.push_back('/');
     if (const std::string problem = AppDirProblem(appDir); !problem.empty()) {
         std::cerr << "norix-cli: " << problem << "\n";
