@@ -238,8 +238,7 @@ CLI::App* AddReportCommand(CLI::App& app, TReportOptions& o) {
 
 int CmdBatch(TCliContext& ctx, const TBatchOptions& o) {
     if (!DirectoryExists(o.out)) return Failure("no such folder: " + o.out);
-    std::string out = o.out;
-    if (out.back() != '/') out += '/';
+    const std::string out = WithTrailingSlash(o.out);
     std::string error;
     if (!ReportFolderWritable(out, &error)) return Failure(error);
 

@@ -261,7 +261,7 @@ int Run(int argc, char** argv) {
     if (const auto code = RunWithoutFolder(plumbing, p)) return *code;
 
     if (appDir.empty()) appDir = DefaultApplicationDirectory();
-    if (!appDir.empty() && appDir.back() != '/') appDir.push_back('/');
+    appDir = WithTrailingSlash(appDir);
     if (const std::string problem = AppDirProblem(appDir); !problem.empty()) {
         std::cerr << "norix-cli: " << problem << "\n";
         return ExitFailure;

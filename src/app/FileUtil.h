@@ -12,6 +12,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path);
 /// Writes `bytes` to a temporary file in the same folder, flushes it and renames it over
 /// `path`. On failure the previous file is untouched and `error` tells why (naming the file).
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+/// `folder` with a trailing "/" added when it has none; the empty text stays empty.
+std::string WithTrailingSlash(std::string folder);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 

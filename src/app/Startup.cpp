@@ -16,16 +16,11 @@ std::string ApplicationDirectory(const std::string& exePath) {
     size_t slash = exePath.rfind('/');
     std::string folder = Trim(slash == std::string::npos ? std::string(".") : exePath.substr(0, slash + 1));
     if (folder.empty() || !DirectoryExists(folder)) return {};
-    if (folder.back() != '/') folder.push_back('/');
-    return folder;
+    return WithTrailingSlash(folder);
 }
 
 std::string DefaultApplicationDirectory() {
-    if (const char* home = std::getenv("NORIX_HOME"); home && *home) {
-        std::string dir = home;
-        if (dir.back() != '/') dir.push_back('/');
-        return dir;
-    }
+    if (const char* home = std::getenv("NORIX_HOME"); home && *home) return WithTrailingSlash(home);
     return ApplicationDirectory(ExecutablePath());
 }
 
@@ -40,10 +35,7 @@ std::string ServiceBaseAddress(int diagnosticMode, const std::string& interfaceU
     // A full address is taken as it stands in every mode, so a test or local server
     // can be named without switching diagnostics on.
     std::string value = interfaceURLStr;
-    if (value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0) {
-        if (value.back() != '/') value.push_back('/');
-        return value;
-    }
+    if (value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0) return WithTrailingSlash(value);
     if (diagnosticMode == 1) return value;
     return "http://" + value + "/mds/";
 }

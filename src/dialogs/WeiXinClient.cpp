@@ -107,11 +107,10 @@ TSoapResult ReadSoapResponse(const std::string& response, const std::string& ope
 TWeiXinClient::TWeiXinClient(const TRequestLayer& layer)
     : m_layer(std::make_shared<const TRequestLayer>(layer)), m_base(layer.baseAddress()) {}
 
-TWeiXinClient::TWeiXinClient(std::string baseAddress) : m_base(std::move(baseAddress)) {
+TWeiXinClient::TWeiXinClient(std::string baseAddress) : m_base(WithTrailingSlash(std::move(baseAddress))) {
     auto layer = std::make_shared<TRequestLayer>();
     layer->setBaseAddress(m_base);
     m_layer = layer;
-    if (!m_base.empty() && m_base.back() != '/') m_base += '/';
 }
 
 bool TWeiXinClient::describe(std::string& error) {

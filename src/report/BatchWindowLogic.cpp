@@ -18,11 +18,6 @@ namespace norix {
 
 namespace {
 
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
-
 bool IsFolder(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_directory(path, ec);
@@ -32,7 +27,7 @@ bool IsFolder(const std::string& path) {
 
 std::string DefaultBatchFolder() {
     const char* home = std::getenv("HOME");
-    return WithSlash(home && *home ? home : "/tmp");
+    return WithTrailingSlash(home && *home ? home : "/tmp");
 }
 
 TBatchWindowLogic::TBatchWindowLogic(TAppContext& context, TReportRun& run) : m_ctx(context), m_run(run) {}
@@ -44,7 +39,7 @@ std::string TBatchWindowLogic::listPath() const {
 void TBatchWindowLogic::create() {
     // The stored default "C:\" names no folder here; the home folder stands in for it.
     const std::string stored = m_ctx.settings().read("option", "BatchDefaultDir");
-    m_folder = IsFolder(stored) ? WithSlash(stored) : DefaultBatchFolder();
+    m_folder = IsFolder(stored) ? WithTrailingSlash(stored) : DefaultBatchFolder();
     std::string error;
     if (!EnsureBatchList(listPath(), &error)) m_ctx.notifier().error(error);
     const std::optional<std::string> bytes = ReadFileBytes(listPath());
@@ -58,7 +53,7 @@ bool TBatchWindowLogic::chooseFolder() {
     const std::string start = IsFolder(m_folder) ? m_folder : std::string();
     const std::optional<std::string> chosen = m_ctx.dialogs().chooseFolder("选择报告生成目录", start);
     if (!chosen || chosen->empty()) return false;
-    m_folder = WithSlash(*chosen);
+    m_folder = WithTrailingSlash(*chosen);
     return true;
 }
 

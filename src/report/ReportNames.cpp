@@ -76,8 +76,7 @@ void PrepareBatchSubject(TBatchModal& request) {
 std::string BatchReportPath(const std::string& folder, const TBatchModal& request, const std::tm& today) {
     char date[16];
     std::strftime(date, sizeof date, "%Y-%m-%d", &today);
-    std::string dir = folder;
-    if (!dir.empty() && dir.back() != '/') dir += '/';
+    const std::string dir = WithTrailingSlash(folder);
     const std::string tail = "_Norix_" + ReportKindName(request.ReportType) + "_" + date;
     // Two lines with the same subject, or an earlier run of today, must not lose a report.
     for (int n = 1;; ++n) {
@@ -88,9 +87,7 @@ std::string BatchReportPath(const std::string& folder, const TBatchModal& reques
 }
 
 bool ReportFolderWritable(const std::string& folder, std::string* error) {
-    std::string probe = folder;
-    if (!probe.empty() && probe.back() != '/') probe += '/';
-    probe += ".norix-write-test-XXXXXX";
+    std::string probe = WithTrailingSlash(folder) + ".norix-write-test-XXXXXX";
     const int fd = ::mkstemp(probe.data());
     if (fd < 0) {
         if (error) *error = "cannot write into " + folder + ": " + std::strerror(errno);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "app/BlockingRunner.h"
+#include "app/FileUtil.h"
 #include "app/MainLoop.h"
 #include "report/DataFactoryThread.h"
 #include "report/ReportDocument.h"
@@ -326,8 +327,7 @@ void TReportRun::RunBatch(const std::string& folder, std::vector<std::shared_ptr
     m_batchQueue = std::move(rows);
     m_batchMarks.assign(m_batchQueue.size(), bmWaiting);
     m_batchPaths.assign(m_batchQueue.size(), std::string());
-    m_folder = folder;
-    if (!m_folder.empty() && m_folder.back() != '/') m_folder += '/';
+    m_folder = WithTrailingSlash(folder);
     m_batchMode = true;
     m_batchIndex = 0;
     m_data->setBatchMode(true);

@@ -272,7 +272,7 @@ TRequestLayer::TRequestLayer() {
 TRequestLayer::TRequestLayer(const TRequestLayer& other) : m_config(other.config()) {}
 
 void TRequestLayer::setBaseAddress(std::string address) {
-    if (!address.empty() && address.back() != '/') address.push_back('/');
+    address = WithTrailingSlash(std::move(address));
     std::lock_guard lock(m_mutex);
     m_config.base = std::move(address);
 }
