@@ -14,18 +14,6 @@
 
 namespace norix {
 
-namespace {
-
-int PortNumber(const std::string& text) {
-    // A port that is not a number counts as 0, as the settings file's numbers do.
-    if (text.empty() || text.size() > 9) return 0;
-    for (char c : text)
-        if (c < '0' || c > '9') return 0;
-    return std::atoi(text.c_str());
-}
-
-} // namespace
-
 TSystemProxy ParseSystemProxy(const std::string& text) {
     std::string rest = text;
     if (const size_t at = rest.find("http="); at != std::string::npos) {
@@ -34,7 +22,8 @@ TSystemProxy ParseSystemProxy(const std::string& text) {
     }
     const size_t colon = rest.find(':');
     if (colon == std::string::npos) return {};
-    return {rest.substr(0, colon), PortNumber(rest.substr(colon + 1))};
+    // A port that is not a number counts as 0, as the settings file's numbers do.
+    return {rest.substr(0, colon), ToIntDef(rest.substr(colon + 1), 0)};
 }
 
 std::string SystemProxyText() {
