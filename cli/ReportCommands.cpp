@@ -12,10 +12,8 @@
 #include "app/FileUtil.h"
 #include "app/MainLoop.h"
 #include "dialogs/WeiXinClient.h"
-#include "dialogs/WeiXinData.h"
 #include "report/BatchList.h"
 #include "report/CommaText.h"
-#include "report/ConvertError.h"
 #include "report/ReportNames.h"
 #include "report/ReportRun.h"
 #include "service/Text.h"
@@ -132,6 +130,25 @@ bool TemplatesPresent(const TCliContext& ctx) {
     return false;
 }
 
+/// The templates are there and the user is signed in; otherwise `code` says why not.
+bool ReadyToRun(TCliContext& ctx, const TSignInOptions& o, int& code) {
+    if (TemplatesPresent(ctx)) return SignIn(ctx, o, code);
+    code = ExitFailure;
+    return false;
+}
+
+/// A report run on the terminal: the main-thread queue, the progress lines and the run.
+struct TTerminalRun {
+    explicit TTerminalRun(TCliContext& ctx)
+        : run(ctx.appDir, *ctx.settings, *ctx.layer, *ctx.data, *ctx.users, *ctx.notifier, *ctx.log, loop,
+              &progress) {
+        progress.attach(run);
+    }
+    TQueueLoop loop;
+    TCliProgress progress{::isatty(STDERR_FILENO) == 1};
+    TReportRun run;
+};
+
 /// Runs the queue loop until `done`, checking for an interrupt now and then.
 /// Returns false when interrupted.
 bool RunLoop(TQueueLoop& loop, const std::function<bool()>& done) {
@@ -182,16 +199,10 @@ int WatchMessaging(TCliContext& ctx, TReportRun& run, TQueueLoop& loop, TCliProg
             std::cerr << "norix-cli: " << got.error << "\n";
             continue;
         }
-        std::vector<TBatchRow> rows;
-        try {
-            const auto records = ReadWeiXinList(got.result);
-            if (!records) continue;
-            rows = RowsFromWeiXin(*records);
-        } catch (const TConvertError& e) {
-            std::cerr << "norix-cli: " << e.what() << "\n";
-            continue;
-        }
-        if (!rows.empty() && !RunRows(run, loop, progress, out, rows)) break;
+        std::string error;
+        const std::optional<std::vector<TBatchRow>> rows = WeiXinRows(got.result, error);
+        if (!error.empty()) std::cerr << "norix-cli: " << error << "\n";
+        if (rows && !rows->empty() && !RunRows(run, loop, progress, out, *rows)) break;
     }
     return BatchExit(progress);
 }
@@ -259,17 +270,12 @@ int CmdBatch(TCliContext& ctx, const TBatchOptions& o) {
     if (!read.error.empty())
         std::cerr << "norix-cli: " << list << ":" << read.errorLine << ": " << read.error << "\n";
     if (read.rows.empty() && !o.watch) return Failure("您需要配置BatchList.txt文件! (" + list + ")");
-    if (!TemplatesPresent(ctx)) return ExitFailure;
     int code = ExitOk;
-    if (!SignIn(ctx, o.signIn, code)) return code;
+    if (!ReadyToRun(ctx, o.signIn, code)) return code;
 
-    TQueueLoop loop;
-    TCliProgress progress(::isatty(STDERR_FILENO) == 1);
-    TReportRun run(ctx.appDir, *ctx.settings, *ctx.layer, *ctx.data, *ctx.users, *ctx.notifier, *ctx.log,
-                   loop, &progress);
-    progress.attach(run);
-    if (!read.rows.empty() && !RunRows(run, loop, progress, out, read.rows)) return ExitIncomplete;
-    const int outcome = o.watch ? WatchMessaging(ctx, run, loop, progress, out) : BatchExit(progress);
+    TTerminalRun t(ctx);
+    if (!read.rows.empty() && !RunRows(t.run, t.loop, t.progress, out, read.rows)) return ExitIncomplete;
+    const int outcome = o.watch ? WatchMessaging(ctx, t.run, t.loop, t.progress, out) : BatchExit(t.progress);
     // A list line that stopped reading left reports out.
     return read.error.empty() || outcome != ExitOk ? outcome : ExitIncomplete;
 }
@@ -312,33 +318,28 @@ int CmdReport(TCliContext& ctx, const TReportOptions& o, const CLI::App& command
         return UsageError("a combined report needs --org, --person or --topic");
 
     const std::string target = SingleReportPath(o.out);
+    const std::string folder = FolderOf(target).empty() ? "." : FolderOf(target);
     std::string error;
-    if (!DirectoryExists(FolderOf(target).empty() ? "." : FolderOf(target)))
-        return Failure("no such folder: " + FolderOf(target));
-    if (!ReportFolderWritable(FolderOf(target).empty() ? "." : FolderOf(target), &error))
-        return Failure(error);
-    if (!TemplatesPresent(ctx)) return ExitFailure;
+    if (!DirectoryExists(folder)) return Failure("no such folder: " + FolderOf(target));
+    if (!ReportFolderWritable(folder, &error)) return Failure(error);
     int code = ExitOk;
-    if (!SignIn(ctx, o.signIn, code)) return code;
+    if (!ReadyToRun(ctx, o.signIn, code)) return code;
 
-    TQueueLoop loop;
-    TCliProgress progress(::isatty(STDERR_FILENO) == 1);
-    TReportRun run(ctx.appDir, *ctx.settings, *ctx.layer, *ctx.data, *ctx.users, *ctx.notifier, *ctx.log,
-                   loop, &progress);
-    progress.attach(run);
+    TTerminalRun t(ctx);
+    TReportRun& run = t.run;
     run.templates().setRecommended(o.recommended == "yes");
     const size_t errorsBefore = ctx.notifier->errors();
     run.RunReport(q, o.out);
     if (run.RunState() != 1) {
         // An error box has told the service's reason already.
         if (ctx.notifier->errors() == errorsBefore)
-            std::cerr << "norix-cli: nothing to generate: " << progress.whyNothing(q) << "\n";
+            std::cerr << "norix-cli: nothing to generate: " << t.progress.whyNothing(q) << "\n";
         return ExitIncomplete;
     }
-    RunLoop(loop, [&] { return run.RunState() != 1; });
+    RunLoop(t.loop, [&] { return run.RunState() != 1; });
     if (run.lastReportPath().empty()) return ExitFailure;
     std::cout << run.lastReportPath() << "\n";
-    return progress.chaptersFailed() ? ExitIncomplete : ExitOk;
+    return t.progress.chaptersFailed() ? ExitIncomplete : ExitOk;
 }
 
 } // namespace norix::cli

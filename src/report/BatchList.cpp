@@ -134,6 +134,18 @@ std::vector<TBatchRow> RowsFromWeiXin(const std::vector<TWeiXinData>& records) {
     return rows;
 }
 
+std::optional<std::vector<TBatchRow>> WeiXinRows(const std::string& result, std::string& error) {
+    error.clear();
+    try {
+        const auto records = ReadWeiXinList(result);
+        if (!records) return std::nullopt;
+        return RowsFromWeiXin(*records);
+    } catch (const TConvertError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+}
+
 std::vector<std::shared_ptr<TBatchModal>> RowRequests(const std::vector<TBatchRow>& rows) {
     std::vector<std::shared_ptr<TBatchModal>> out;
     out.reserve(rows.size());

@@ -3,6 +3,7 @@
 // template, and the rows that the batch window shows and hands to RunBatch.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ std::string BatchSummary(const TBatchModal& request);
 
 /// Rows for the messaging requests of types "3", "1" and "2", in answer order.
 std::vector<TBatchRow> RowsFromWeiXin(const std::vector<TWeiXinData>& records);
+
+/// The rows of a GetWechatData result. Nothing when the result is no readable
+/// document (`error` empty) or when an id or build count is not a whole number
+/// (`error` holds the conversion error).
+std::optional<std::vector<TBatchRow>> WeiXinRows(const std::string& result, std::string& error);
 
 /// The requests of the rows, in row order, as RunBatch takes them.
 std::vector<std::shared_ptr<TBatchModal>> RowRequests(const std::vector<TBatchRow>& rows);

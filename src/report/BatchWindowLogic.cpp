@@ -8,8 +8,6 @@
 #include "app/BlockingRunner.h"
 #include "app/FileUtil.h"
 #include "dialogs/WeiXinClient.h"
-#include "dialogs/WeiXinData.h"
-#include "report/ConvertError.h"
 #include "report/ReportRun.h"
 #include "service/FileDialogs.h"
 #include "service/Notifier.h"
@@ -87,16 +85,13 @@ void TBatchWindowLogic::poll() {
         m_ctx.notifier().error(got.error);
         return;
     }
-    std::optional<std::vector<TWeiXinData>> records;
-    try {
-        records = ReadWeiXinList(got.result);
-    } catch (const TConvertError& e) {
-        m_ctx.notifier().error(e.what());
+    std::string error;
+    std::optional<std::vector<TBatchRow>> rows = WeiXinRows(got.result, error);
+    if (!rows) {
+        if (!error.empty()) m_ctx.notifier().error(error);
         return;
     }
-    if (!records) return;
-    std::vector<TBatchRow> rows = RowsFromWeiXin(*records);
-    setRows(std::move(rows));
+    setRows(std::move(*rows));
     if (!m_rows.empty()) m_run.RunBatch(m_folder, RowRequests(m_rows));
 }
 
