@@ -22,7 +22,6 @@ public:
     QWidget* body() const { return m_body; }
     /// Reloads the title picture (after the skin changed).
     void setTitlePicture(const QString& file);
-    TPictureButton* closeButton() const { return m_close; }
 
     static constexpr int kStripHeight = 30;
 

@@ -84,6 +84,8 @@ private:
     void wireRun();
     void highlight(int tag);
     void setGauge(size_t total, size_t completed);
+    /// Closes the input-suggestion list; the list comes with the report forms, and
+    /// every click handler already calls this where that list must close.
     void hideSuggestions() {}
     QString picture(const char* file) const;
 

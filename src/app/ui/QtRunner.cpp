@@ -16,7 +16,6 @@ void TQtRunner::run(const std::function<void()>& work) {
     }
     QEventLoop loop;
     std::exception_ptr failure;
-    ++m_active;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     std::thread worker([&] {
         try {
@@ -30,7 +29,6 @@ void TQtRunner::run(const std::function<void()>& work) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     QApplication::restoreOverrideCursor();
-    --m_active;
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -12,11 +12,6 @@ public:
     /// Off the GUI thread the work simply runs in place. An exception of the work
     /// reaches the caller.
     void run(const std::function<void()>& work) override;
-    /// How many runs are waiting right now (tests and the closing rule look at it).
-    int active() const { return m_active; }
-
-private:
-    int m_active = 0;
 };
 
 } // namespace norix

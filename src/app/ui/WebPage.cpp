@@ -23,14 +23,6 @@ void SetWebPageLoader(std::function<void(TWebPage&, const QString&)> loader) {
     Loader() = std::move(loader);
 }
 
-bool WebViewsEmbedded() {
-#ifdef NORIX_HAVE_WEBENGINE
-    return true;
-#else
-    return false;
-#endif
-}
-
 TWebPage::TWebPage(const QString& name, QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)) {
     setAccessibleName(name);
     m_layout->setContentsMargins(0, 0, 0, 0);

@@ -35,7 +35,4 @@ private:
 /// of starting the web engine); an empty function restores the default.
 void SetWebPageLoader(std::function<void(TWebPage& page, const QString& address)> loader);
 
-/// Whether this build embeds web pages.
-bool WebViewsEmbedded();
-
 } // namespace norix
