@@ -176,6 +176,7 @@ private slots:
         QCOMPARE(w.gauge()->value(), 0); // back to 0 once the batch ended
         QCOMPARE(w.pager()->currentIndex(), int(mpReport));
         QCOMPARE(w.innerPager()->currentWidget(), static_cast<QWidget*>(w.progressPage()));
+        QCOMPARE(w.findChild<QLabel*>("reportTitleLabel")->text(), QString("批量生成报告"));
         QCOMPARE(w.run().batchMarks().at(0), 14);
         QVERIFY(std::filesystem::exists(w.run().batchPaths().at(0)));
         QVERIFY(!batch.list()->topLevelItem(0)->icon(0).isNull());

@@ -379,6 +379,12 @@ void TMainForm::wireRun() {
     m_progress->onShown = [this] {
         // The user sees the run's progress wherever the run was started from.
         m_shell.showInputTab(false);
+        if (m_run->BatchMode()) {
+            // A batch has no report type of its own to head the page.
+            m_reportHeader->clear();
+            m_reportTitle->setText("批量生成报告");
+            m_reportDescription->setText(TBatchWindowLogic::kLabel);
+        }
         m_pager->setCurrentIndex(mpReport);
         m_inner->setCurrentWidget(m_progress);
     };
