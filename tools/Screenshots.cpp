@@ -31,6 +31,9 @@
 #include "report/ReportRun.h"
 #include "report/ui/BatchListFRM.h"
 #include "service/ui/QtNotifier.h"
+#include "tools/Shots.h"
+
+#include <map>
 
 using namespace norix;
 
@@ -38,6 +41,15 @@ namespace {
 
 QString g_out;
 int g_count = 0;
+
+std::map<std::string, std::function<void(TShotEnv&)>>& Registered() {
+    static std::map<std::string, std::function<void(TShotEnv&)>> shots;
+    return shots;
+}
+
+} // namespace
+
+namespace norix {
 
 void Save(QWidget& w, const QString& name) {
     w.show();
@@ -51,6 +63,27 @@ void Save(QWidget& w, const QString& name) {
     }
 }
 
+void Wait(const std::function<bool()>& done, int ms) {
+    for (int waited = 0; !done() && waited < ms; waited += 20) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+}
+
+bool RegisterShots(const char* name, std::function<void(TShotEnv&)> shoot) {
+    Registered()[name] = std::move(shoot);
+    return true;
+}
+
+void RunRegisteredShots(TShotEnv& env) {
+    for (auto& [name, shoot] : Registered())
+        shoot(env);
+}
+
+} // namespace norix
+
+namespace {
+
 // Boxes are drawn, not shown: a screenshot cannot answer them.
 class TSilentNotifier : public TQtNotifier {
 public:
@@ -61,13 +94,6 @@ public:
     bool openExternal(const std::string&) override { return true; }
     Answer ask(const std::string&, const std::string&, bool) override { return Answer::Cancel; }
 };
-
-void Wait(const std::function<bool()>& done, int ms) {
-    for (int waited = 0; !done() && waited < ms; waited += 20) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-}
 
 } // namespace
 
@@ -152,6 +178,9 @@ int main(int argc, char** argv) {
     box.button(QMessageBox::Ok)->setText("确定");
     box.addButton("取消", QMessageBox::RejectRole);
     Save(box, "13-question-box");
+
+    TShotEnv env{ctx, main};
+    RunRegisteredShots(env);
 
     std::cout << g_count << " screenshots in " << g_out.toStdString() << "\n";
     return 0;
