@@ -22,6 +22,7 @@
 #include "report/ReportRun.h"
 #include "report/ui/BatchListFRM.h"
 #include "report/ui/ProgressPage.h"
+#include "report/ui/ReportInputPageView.h"
 #include "service/Notifier.h"
 
 namespace norix {
@@ -292,16 +293,9 @@ QWidget* TMainForm::buildReportPage() {
     m_inner = new QStackedWidget(page);
     m_inner->setObjectName("innerPager");
     m_inner->setGeometry(4, 90, kWidth - 8, 515 - 96);
-    m_forms = new QStackedWidget(m_inner);
-    m_forms->setObjectName("formPager");
-    m_forms->setAccessibleName("报告输入");
-    for (int tag = 0; tag < 6; ++tag) {
-        auto* form = new QWidget(m_forms);
-        form->setObjectName(QString("form%1Widget").arg(tag));
-        form->setAccessibleName(ReportTypeInfo(tag).title);
-        m_forms->addWidget(form);
-    }
-    m_inner->addWidget(m_forms);
+    m_input = new TReportInputPageView(m_ctx, *m_run, m_inner);
+    m_input->onHideSuggestions = [this] { hideSuggestions(); };
+    m_inner->addWidget(m_input);
     m_progress = new TProgressPage(m_ctx.diagnostic(), Q(m_ctx.appDir() + "images"), m_inner);
     m_inner->addWidget(m_progress);
     return page;
@@ -414,14 +408,14 @@ void TMainForm::navigate(int tag) {
     const TNavigation nav = m_shell.navigate(tag, m_ctx.moduleUrls(), m_ctx.users().user().uid);
     highlight(m_shell.current());
     m_pager->setCurrentIndex(nav.page);
-    if (nav.innerToInput) m_inner->setCurrentWidget(m_forms);
+    if (nav.innerToInput) m_inner->setCurrentWidget(m_input);
     if (nav.loadView >= 0) m_webs[static_cast<size_t>(nav.loadView)]->load(Q(nav.address));
 }
 
 void TMainForm::reportIconClicked(int tag) {
     const TReportIconClick click = m_shell.reportIcon(tag);
     m_pager->setCurrentIndex(mpReport);
-    m_forms->setCurrentIndex(click.formTab);
+    m_input->selectForm(click.formTab);
     m_iconFrame->hide();
     m_reportHeader->setPixmap(LoadPicture(Q(m_ctx.imagePath(click.headerPicture))));
     m_reportDescription->setText(Q(click.description));
@@ -437,7 +431,7 @@ void TMainForm::backClicked() {
 void TMainForm::toggleClicked() {
     hideSuggestions();
     const bool input = m_shell.toggleInnerTab();
-    m_inner->setCurrentWidget(input ? static_cast<QWidget*>(m_forms) : m_progress);
+    m_inner->setCurrentWidget(input ? static_cast<QWidget*>(m_input) : m_progress);
 }
 
 TBatchListFRM& TMainForm::batchWindow() {

@@ -23,6 +23,7 @@ class TAppContext;
 class TBatchListFRM;
 class TPictureButton;
 class TProgressPage;
+class TReportInputPageView;
 class TReportRun;
 class TWebPage;
 
@@ -44,6 +45,8 @@ public:
     TReportRun& run() { return *m_run; }
     TMainShell& shell() { return m_shell; }
     TProgressPage* progressPage() const { return m_progress; }
+    /// The input tab of page 6: the six report forms and their options.
+    TReportInputPageView* inputPage() const { return m_input; }
     QStackedWidget* pager() const { return m_pager; }
     QStackedWidget* innerPager() const { return m_inner; }
     QProgressBar* gauge() const { return m_gauge; }
@@ -108,7 +111,7 @@ private:
     QLabel* m_reportTitle = nullptr;
     QLabel* m_reportDescription = nullptr;
     QStackedWidget* m_inner = nullptr;
-    QStackedWidget* m_forms = nullptr;
+    TReportInputPageView* m_input = nullptr;
     TProgressPage* m_progress = nullptr;
     QLabel* m_iconFrame = nullptr;
 
