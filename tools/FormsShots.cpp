@@ -98,6 +98,13 @@ void Shoot(TShotEnv& env) {
     Fill(page, F::QsfxName4, "风电,光伏;太阳能");
     Save(main, "20-forms-7-fund-expanded");
 
+    // The discipline form keeps the panel the expanded organization form showed.
+    open(ftOrganization);
+    page.toggleExpanded(ftOrganization);
+    open(ftDiscipline);
+    Fill(page, F::XkName5, "TM6");
+    Save(main, "20-forms-8-discipline-after-organization");
+
     // The next shots start from a fresh page.
     input.selectForm(ftTopic);
 }

@@ -151,6 +151,7 @@ private slots:
         QCOMPARE(Q(p.view.logic().HxkOptions()), QString());
         QTest::mouseClick(byDefault, Qt::LeftButton); // clearing it alone ticks it again
         QVERIFY(byDefault->isChecked());
+        QCOMPARE(byDefault->accessibleName(), QString("中文核心刊限定默认设置"));
 
         // The core lists are shown as 南大, 北大, 社科院, 中科院, 中信所.
         QList<int> xs;

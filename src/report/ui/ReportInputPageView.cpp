@@ -192,6 +192,8 @@ void TReportInputPageView::buildOptions() {
 
 void TReportInputPageView::buildOptionRow(TOptionRow row, const QString& label, int y) {
     static const char* const names[] = {"keyword", "core", "journal", "conference"};
+    // Four boxes share the caption "默认设置"; a screen reader names their row too.
+    static const char* const spoken[] = {"关键词检索限定", "中文核心刊限定", "国际期刊发文", "国际会议发文"};
     const QString name = names[row];
     TOptionBoxes& boxes = m_rows[row];
     boxes.label = new QLabel(label, m_options);
@@ -199,6 +201,7 @@ void TReportInputPageView::buildOptionRow(TOptionRow row, const QString& label, 
     boxes.label->setGeometry(kLabelX, y, kOptionBoxX - kLabelX, kOptionRowHeight);
     boxes.defaultBox = new QCheckBox(kDefaultCaption, m_options);
     boxes.defaultBox->setObjectName(name + "DefaultCheckBox");
+    boxes.defaultBox->setAccessibleName(QString(spoken[row]) + kDefaultCaption);
     connect(boxes.defaultBox, &QCheckBox::clicked, this,
             [this, row](bool on) { m_logic->setDefault(row, on); });
     int x = kOptionBoxX;
