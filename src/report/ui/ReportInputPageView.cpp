@@ -81,7 +81,12 @@ TReportInputPageView::TReportInputPageView(TAppContext& ctx, TReportRun& run, QW
 }
 
 TReportInputPageView::~TReportInputPageView() {
+    // The fields outlive the logic by a moment: what they report while going is not wanted.
     m_logic->onChanged = nullptr;
+    for (QLineEdit* edit : m_edits) {
+        edit->removeEventFilter(this);
+        edit->disconnect(this);
+    }
 }
 
 QWidget* TReportInputPageView::buildForm(int tab) {
