@@ -46,9 +46,11 @@ void Shoot(TShotEnv& env) {
     const TNames names = SuggestedNames(env.ctx);
     using F = TFormField;
 
-    // The report icons head the page; organization and person ones lead to the
-    // recommendation page first, so the report page is brought back each time.
+    // As the user comes: from "创新报告" through a report icon, which heads the page.
+    // The organization and person icons lead to the recommendation page first, so
+    // the report page is brought back each time.
     const auto open = [&](int tab) {
+        main.navigate(mpReportTypes);
         main.reportIconClicked(tab);
         main.pager()->setCurrentIndex(mpReport);
         main.innerPager()->setCurrentWidget(&input);
