@@ -138,8 +138,7 @@ void TReportInputPageView::addField(QWidget* form, TFormField f, int row) {
             [this, f](const QString& text) { m_logic->typed(f, text.toStdString()); });
     // Texts set by other parts (suggestions, navigation) reach the page too.
     connect(edit, &QLineEdit::textChanged, this, [this, f, edit] {
-        if (!m_refreshing && edit->text().toStdString() != m_logic->text(f))
-            m_logic->setText(f, edit->text().toStdString());
+        if (edit->text().toStdString() != m_logic->text(f)) m_logic->setText(f, edit->text().toStdString());
     });
 }
 
@@ -296,7 +295,6 @@ void TReportInputPageView::resizeEvent(QResizeEvent* event) {
 }
 
 void TReportInputPageView::refresh() {
-    m_refreshing = true;
     for (int i = 0; i < kFormFieldCount; ++i)
         refreshField(TFormField(i));
     for (int tab = 0; tab < 4; ++tab)
@@ -308,7 +306,6 @@ void TReportInputPageView::refresh() {
     ShowEntry(m_itemCount, m_logic->itemCount());
     refreshOptions();
     refreshLayout();
-    m_refreshing = false;
 }
 
 void TReportInputPageView::refreshField(TFormField f) {

@@ -102,7 +102,6 @@ private:
     TPictureButton* m_generate = nullptr;
     QPushButton* m_addFollow = nullptr;
     QLineEdit* m_navigationField = nullptr;
-    bool m_refreshing = false;
 };
 
 } // namespace norix
