@@ -121,6 +121,10 @@ private slots:
         // Discipline keeps the panel; the fund form hides it and moves the button up.
         p.view.selectForm(ftDiscipline);
         QVERIFY(options->isVisible());
+        // The journal and conference rows have no label here, so none of their boxes show.
+        for (const char* box :
+             {"journalDefaultCheckBox", "conferenceDefaultCheckBox", "conferenceCPCheckBox"})
+            QVERIFY2(Find<QWidget>(&p.view, box)->isHidden(), box);
         p.view.selectForm(ftFund);
         QVERIFY(options->isHidden());
         auto* generate = Find<TPictureButton>(&p.view, "generateButton");

@@ -348,6 +348,11 @@ void TReportInputPageView::refreshOptions() {
     m_rows[orConference].label->setText(Q(rows.conferenceLabel));
     m_rows[orJournal].label->setVisible(rows.rowLabelsVisible);
     m_rows[orConference].label->setVisible(rows.rowLabelsVisible);
+    // A row without its label means nothing to the user: its boxes go with it.
+    m_rows[orJournal].defaultBox->setVisible(rows.rowLabelsVisible);
+    m_rows[orConference].defaultBox->setVisible(rows.rowLabelsVisible);
+    for (QCheckBox* box : m_rows[orConference].options)
+        box->setVisible(rows.rowLabelsVisible);
     m_recommended->setChecked(m_logic->recommended());
     m_addFollow->setVisible(rows.addFollowVisible);
 }
