@@ -113,6 +113,7 @@ private slots:
     void feedbackFormSendsTheTickedTopics();
     void feedbackFormPreparesPasswordHelpOnce();
     void loginLinksOpenSignUpAndPasswordHelp();
+    void enterInTheLoginWindowFollowsNoLink();
     void mainMenuOpensAccountAndFeedback();
 };
 
@@ -346,6 +347,25 @@ void AccountWindowsTest::loginLinksOpenSignUpAndPasswordHelp() {
     });
     QCOMPARE(int(app.start()), int(TStartupExit::NotSignedIn));
     QCOMPARE(opened, (QStringList{"用户注册", "问题反馈", "prepared"}));
+}
+
+void AccountWindowsTest::enterInTheLoginWindowFollowsNoLink() {
+    TGuiFixture f;
+    Serve(f, {{"snew", "<r><Result>-6</Result></r>"}});
+    TLoginForm login(*f.ctx);
+    int opened = 0;
+    login.openSignUp = [&] { ++opened; };
+    login.openPasswordHelp = [&] { ++opened; };
+    login.show();
+    QTest::mouseClick(login.nameEdit(), Qt::LeftButton);
+    QTest::keyClicks(login.nameEdit(), "li");
+    QTest::keyClick(login.nameEdit(), Qt::Key_Return);
+    QTest::keyClicks(login.passwordEdit(), "pw");
+    QTest::keyClick(login.passwordEdit(), Qt::Key_Return);
+    QCOMPARE(opened, 0);
+    QCOMPARE(f.notifier.texts("notice"), std::vector<std::string>{"对不起，当前用户不存在或密码输入有误！"});
+    Click(&login, "signUpButton");
+    QCOMPARE(opened, 1);
 }
 
 void AccountWindowsTest::mainMenuOpensAccountAndFeedback() {
