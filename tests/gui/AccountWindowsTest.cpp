@@ -145,8 +145,11 @@ void AccountWindowsTest::registerFormShowsItsFieldsWithLimitsAndMaskedPasswords(
         QCOMPARE(edit->echoMode() == QLineEdit::Password, field.masked);
     }
     QCOMPARE(Find<QPushButton>(&w, "requestCodeButton")->text(), QString("获取验证码"));
-    QCOMPARE(Find<QPushButton>(&w, "signUpButton")->text(), QString("注册"));
-    QCOMPARE(Find<QPushButton>(&w, "quitButton")->text(), QString("退出"));
+    for (const auto& [name, caption] : {std::pair{"signUpButton", "注册"}, std::pair{"quitButton", "退出"}}) {
+        auto* button = Find<TPictureButton>(&w, name);
+        QCOMPARE(button->accessibleName(), QString(caption));
+        QVERIFY(!button->picture().isNull());
+    }
 }
 
 void AccountWindowsTest::registerFormRequestsTheCodeInTheCodePage() {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppContext.h"
+#include "app/ui/PictureButton.h"
 #include "dialogs/ui/DialogParts.h"
 
 namespace norix {
@@ -20,7 +21,7 @@ std::string Text(const QLineEdit* edit) {
 } // namespace
 
 TRegisterForm::TRegisterForm(TAppContext& context, QWidget* parent)
-    : TFramedDialog("用户注册", QString::fromStdString(context.titlePicturePath()), parent),
+    : TFramedDialog("用户注册", QString::fromStdString(context.titlePicturePath()), parent), m_ctx(context),
       m_logic(context) {
     setObjectName("registerForm");
     auto* layout = new QVBoxLayout(body());
@@ -44,13 +45,16 @@ TRegisterForm::TRegisterForm(TAppContext& context, QWidget* parent)
     layout->addLayout(grid);
     layout->addStretch(1);
 
-    QPushButton* signUp = MakeButton("注册", "signUpButton", body());
-    QPushButton* quit = MakeButton("退出", "quitButton", body());
-    signUp->setDefault(true);
-    layout->addLayout(ButtonRow({signUp, quit}));
+    TPictureButton* signUp = pictureButton("注册", "signUpButton", "register_btn.png");
+    TPictureButton* quit = pictureButton("退出", "quitButton", "quit_btn.png");
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(signUp);
+    row->addWidget(quit);
+    layout->addLayout(row);
     connect(code, &QPushButton::clicked, this, &TRegisterForm::requestCode);
-    connect(signUp, &QPushButton::clicked, this, &TRegisterForm::signUp);
-    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(signUp, &TPictureButton::clicked, this, &TRegisterForm::signUp);
+    connect(quit, &TPictureButton::clicked, this, &QDialog::reject);
     FitToBody(this, 520);
 }
 
@@ -64,6 +68,15 @@ QLineEdit* TRegisterForm::addField(QGridLayout* grid, int row, const QString& ca
     grid->addWidget(edit, row + 1, 0);
     if (row > 0) grid->setRowMinimumHeight(row, 26);
     return edit;
+}
+
+TPictureButton* TRegisterForm::pictureButton(const QString& name, const QString& objectName,
+                                             const char* picture) {
+    auto* button = new TPictureButton(name, body());
+    button->setObjectName(objectName);
+    button->setPicture(QString::fromStdString(m_ctx.imagePath(picture)), QSize(96, 32));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
 TRegisterInput TRegisterForm::input() const {

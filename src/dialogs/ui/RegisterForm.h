@@ -8,11 +8,11 @@
 
 class QGridLayout;
 class QLineEdit;
-class QPushButton;
 
 namespace norix {
 
 class TAppContext;
+class TPictureButton;
 
 class TRegisterForm : public TFramedDialog {
     Q_OBJECT
@@ -20,6 +20,7 @@ public:
     explicit TRegisterForm(TAppContext& context, QWidget* parent = nullptr);
 
 private:
+    TPictureButton* pictureButton(const QString& name, const QString& objectName, const char* picture);
     QLineEdit* addField(QGridLayout* grid, int row, const QString& caption, const QString& objectName,
                         int maxLength);
     TRegisterInput input() const;
@@ -27,6 +28,7 @@ private:
     void requestCode();
     void signUp();
 
+    TAppContext& m_ctx;
     TRegisterLogic m_logic;
     QLineEdit* m_unit = nullptr;
     QLineEdit* m_telephone = nullptr;
