@@ -73,7 +73,10 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
             {"telcode", OptionalField(f, "telcode")},         {"regip", OptionalField(f, "regip")},
             {"unitname", OptionalField(f, "unitname")},       {"unitadd", OptionalField(f, "unitadd")},
             {"unitcode", OptionalField(f, "unitcode")},       {"sex", OptionalField(f, "sex")}};
-        answer = TextAnswer(std::to_string(accounts.signUp(group, user)));
+        const long long uid = accounts.signUp(group, user);
+        // The sign-up window reads the new account back at once, before anyone signed in.
+        if (uid > 0) accounts.noteSignIn(uid, request.remoteAddr);
+        answer = TextAnswer(std::to_string(uid));
     } else if (type == "revali") {
         answer = TextAnswer(
             accounts.checkVerificationCode(MailAddress(RequiredField(f, "mail")), RequiredField(f, "vali"))

@@ -125,6 +125,19 @@ TEST(ServerAccounts, SignUpSaveAndTheRefusalCodes) {
     EXPECT_EQ(norix::server::Trim(User({{"type", "slu"}, {"sid", sid}})), "0");
 }
 
+TEST(ServerAccounts, NewAccountIsReadableOnlyWhereItWasCreated) {
+    const auto& s = HandStore();
+    const long long uid = SignUp("erin", "pw-erin", "erin@example.com");
+    ASSERT_GT(uid, 0);
+    const std::string read = "type=sg&uid=" + std::to_string(uid);
+    // The sign-up window reads the account back before anyone signed in with it.
+    const std::string here = PostFrom(s, "127.0.0.1", "UserFactory.ashx", read).second;
+    EXPECT_EQ(Texts(here, "Result"), "1");
+    EXPECT_EQ(Texts(here, "linkmail"), "erin@example.com");
+    EXPECT_EQ(Texts(here, "userPass"), "");
+    EXPECT_EQ(Texts(PostFrom(s, "127.0.0.3", "UserFactory.ashx", read).second, "Result"), "-6");
+}
+
 TEST(ServerAccounts, VerificationCodesGoToTheOutbox) {
     const auto remail = [](const std::string& body) {
         const auto r =

@@ -13,9 +13,12 @@
 #include "dialogs/ui/AboutFRM.h"
 #include "dialogs/ui/BackgroundFRM.h"
 #include "dialogs/ui/DataSourceFRM.h"
+#include "dialogs/ui/FeedbackForm.h"
 #include "dialogs/ui/FrmProxy.h"
 #include "dialogs/ui/LoginForm.h"
+#include "dialogs/ui/RegisterForm.h"
 #include "dialogs/ui/SystemSetupFRM.h"
+#include "dialogs/ui/UserInfoForm.h"
 
 namespace norix {
 
@@ -66,6 +69,11 @@ void TDesktopApp::runLoader() {
 
 void TDesktopApp::runLogin() {
     TLoginForm login(*m_ctx);
+    TAppContext& ctx = *m_ctx;
+    login.openSignUp = [&ctx, &login] { TRegisterForm(ctx, &login).exec(); };
+    login.openPasswordHelp = [&ctx, &login] {
+        TfeedbackForm(ctx, TfeedbackForm::TMode::PasswordHelp, &login).exec();
+    };
     login.exec();
 }
 
@@ -75,6 +83,8 @@ void TDesktopApp::installWindows() {
     TAppContext& ctx = *m_ctx;
     TMainForm::TWindows windows;
     windows.settings = [&ctx, main] { TSystemSetupFRM(ctx, main).exec(); };
+    windows.account = [&ctx, main] { TuserInfoForm(ctx, main).exec(); };
+    windows.feedback = [&ctx, main] { TfeedbackForm(ctx, TfeedbackForm::TMode::Normal, main).exec(); };
     windows.about = [&ctx, main] { TAboutFRM(ctx, main).exec(); };
     windows.dataSource = [&ctx, main] {
         TDataSourceFRM sources(ctx, main);

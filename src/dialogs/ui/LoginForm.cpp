@@ -25,6 +25,8 @@ QPushButton* Link(const QString& text, const QString& name, QWidget* parent) {
     auto* link = new QPushButton(text, parent);
     link->setObjectName(name);
     link->setFlat(true);
+    // Enter signs in; it must never follow a link.
+    link->setAutoDefault(false);
     link->setCursor(Qt::PointingHandCursor);
     link->setStyleSheet(
         "QPushButton { color: #1565c0; border: none; background: transparent; font-size: 13px; }"
