@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "app/AppContext.h"
 #include "app/BlockingRunner.h"
 #include "app/FileUtil.h"
 #include "report/BatchModal.h"
@@ -46,6 +47,11 @@ TFundWorkbook::TFundWorkbook(std::string appDir, bool diagnostic, const TDataInt
     : m_appDir(std::move(appDir)), m_diagnostic(diagnostic), m_data(data), m_users(users),
       m_notifier(notifier), m_runner(runner) {}
 
+void MakeFundWorkbook(TAppContext& ctx, const TBatchModal& request) {
+    TFundWorkbook(ctx.appDir(), ctx.diagnostic(), ctx.data(), ctx.users(), ctx.notifier(), ctx.runner())
+        .MakeFundWorkbook(request, ctx.dialogs());
+}
+
 void TFundWorkbook::MakeFundWorkbook(const TBatchModal& request, TFileDialogs& dialogs) {
     const std::optional<std::string> chosen =
         dialogs.saveFile("另存为", FundFileName(request.JjName, Now()), "xlsx (*.xlsx)");
@@ -71,19 +77,21 @@ TFundOutcome TFundWorkbook::write(const TBatchModal& request, const std::string&
     return outcome;
 }
 
-std::string TFundWorkbook::hotWordList(const std::string& query, int itemCount) {
-    TRequestResult got;
-    m_runner.run([&] { got = m_data.KeysTool(query, "CKEY", itemCount, "ov_mds_chn_qikan"); });
+std::string TFundWorkbook::hotWordList(const std::string& query, int itemCount) const {
+    const TRequestResult got = m_data.KeysTool(query, "CKEY", itemCount, "ov_mds_chn_qikan");
     return got.ok ? got.answer : std::string();
 }
 
 THotWordAnswers TFundWorkbook::askHotWords(const TBatchModal& request, const std::string& query) {
     THotWordAnswers answers;
-    for (int year = request.BeginYear; year <= request.EndYear; ++year)
-        answers.years.push_back(hotWordList(query + YearClause(year, year), request.ItemCount));
+    // One wait for all the years, so that the busy cursor does not flicker between them.
+    m_runner.run([&] {
+        for (int year = request.BeginYear; year <= request.EndYear; ++year)
+            answers.years.push_back(hotWordList(query + YearClause(year, year), request.ItemCount));
+    });
     const std::string spanQuery = query + YearClause(request.BeginYear, request.EndYear);
     if (m_diagnostic) m_notifier.notice(spanQuery);
-    answers.span = hotWordList(spanQuery, request.ItemCount);
+    m_runner.run([&] { answers.span = hotWordList(spanQuery, request.ItemCount); });
     return answers;
 }
 

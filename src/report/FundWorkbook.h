@@ -9,6 +9,7 @@
 
 namespace norix {
 
+class TAppContext;
 class TBlockingRunner;
 class TDataInterface;
 class TFileDialogs;
@@ -32,6 +33,10 @@ struct TFundOutcome {
     std::string error;
 };
 
+/// The desktop's entry, with the services of the shared context: the save dialog,
+/// the run, and the workbook and chart page opened with their default handlers.
+void MakeFundWorkbook(TAppContext& ctx, const TBatchModal& request);
+
 class TFundWorkbook {
 public:
     /// `appDir` ends with "/"; its folder "Html" holds the chart page files. Borrows
@@ -46,15 +51,15 @@ public:
     /// "文件已存在，请更换文件名称！", asks the service and writes the workbook.
     TFundOutcome write(const TBatchModal& request, const std::string& path);
 
+private:
     /// The service's hot-word lists for `request`, one per year and the span's.
     THotWordAnswers askHotWords(const TBatchModal& request, const std::string& query);
-
-private:
     void writeHotWords(const TBatchModal& request, const std::string& query, const std::string& path,
                        TFundOutcome& outcome);
     void writeTrend(const TBatchModal& request, const std::string& query, const std::string& path,
                     TFundOutcome& outcome);
-    std::string hotWordList(const std::string& query, int itemCount);
+    /// One "KeysTool" list; a failed request gives an empty list.
+    std::string hotWordList(const std::string& query, int itemCount) const;
     bool save(const std::vector<TFundSheet>& sheets, const std::string& path, TFundOutcome& outcome);
     void fail(TFundOutcome& outcome, const std::string& text);
 

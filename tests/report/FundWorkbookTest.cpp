@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "AppFixture.h"
 #include "FundWorkbookReader.h"
 #include "RecordingFileDialogs.h"
 #include "ReportFixture.h"
@@ -351,6 +352,23 @@ TEST(FundRequestTest, TheFormsRefusals) {
     EXPECT_EQ(FundRequestProblem(noFund), "基金不能为空！");
     EXPECT_EQ(FundRequestProblem(noWords), "趋势分析内容不能为空！");
     EXPECT_EQ(FundRequestProblem(backwards), "结束时间必须大于开始时间！");
+}
+
+TEST(FundDesktopEntryTest, RunsWithTheSharedContextsServices) {
+    TAppFixture app;
+    std::filesystem::create_directories(app.dir.file("out"));
+    app.service.on("NorixDataInterface.ashx", [](const TRecordedRequest& r) {
+        return TReply::Ok(r.query == "cmd=KeysTool" ? HotWords("词", 2) : "true");
+    });
+    app.dialogs.answer(app.dir.file("out/hot.xlsx"));
+    TBatchModal request;
+    request.JjName = "基金";
+    request.BeginYear = request.EndYear = 2013;
+    request.ItemCount = 2;
+    MakeFundWorkbook(*app.ctx, request);
+    EXPECT_EQ(app.notifier.texts("open"), std::vector<std::string>{app.dir.file("out/hot.xlsx")});
+    EXPECT_EQ(Listing(app.dir.file("out/hot.xlsx")).count("cell 逐年分析 B9 s 词词2"), 1u);
+    EXPECT_EQ(app.bodies("NorixDataInterface.ashx").size(), 3u);
 }
 
 } // namespace
