@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <regex>
 
 #include "AppFixture.h"
@@ -58,15 +59,16 @@ protected:
 
     TReply answer(const TRecordedRequest& r) {
         const TPairs fields = DecodeForm(r.body);
-        if (r.query == "cmd=NewFundReportFactory") return TReply::Ok(trendAnswer);
+        const TScript now = scripted();
+        if (r.query == "cmd=NewFundReportFactory") return TReply::Ok(now.trendAnswer);
         if (r.query == "cmd=FundSearchLog") return TReply::Ok("true");
         if (r.query != "cmd=KeysTool") return TReply::Status(404);
         std::smatch m;
         const std::string query = Field(fields, "Query");
         std::regex_search(query, m, std::regex("YEAR:\\[(\\d+) TO (\\d+)\\]"));
         const std::string label = m[1] == m[2] ? m[1].str() : "累计";
-        if (label == closedYear) return TReply::CloseConnection();
-        if (label == emptyYear) return TReply::Ok(" \r\n");
+        if (label == now.closedYear) return TReply::CloseConnection();
+        if (label == now.emptyYear) return TReply::Ok(" \r\n");
         return TReply::Ok(HotWords(label, std::stoi(Field(fields, "Size"))));
     }
 
@@ -84,8 +86,25 @@ protected:
     }
 
     TBatchModal request;
-    std::string trendAnswer;
-    std::string closedYear, emptyYear;
+    /// What the service answers; its threads read it while tests change it between runs.
+    struct TScript {
+        std::string trendAnswer, closedYear, emptyYear;
+    };
+    TScript scripted() {
+        std::lock_guard lock(m_scriptMutex);
+        return m_script;
+    }
+    void setTrendAnswer(std::string answer) {
+        std::lock_guard lock(m_scriptMutex);
+        m_script.trendAnswer = std::move(answer);
+    }
+    void setFailingYears(std::string empty, std::string closed) {
+        std::lock_guard lock(m_scriptMutex);
+        m_script.emptyYear = std::move(empty);
+        m_script.closedYear = std::move(closed);
+    }
+    std::mutex m_scriptMutex;
+    TScript m_script;
     TRecordingFileDialogs dialogs;
 };
 
@@ -168,8 +187,7 @@ TEST_F(FundWorkbookTest, HotWordRequestsOnePerYearThenTheSpanThenTheLog) {
 }
 
 TEST_F(FundWorkbookTest, AnEmptyOrFailedYearLeavesItsMergedHeaderAndTheRunGoesOn) {
-    emptyYear = "2012";
-    closedYear = "2013";
+    setFailingYears("2012", "2013");
     const TFundOutcome outcome = workbook().write(request, out("a.xlsx"));
     ASSERT_FALSE(outcome.workbook.empty()) << outcome.error;
     const std::set<std::string> lines = Listing(outcome.workbook);
@@ -187,9 +205,9 @@ TEST_F(FundWorkbookTest, AnEmptyOrFailedYearLeavesItsMergedHeaderAndTheRunGoesOn
 TEST_F(FundWorkbookTest, TrendWorkbookShowsTheDerivedRowsAndAChart) {
     request.TrendAnalysis = true;
     request.TrendWords = "深度学习，零起";
-    trendAnswer =
+    setTrendAnswer(
         "<?xml version=\"1.0\"?><NewFundReport><Word><Key>深度学习</Key><Y>4</Y><Y>5</Y><Y>10</Y></Word>"
-        "<Word><Key>零起</Key><Y>0</Y><Y>3</Y><Y>6</Y></Word></NewFundReport>";
+        "<Word><Key>零起</Key><Y>0</Y><Y>3</Y><Y>6</Y></Word></NewFundReport>");
     const TFundOutcome outcome = workbook().write(request, out("t.xlsx"));
     ASSERT_EQ(outcome.workbook, out("t.xlsx")) << outcome.error;
 
@@ -245,7 +263,7 @@ TEST_F(FundWorkbookTest, TrendWorkbookShowsTheDerivedRowsAndAChart) {
 TEST_F(FundWorkbookTest, TrendRunWritesTheChartPageBesideTheWorkbook) {
     request.TrendAnalysis = true;
     request.TrendWords = "深度学习";
-    trendAnswer = "<R><W><K>深度学习</K><Y>4</Y><Y>5</Y><Y>10</Y></W></R>";
+    setTrendAnswer("<R><W><K>深度学习</K><Y>4</Y><Y>5</Y><Y>10</Y></W></R>");
     const TFundOutcome outcome = workbook().write(request, out("t.xlsx"));
     ASSERT_TRUE(outcome.error.empty()) << outcome.error;
     EXPECT_EQ(outcome.chartFiles, (std::vector<std::string>{out("data.html"), out("chart.min.js"),
@@ -263,7 +281,7 @@ TEST_F(FundWorkbookTest, TrendRunWritesTheChartPageBesideTheWorkbook) {
 
     // A second run into the folder keeps the page the user edited and rewrites the data.
     dir.write("out/data.html", "edited");
-    trendAnswer = "<R><W><K>深度学习</K><Y>1</Y><Y>1</Y><Y>1</Y></W></R>";
+    setTrendAnswer("<R><W><K>深度学习</K><Y>1</Y><Y>1</Y><Y>1</Y></W></R>");
     const TFundOutcome again = workbook().write(request, out("t2.xlsx"));
     ASSERT_TRUE(again.error.empty()) << again.error;
     EXPECT_EQ(again.chartFiles, (std::vector<std::string>{out("data.xml"), out("data.js")}));
@@ -282,7 +300,7 @@ TEST_F(FundWorkbookTest, NothingIsWrittenForAnEmptyOrFaultyTrendAnswer) {
         {"<R><W><K>深度学习</K><Y>4</Y><Y>x</Y><Y>1</Y></W></R>", {"'x' is not a valid integer value"}},
     };
     for (const auto& c : cases) {
-        trendAnswer = c.answer;
+        setTrendAnswer(c.answer);
         notifier.clear();
         const TFundOutcome outcome = workbook().write(request, out("t.xlsx"));
         EXPECT_TRUE(outcome.workbook.empty());
@@ -310,7 +328,7 @@ TEST_F(FundWorkbookTest, AnExistingFileIsRefusedBeforeAnythingIsAsked) {
 TEST_F(FundWorkbookTest, DesktopProcedureAsksForTheFileAndOpensWhatItWrote) {
     request.TrendAnalysis = true;
     request.TrendWords = "深度学习";
-    trendAnswer = "<R><W><K>深度学习</K><Y>4</Y><Y>5</Y><Y>10</Y></W></R>";
+    setTrendAnswer("<R><W><K>深度学习</K><Y>4</Y><Y>5</Y><Y>10</Y></W></R>");
     dialogs.answer(std::nullopt);
     dialogs.answer(out("chosen"));
     TFundWorkbook book = workbook();
