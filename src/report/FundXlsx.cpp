@@ -1,5 +1,6 @@
 #include "report/FundXlsx.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -119,6 +120,8 @@ bool SaveFundWorkbook(const std::vector<TFundSheet>& sheets, const std::string& 
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return Fail(error, "cannot write " + path + ": " + std::strerror(errno));
+    // A workbook is for others to read too, not private like the temporary name.
+    fchmod(fd, 0644);
     ::close(fd);
     lxw_workbook* book = workbook_new(temp.c_str());
     if (!book) {

@@ -112,6 +112,10 @@ TEST_F(FundWorkbookTest, HotWordWorkbookHasAYearBlockPerYearAndTheSpan) {
     const TFundOutcome outcome = workbook().write(request, out("a.xlsx"));
     ASSERT_EQ(outcome.workbook, out("a.xlsx")) << outcome.error;
     EXPECT_TRUE(outcome.chartPage.empty());
+    EXPECT_EQ(std::filesystem::status(outcome.workbook).permissions(),
+              std::filesystem::perms(0644)); // not the temporary file's private mode
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("out")), {}), 1)
+        << "no temporary file is left behind";
 
     const std::set<std::string> lines = Listing(outcome.workbook);
     std::vector<std::string> expected = {
@@ -309,6 +313,16 @@ TEST_F(FundWorkbookTest, NothingIsWrittenForAnEmptyOrFaultyTrendAnswer) {
         EXPECT_EQ(notifier.texts("error"), c.errors);
         EXPECT_TRUE(notifier.texts("notice").empty());
     }
+}
+
+TEST_F(FundWorkbookTest, AWorkbookThatCannotBeSavedIsReportedAndNotLogged) {
+    const TFundOutcome outcome = workbook().write(request, dir.file("missing/a.xlsx"));
+    EXPECT_TRUE(outcome.workbook.empty());
+    ASSERT_EQ(notifier.texts("error").size(), 1u);
+    EXPECT_NE(notifier.texts("error")[0].find(dir.file("missing/a.xlsx")), std::string::npos)
+        << notifier.texts("error")[0];
+    EXPECT_EQ(requestsFor("KeysTool").size(), 4u);
+    EXPECT_TRUE(requestsFor("FundSearchLog").empty());
 }
 
 TEST_F(FundWorkbookTest, AnExistingFileIsRefusedBeforeAnythingIsAsked) {
