@@ -50,10 +50,6 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
-size_t YearCount(const std::vector<TTrendWord>& words) {
-    return words.empty() ? 0 : words.front().index.size();
-}
-
 bool CopyIfAbsent(const std::string& from, const std::string& to, TChartPageResult& result) {
     if (FileExists(to)) return true;
     const std::optional<std::string> bytes = ReadFileBytes(from);
@@ -74,12 +70,12 @@ bool WriteData(const std::string& path, const std::string& bytes, TChartPageResu
 
 } // namespace
 
-std::vector<std::string> ChartDataLines(const std::vector<TTrendWord>& words, int beginYear) {
+std::vector<std::string> ChartDataLines(const std::vector<TTrendWord>& words, int beginYear, int endYear) {
     std::vector<std::string> lines{std::string("<chart caption='") + kFundChartCaption +
                                        "' subcaption='' baseFont='宋体' baseFontSize='14' >",
                                    "<categories>"};
-    for (size_t k = 0; k < YearCount(words); ++k)
-        lines.push_back("  <category label='" + std::to_string(beginYear + static_cast<int>(k)) + "' />");
+    for (int year = beginYear; year <= endYear; ++year)
+        lines.push_back("  <category label='" + std::to_string(year) + "' />");
     lines.push_back("</categories>");
     for (const TTrendWord& word : words) {
         lines.push_back("<dataset seriesName='" + AttributeText(word.word) + "' >");
@@ -91,17 +87,17 @@ std::vector<std::string> ChartDataLines(const std::vector<TTrendWord>& words, in
     return lines;
 }
 
-std::string ChartDataXml(const std::vector<TTrendWord>& words, int beginYear) {
+std::string ChartDataXml(const std::vector<TTrendWord>& words, int beginYear, int endYear) {
     std::string text;
-    for (const std::string& line : ChartDataLines(words, beginYear))
+    for (const std::string& line : ChartDataLines(words, beginYear, endYear))
         text += line + "\r\n";
     return Utf8ToGb18030(text);
 }
 
-std::string ChartDataScript(const std::vector<TTrendWord>& words, int beginYear) {
+std::string ChartDataScript(const std::vector<TTrendWord>& words, int beginYear, int endYear) {
     std::string categories, datasets;
-    for (size_t k = 0; k < YearCount(words); ++k)
-        categories += (k ? "," : "") + JsonString(std::to_string(beginYear + static_cast<int>(k)));
+    for (int year = beginYear; year <= endYear; ++year)
+        categories += (year > beginYear ? "," : "") + JsonString(std::to_string(year));
     for (const TTrendWord& word : words) {
         std::string values;
         for (long long c : DeriveTrendRows(word.index).cumulative)
@@ -115,12 +111,12 @@ std::string ChartDataScript(const std::vector<TTrendWord>& words, int beginYear)
 }
 
 TChartPageResult WriteChartPage(const std::string& htmlFolder, const std::string& folder,
-                                const std::vector<TTrendWord>& words, int beginYear) {
+                                const std::vector<TTrendWord>& words, int beginYear, int endYear) {
     TChartPageResult result;
     for (const TChartPageCopy& copy : kChartPageCopies)
         if (!CopyIfAbsent(htmlFolder + copy.source, folder + copy.target, result)) return result;
-    if (!WriteData(folder + "data.xml", ChartDataXml(words, beginYear), result)) return result;
-    if (!WriteData(folder + "data.js", ChartDataScript(words, beginYear), result)) return result;
+    if (!WriteData(folder + "data.xml", ChartDataXml(words, beginYear, endYear), result)) return result;
+    if (!WriteData(folder + "data.js", ChartDataScript(words, beginYear, endYear), result)) return result;
     result.page = folder + "data.html";
     result.ok = true;
     return result;

@@ -19,13 +19,13 @@ struct TChartPageCopy {
 inline constexpr TChartPageCopy kChartPageCopies[] = {{"data.html", "data.html"},
                                                       {"chart.min.js", "chart.min.js"}};
 
-/// The lines of the chart data: caption, categories (one per year from
-/// `beginYear`), one dataset of cumulative indexes per word.
-std::vector<std::string> ChartDataLines(const std::vector<TTrendWord>& words, int beginYear);
+/// The lines of the chart data: caption, categories (one per year of the span),
+/// one dataset of cumulative indexes per word.
+std::vector<std::string> ChartDataLines(const std::vector<TTrendWord>& words, int beginYear, int endYear);
 /// "data.xml": the lines in GB18030, each ended by CR LF.
-std::string ChartDataXml(const std::vector<TTrendWord>& words, int beginYear);
+std::string ChartDataXml(const std::vector<TTrendWord>& words, int beginYear, int endYear);
 /// "data.js": the same chart as a script that sets `norixChart` (UTF-8).
-std::string ChartDataScript(const std::vector<TTrendWord>& words, int beginYear);
+std::string ChartDataScript(const std::vector<TTrendWord>& words, int beginYear, int endYear);
 
 /// What writing the chart page did.
 struct TChartPageResult {
@@ -40,6 +40,6 @@ struct TChartPageResult {
 /// Copies the supplied files from `htmlFolder` into `folder` where they are not there
 /// yet, then writes "data.xml" and "data.js" there. Both folders end with "/".
 TChartPageResult WriteChartPage(const std::string& htmlFolder, const std::string& folder,
-                                const std::vector<TTrendWord>& words, int beginYear);
+                                const std::vector<TTrendWord>& words, int beginYear, int endYear);
 
 } // namespace norix

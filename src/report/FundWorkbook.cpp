@@ -122,8 +122,9 @@ void TFundWorkbook::writeTrend(const TBatchModal& request, const std::string& qu
     }
     if (!save({TrendSheet(request, words)}, path, outcome)) return;
     TChartPageResult page;
-    m_runner.run(
-        [&] { page = WriteChartPage(m_appDir + "Html/", FolderOf(path), words, request.BeginYear); });
+    m_runner.run([&] {
+        page = WriteChartPage(m_appDir + "Html/", FolderOf(path), words, request.BeginYear, request.EndYear);
+    });
     outcome.chartFiles = page.written;
     if (!page.ok) return fail(outcome, page.error);
     outcome.chartPage = page.page;

@@ -136,12 +136,19 @@ TEST(FundChartPageTest, ChartDataByteForByte) {
                                  "<set value='3' />\r\n"
                                  "</dataset>\r\n"
                                  "</chart>\r\n";
-    EXPECT_EQ(ChartDataXml(words, 2012), Utf8ToGb18030(expected));
-    EXPECT_EQ(Gb18030ToUtf8(ChartDataXml(words, 2012)), expected);
+    EXPECT_EQ(ChartDataXml(words, 2012, 2014), Utf8ToGb18030(expected));
+    EXPECT_EQ(Gb18030ToUtf8(ChartDataXml(words, 2012, 2014)), expected);
+    // Without words the span's years are still the categories.
+    EXPECT_EQ(
+        ChartDataLines({}, 2013, 2014),
+        (std::vector<std::string>{"<chart caption='科研热词逐年累计趋势分析图' subcaption='' baseFont='宋体' "
+                                  "baseFontSize='14' >",
+                                  "<categories>", "  <category label='2013' />",
+                                  "  <category label='2014' />", "</categories>", "</chart>"}));
 }
 
 TEST(FundChartPageTest, ScriptHoldsTheSameData) {
-    const std::string script = ChartDataScript({{"深度\"学习</script>", {4, 5, 10}}}, 2012);
+    const std::string script = ChartDataScript({{"深度\"学习</script>", {4, 5, 10}}}, 2012, 2014);
     EXPECT_NE(script.find("\"categories\": [\"2012\",\"2013\",\"2014\"]"), std::string::npos) << script;
     EXPECT_NE(script.find("{\"seriesName\": \"深度\\\"学习\\u003c/script>\", \"values\": [4,9,19]}"),
               std::string::npos)

@@ -276,12 +276,12 @@ TEST_F(FundWorkbookTest, TrendRunWritesTheChartPageBesideTheWorkbook) {
     EXPECT_EQ(dir.read("out/data.html"), "<html>page</html>");
     EXPECT_EQ(dir.read("out/chart.min.js"), "/* chart */");
     const std::vector<TTrendWord> words{{"深度学习", {4, 5, 10}}};
-    EXPECT_EQ(dir.read("out/data.xml"), ChartDataXml(words, 2012));
+    EXPECT_EQ(dir.read("out/data.xml"), ChartDataXml(words, 2012, 2014));
     EXPECT_NE(Gb18030ToUtf8(dir.read("out/data.xml"))
                   .find("<dataset seriesName='深度学习' >\r\n<set value='4' />\r\n<set value='9' />\r\n"
                         "<set value='19' />\r\n</dataset>\r\n"),
               std::string::npos);
-    EXPECT_EQ(dir.read("out/data.js"), ChartDataScript(words, 2012));
+    EXPECT_EQ(dir.read("out/data.js"), ChartDataScript(words, 2012, 2014));
 
     // A second run into the folder keeps the page the user edited and rewrites the data.
     dir.write("out/data.html", "edited");
@@ -290,7 +290,7 @@ TEST_F(FundWorkbookTest, TrendRunWritesTheChartPageBesideTheWorkbook) {
     ASSERT_TRUE(again.error.empty()) << again.error;
     EXPECT_EQ(again.chartFiles, (std::vector<std::string>{out("data.xml"), out("data.js")}));
     EXPECT_EQ(dir.read("out/data.html"), "edited");
-    EXPECT_EQ(dir.read("out/data.xml"), ChartDataXml({{"深度学习", {1, 1, 1}}}, 2012));
+    EXPECT_EQ(dir.read("out/data.xml"), ChartDataXml({{"深度学习", {1, 1, 1}}}, 2012, 2014));
 }
 
 TEST_F(FundWorkbookTest, NothingIsWrittenForAnEmptyOrFaultyTrendAnswer) {
