@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CliContext.h"
+#include "FundCommands.h"
 #include "Password.h"
 #include "ReportCommands.h"
 #include "app/FileUtil.h"
@@ -252,6 +253,8 @@ int Run(int argc, char** argv) {
     CLI::App* batch = AddBatchCommand(app, batchOptions);
     TReportOptions reportOptions;
     CLI::App* report = AddReportCommand(app, reportOptions);
+    TFundOptions fundOptions;
+    CLI::App* fund = AddFundCommand(app, fundOptions);
 
     try {
         app.parse(argc, argv);
@@ -274,6 +277,7 @@ int Run(int argc, char** argv) {
     if (plumbing.login->parsed()) return CmdLogin(*ctx, p);
     if (batch->parsed()) return CmdBatch(*ctx, batchOptions);
     if (report->parsed()) return CmdReport(*ctx, reportOptions, *report);
+    if (fund->parsed()) return CmdFund(*ctx, fundOptions);
     return ExitUsage;
 }
 
