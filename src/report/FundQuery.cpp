@@ -2,6 +2,7 @@
 
 #include "query/PingString.h"
 #include "report/BatchModal.h"
+#include "report/ReportNames.h"
 #include "service/Text.h"
 
 namespace norix {
@@ -34,16 +35,7 @@ std::string YearClause(int firstYear, int lastYear) {
 }
 
 std::string FundFileName(const std::string& fundName, const std::tm& today) {
-    constexpr size_t kMaxNameBytes = 200;
-    size_t bytes = 0, pos = 0, end = 0;
-    while (pos < fundName.size()) {
-        const size_t start = pos;
-        NextCodePoint(fundName, pos);
-        bytes += Utf8ToGb18030(std::string_view(fundName).substr(start, pos - start)).size();
-        if (bytes > kMaxNameBytes) break;
-        end = pos;
-    }
-    return fundName.substr(0, end) + "_基金报告_" + Formatted("%Y-%m-%d", today);
+    return ShortenName(fundName) + "_基金报告_" + Formatted("%Y-%m-%d", today);
 }
 
 std::string FundLogTime(const std::tm& when) {

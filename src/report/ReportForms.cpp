@@ -19,8 +19,6 @@ namespace {
 
 using F = TFormField;
 
-constexpr size_t kNameBytes = 200;
-
 std::tm LocalToday() {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
@@ -41,18 +39,6 @@ std::string WithDocExtension(const std::string& path) {
 } // namespace
 
 const char* const kReportFilter = "*.doc (*.doc)";
-
-std::string ShortenName(const std::string& text) {
-    size_t pos = 0;
-    size_t bytes = 0;
-    while (pos < text.size()) {
-        const size_t start = pos;
-        NextCodePoint(text, pos);
-        bytes += Utf8ToGb18030(std::string_view(text).substr(start, pos - start)).size();
-        if (bytes > kNameBytes) return text.substr(0, start);
-    }
-    return text;
-}
 
 TReportForms::TReportForms(TReportInputPage& page, TReportRun& run, TNotifier& notifier, TFileDialogs& files,
                            const TDiagLog& log)

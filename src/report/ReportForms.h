@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/BatchModal.h"
+#include "report/ReportNames.h"
 
 namespace norix {
 
@@ -22,10 +23,6 @@ class TReportInputPage;
 class TReportRun;
 struct TStatisticsRequest;
 struct TStatisticsResult;
-
-/// The text itself when its GB18030 form is at most 200 bytes, otherwise its longest
-/// start that fits in 200 bytes without cutting a character.
-std::string ShortenName(const std::string& text);
 
 /// The save dialog's filter for reports.
 extern const char* const kReportFilter;

@@ -98,4 +98,17 @@ bool ReportFolderWritable(const std::string& folder, std::string* error) {
     return true;
 }
 
+std::string ShortenName(const std::string& text) {
+    constexpr size_t kNameBytes = 200;
+    size_t pos = 0;
+    size_t bytes = 0;
+    while (pos < text.size()) {
+        const size_t start = pos;
+        NextCodePoint(text, pos);
+        bytes += Utf8ToGb18030(std::string_view(text).substr(start, pos - start)).size();
+        if (bytes > kNameBytes) return text.substr(0, start);
+    }
+    return text;
+}
+
 } // namespace norix

@@ -22,6 +22,10 @@ std::string CleanTargetFileName(const std::string& fileName);
 /// name of its atomic write fit in 255 bytes (the name itself in 244).
 std::string SingleReportPath(const std::string& target);
 
+/// The text itself when its GB18030 form is at most 200 bytes, otherwise its longest
+/// start that fits in 200 bytes without cutting a character (default file names).
+std::string ShortenName(const std::string& text);
+
 /// Removes \ / : * ? < > | and the double quote.
 std::string CleanSubjectName(const std::string& text);
 /// Cleans the request's SubjectName and appends "_" + cleaned FileNameUnit when
