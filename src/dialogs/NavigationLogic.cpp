@@ -83,7 +83,8 @@ TFieldList NavigationFields(int kind, const std::string& text) {
     const std::string name(kFieldName);
     switch (kind) {
     case nkOrganization:
-        return {{"type", "1"}, {"orgroot", name + ":" + text + " OR " + std::string(kFieldOldName) + ":" + text},
+        return {{"type", "1"},
+                {"orgroot", name + ":" + text + " OR " + std::string(kFieldOldName) + ":" + text},
                 {"count", "100"}};
     case nkPerson:
         return {{"type", "2"}, {"auroot", name + ":" + text}, {"count", "100"}};
@@ -197,7 +198,8 @@ std::optional<std::string> TNavigationLogic::addNames(const std::vector<bool>& t
     return finish(picked, clearExisting, fieldText);
 }
 
-std::optional<std::string> TNavigationLogic::addDisciplines(const std::vector<TTick>& ticks, bool clearExisting,
+std::optional<std::string> TNavigationLogic::addDisciplines(const std::vector<TTick>& ticks,
+                                                            bool clearExisting,
                                                             const std::string& fieldText) const {
     std::string picked;
     TTick top = TTick::Unticked;

@@ -99,7 +99,8 @@ TEST(KeyWordPushAnswer, ReadsKeyAndValueOfEveryChild) {
     const Case cases[] = {
         {"", std::nullopt},
         {" \r\n ", std::nullopt},
-        {Answer({{"人工智能", "98.5"}, {"机器学习", "87"}}), std::vector<std::string>{"人工智能=98.5", "机器学习=87"}},
+        {Answer({{"人工智能", "98.5"}, {"机器学习", "87"}}),
+         std::vector<std::string>{"人工智能=98.5", "机器学习=87"}},
         {"?" + Answer({{"聚类", "3"}}), std::vector<std::string>{"聚类=3"}},
         {"<R><W><Key><![CDATA[A&B]]></Key><Value>1</Value></W><!-- x --><W><Value>2</Value></W></R>",
          std::vector<std::string>{"A&B=1", "=2"}},
@@ -122,9 +123,10 @@ TEST_F(KeyWordPushLogicTest, GetMoreSendsTheBaseQueryAndShowsTheSuggestions) {
     l.getMore();
     EXPECT_EQ(l.page(), TKeyWordPushLogic::Page::Suggestions);
     ASSERT_EQ(service.requestCount(), 1u);
-    EXPECT_EQ(service.requests()[0].body,
-              "size=1000&query=%28%28TITLE%3A%22%E6%95%B0%E6%8D%AE%E6%8C%96%E6%8E%98%22+OR+KEYWORD%3A%22%E6%95%B0%"
-              "E6%8D%AE%E6%8C%96%E6%8E%98%22%29%29&");
+    EXPECT_EQ(
+        service.requests()[0].body,
+        "size=1000&query=%28%28TITLE%3A%22%E6%95%B0%E6%8D%AE%E6%8C%96%E6%8E%98%22+OR+KEYWORD%3A%22%E6%95%B0%"
+        "E6%8D%AE%E6%8C%96%E6%8E%98%22%29%29&");
     EXPECT_EQ(Words(l.rows()), (std::vector<std::string>{"人工智能=98", "机器学习=87"}));
     EXPECT_TRUE(notifier.boxes().empty());
 }
@@ -133,7 +135,9 @@ TEST_F(KeyWordPushLogicTest, FilterBoxesSendTheQueryForTheirCurrentStates) {
     const std::string fund = "(" + kBase + ") AND FUNDSUPPORT:1";
     const std::string both = "(" + fund + ") AND YEAR:[2012 TO 2014]";
     const std::string recent = "(" + kBase + ") AND YEAR:[2012 TO 2014]";
-    serve({{kBase, Answer({{"A", "1"}})}, {fund, Answer({{"F", "2"}})}, {both, Answer({{"B", "3"}})},
+    serve({{kBase, Answer({{"A", "1"}})},
+           {fund, Answer({{"F", "2"}})},
+           {both, Answer({{"B", "3"}})},
            {recent, Answer({{"R", "4"}, {"S", "5"}})}});
     TKeyWordPushLogic l = logic();
     l.getMore();

@@ -16,8 +16,8 @@ namespace norix::test {
 namespace {
 
 std::string Guidance(const std::string& root, const std::string& names) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Guidance><" + root + "><![CDATA[" + names + "]]></" + root +
-           "></Guidance>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Guidance><" + root + "><![CDATA[" + names + "]]></" +
+           root + "></Guidance>";
 }
 
 const char* const kCategories = R"(<?xml version="1.0" encoding="utf-8"?>
@@ -96,7 +96,8 @@ TEST_F(NavigationLogicTest, EachKindSendsItsRequestToTheGuidanceFactory) {
 }
 
 TEST_F(NavigationLogicTest, CandidatesFollowTheAnswerWithoutTheStartText) {
-    answer(Guidance("orgroot", " 清华大学 %北京大学（医学部）%“北京协和医学院”%%北京大学（医学部）%清华大学"));
+    answer(
+        Guidance("orgroot", " 清华大学 %北京大学（医学部）%“北京协和医学院”%%北京大学（医学部）%清华大学"));
     TNavigationLogic logic(*ctx, nkOrganization, "清华大学");
     EXPECT_TRUE(logic.navigatesOnShow());
     EXPECT_TRUE(logic.navigate("清华大学"));
@@ -122,8 +123,8 @@ TEST_F(NavigationLogicTest, ABlankEditAsksForAWordAndSendsNothing) {
 }
 
 TEST_F(NavigationLogicTest, EmptyAnswersShowTheKindsMessageAndOnlyPersonsKeepTheirList) {
-    const char* const messages[] = {"没有导航到相关机构名称！", "没有导航到相关人物名称！", "没有导航到相关主题词！",
-                                    "没有导航到相关基金名称！"};
+    const char* const messages[] = {"没有导航到相关机构名称！", "没有导航到相关人物名称！",
+                                    "没有导航到相关主题词！", "没有导航到相关基金名称！"};
     for (int kind = nkOrganization; kind <= nkFund; ++kind) {
         notifier.clear();
         answer(Guidance("root", "甲%乙"));
@@ -183,10 +184,11 @@ TEST_F(NavigationLogicTest, CategoryFileIsReadByPosition) {
     EXPECT_EQ(tree[0].subs[2].code, "TQ");
     EXPECT_EQ(tree[0].subs[2].name, "化学工业");
     EXPECT_TRUE(tree[1].subs.empty());
-    EXPECT_EQ(CategoryList(tree), (std::vector<std::string>{"T=工业技术", "TP=自动化技术、计算机技术",
-                                                            "TN=无线电电子学、电信技术", "TQ=化学工业",
-                                                            "Z=综合性图书"}));
-    for (const char* broken : {"", "<a>", "<a/>", "<a><b/></a>", "<a><b><c/></b></a>", "<a><b><c><d/></c></b></a>"})
+    EXPECT_EQ(CategoryList(tree),
+              (std::vector<std::string>{"T=工业技术", "TP=自动化技术、计算机技术",
+                                        "TN=无线电电子学、电信技术", "TQ=化学工业", "Z=综合性图书"}));
+    for (const char* broken :
+         {"", "<a>", "<a/>", "<a><b/></a>", "<a><b><c/></b></a>", "<a><b><c><d/></c></b></a>"})
         EXPECT_NO_THROW(ReadCategories(broken)) << broken;
     EXPECT_TRUE(ReadCategories("<a><b>").empty());
     EXPECT_TRUE(LoadCategoryFile(dir.file("missing.xml")).empty());
@@ -201,17 +203,20 @@ TEST_F(NavigationLogicTest, DisciplineCodesComeFromFullTopsOrPartlyTickedSubs) {
     using enum TTick;
     EXPECT_EQ(logic.addDisciplines({Ticked, Ticked, Ticked, Ticked, Unticked}, false, ""), "T");
     EXPECT_EQ(logic.addDisciplines({Partly, Ticked, Unticked, Ticked, Ticked}, false, ""), "TP OR TQ OR Z");
-    EXPECT_EQ(logic.addDisciplines({Partly, Ticked, Unticked, Unticked, Unticked}, false, "TN"), "(TN OR TP)");
+    EXPECT_EQ(logic.addDisciplines({Partly, Ticked, Unticked, Unticked, Unticked}, false, "TN"),
+              "(TN OR TP)");
     EXPECT_EQ(logic.addDisciplines({Unticked, Unticked, Unticked, Unticked, Ticked}, false,
                                    NavigationPlaceholder(nkDiscipline)),
               "Z");
     EXPECT_TRUE(notifier.boxes().empty());
-    EXPECT_EQ(logic.addDisciplines({Unticked, Unticked, Unticked, Unticked, Unticked}, false, ""), std::nullopt);
+    EXPECT_EQ(logic.addDisciplines({Unticked, Unticked, Unticked, Unticked, Unticked}, false, ""),
+              std::nullopt);
     EXPECT_EQ(notifier.texts("notice"), std::vector<std::string>{"请选择学科分类！"});
 
     TNavigationLogic fundPage(*ctx, nkDiscipline, "", true);
     fundPage.loadCategories();
-    EXPECT_EQ(fundPage.addDisciplines({Unticked, Unticked, Unticked, Unticked, Ticked}, false, "TN"), "TN OR Z");
+    EXPECT_EQ(fundPage.addDisciplines({Unticked, Unticked, Unticked, Unticked, Ticked}, false, "TN"),
+              "TN OR Z");
 }
 
 TEST_F(NavigationLogicTest, AMissingCategoryFileLeavesTheTreeEmpty) {

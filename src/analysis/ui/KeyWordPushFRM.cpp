@@ -57,8 +57,7 @@ QWidget* TKeyWordPushFRM::questionPage() {
     page->setObjectName("questionPage");
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(40, 60, 40, 24);
-    QLabel* question =
-        Label("您是否希望获得更多主题相关热词推荐，并生成其他报告？", "questionLabel", page);
+    QLabel* question = Label("您是否希望获得更多主题相关热词推荐，并生成其他报告？", "questionLabel", page);
     question->setStyleSheet("font-size: 15px;");
     layout->addWidget(question);
     layout->addStretch(1);
