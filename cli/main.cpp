@@ -14,6 +14,7 @@
 
 #include "CliContext.h"
 #include "Password.h"
+#include "PushNavCommands.h"
 #include "ReportCommands.h"
 #include "app/FileUtil.h"
 #include "app/Startup.h"
@@ -252,6 +253,9 @@ int Run(int argc, char** argv) {
     CLI::App* batch = AddBatchCommand(app, batchOptions);
     TReportOptions reportOptions;
     CLI::App* report = AddReportCommand(app, reportOptions);
+    TPushOptions pushOptions;
+    TNavigateOptions navigateOptions;
+    const TPushNavCommands pushNav = AddPushNavCommands(app, pushOptions, navigateOptions);
 
     try {
         app.parse(argc, argv);
@@ -268,6 +272,7 @@ int Run(int argc, char** argv) {
     }
     auto ctx = TCliContext::Create(appDir);
     if (const auto code = RunWithoutService(*ctx, plumbing, p)) return *code;
+    if (const auto code = RunPushNavCommands(*ctx, pushNav, pushOptions, navigateOptions)) return *code;
 
     if (!HasServiceAddress(*ctx)) return ExitFailure;
     if (plumbing.call->parsed() || plumbing.factory->parsed()) return RunRequest(*ctx, plumbing, p);

@@ -16,13 +16,6 @@ namespace norix {
 
 namespace {
 
-int CurrentYear() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_year + 1900;
-}
-
 std::string ChildText(const pugi::xml_node& node, const char* name) {
     return node.child(name).text().get();
 }
@@ -31,6 +24,13 @@ std::string ChildText(const pugi::xml_node& node, const char* name) {
 
 TKeyWordPushLogic::TKeyWordPushLogic(TAppContext& context, std::string topicExpression, TKeywordPushForm form)
     : m_ctx(context), m_topic(std::move(topicExpression)), m_form(std::move(form)), m_year(CurrentYear()) {}
+
+int TKeyWordPushLogic::CurrentYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
 
 bool TKeyWordPushLogic::WizardEnabled(const TSettings& settings) {
     return settings.readBool("IsShow", "TuiShongKey", true);

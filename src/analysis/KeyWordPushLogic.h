@@ -41,6 +41,8 @@ public:
     /// Borrows `context` for the wizard's lifetime.
     TKeyWordPushLogic(TAppContext& context, std::string topicExpression, TKeywordPushForm form);
 
+    /// The calendar year of the machine's local time.
+    static int CurrentYear();
     /// `TuiShongKey` of section `IsShow`, default true.
     static bool WizardEnabled(const TSettings& settings);
     /// The core-journal clause of `coreLists` ("1,3" gives CORE:"1" OR CORE:"3"); empty for none.

@@ -102,6 +102,14 @@ std::string CleanCandidate(const std::string& name) {
     return ReplaceAll(ReplaceAll(out, "（", "("), "）", ")");
 }
 
+std::vector<std::string> NavigationCandidates(const std::vector<std::string>& names,
+                                              const std::string& initialText) {
+    std::vector<std::string> out;
+    for (const std::string& name : names)
+        if (std::string clean = CleanCandidate(name); clean != initialText) out.push_back(std::move(clean));
+    return out;
+}
+
 std::vector<TCategory> ReadCategories(const std::string& xml) {
     pugi::xml_document doc;
     if (!doc.load_string(xml.c_str())) return {};
@@ -165,6 +173,10 @@ void TNavigationLogic::loadCategories() {
     }
 }
 
+const char* TNavigationLogic::NothingFoundText(int kind) {
+    return NamesKind(kind) ? kNothingFound[size_t(kind)] : "";
+}
+
 bool TNavigationLogic::navigate(const std::string& editText) {
     const std::string text = Trim(editText);
     if (text.empty()) {
@@ -176,12 +188,8 @@ bool TNavigationLogic::navigate(const std::string& editText) {
     m_ctx.runner().run([&] { result = m_ctx.layer().factoryRequest(TFactory::Guidance, fields); });
     const std::vector<std::string> names = ReadNavigationNames(result.answer);
     // A person search that found nobody keeps the experts found before.
-    if (m_kind != nkPerson || !names.empty()) {
-        m_candidates.clear();
-        for (const std::string& name : names)
-            if (std::string clean = CleanCandidate(name); clean != m_initial) m_candidates.push_back(clean);
-    }
-    if (names.empty()) m_ctx.notifier().notice(kNothingFound[size_t(m_kind)]);
+    if (m_kind != nkPerson || !names.empty()) m_candidates = NavigationCandidates(names, m_initial);
+    if (names.empty()) m_ctx.notifier().notice(NothingFoundText(m_kind));
     return true;
 }
 

@@ -37,6 +37,9 @@ const std::string& NavigationPlaceholder(int kind);
 TFieldList NavigationFields(int kind, const std::string& text);
 /// A name as the candidate list shows it: trimmed, without “ ”, with ASCII parentheses.
 std::string CleanCandidate(const std::string& name);
+/// The candidate list of a navigation answer's names: each cleaned, the start text left out.
+std::vector<std::string> NavigationCandidates(const std::vector<std::string>& names,
+                                              const std::string& initialText);
 /// The classification of a category file's text, read by position; empty when it does not parse.
 std::vector<TCategory> ReadCategories(const std::string& xml);
 /// The classification of the category file at `path`; empty when it is missing or unreadable.
@@ -66,6 +69,8 @@ public:
     const std::vector<TCategory>& categories() const { return m_categories; }
     const std::vector<std::string>& categoryList() const { return m_categoryList; }
 
+    /// The message shown when a navigation of `kind` (0 to 3) found nothing.
+    static const char* NothingFoundText(int kind);
     /// Asks for the names matching `editText`; false (and the prompt shown) when it is blank.
     bool navigate(const std::string& editText);
     const std::vector<std::string>& candidates() const { return m_candidates; }
