@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kWordColumnWidth = 445;
 constexpr int kIndexColumnWidth = 100;
+// A report view's row height rather than a spreadsheet's.
+constexpr int kRowHeight = 22;
 
 QLabel* Label(const QString& text, const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -94,6 +96,7 @@ QWidget* TKeyWordPushFRM::suggestionPage() {
     m_list->setAccessibleName("推荐热词");
     m_list->setHorizontalHeaderLabels({"推荐热词", "推荐指数"});
     m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_list->setColumnWidth(0, kWordColumnWidth);
     m_list->setColumnWidth(1, kIndexColumnWidth);
     m_list->setShowGrid(true);
