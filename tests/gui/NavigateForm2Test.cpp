@@ -205,8 +205,18 @@ void NavigateForm2Test::showNavigationPlacesTheDialogUnderTheField() {
     QCOMPARE(placed.right() + 1, bottomLeft.x() + field->width() - 4);
     QCOMPARE(placed.top(), bottomLeft.y());
 
-    QTimer::singleShot(0, [&] { QApplication::activeModalWidget()->close(); });
-    QVERIFY(!ShowNavigation(*f.ctx, nkOrganization, "", field, text));
+    // A field holding an expression opens without a start text, so nothing is navigated.
+    f.service.clearRequests();
+    QString shownPrompt;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QApplication::processEvents();
+        shownPrompt = Find<QLineEdit>(dialog, "keywordLineEdit")->text();
+        dialog->close();
+    });
+    QVERIFY(!ShowNavigation(*f.ctx, nkOrganization, "清华大学+北京大学", field, text));
+    QCOMPARE(shownPrompt, QString("在此输入导航关键词"));
+    QCOMPARE(f.service.requestCount(), size_t(0));
     QCOMPARE(Q(text), QString("(清华大学 OR 复旦大学)"));
 }
 

@@ -185,7 +185,9 @@ void TNavigateForm2::accept(const std::optional<std::string>& text) {
 
 bool ShowNavigation(TAppContext& context, int kind, const std::string& startText, QWidget* field,
                     std::string& fieldText, bool fundPage) {
-    TNavigateForm2 dialog(context, kind, startText, fieldText, fundPage, field ? field->window() : nullptr);
+    // The opener's rule again, so that a caller handing over the field's raw text gets the same dialog.
+    TNavigateForm2 dialog(context, kind, NavigationStartText(startText), fieldText, fundPage,
+                          field ? field->window() : nullptr);
     if (field) {
         const QPoint bottomLeft = field->mapToGlobal(QPoint(0, field->height()));
         dialog.move(bottomLeft.x() + field->width() - dialog.width() - 4, bottomLeft.y());
