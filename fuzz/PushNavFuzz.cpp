@@ -4,6 +4,7 @@
 
 #include "FuzzCheck.h"
 #include "analysis/KeyWordPushLogic.h"
+#include "common/CodePage.h"
 #include "dialogs/NavigationLogic.h"
 #include "query/SearchVocabulary.h"
 #include "service/Text.h"
@@ -21,10 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         nodes += 1 + c.subs.size();
     fuzz::Check(CategoryList(tree).size() == nodes, "one category line per tree node");
 
-    for (const std::string& name : NavigationCandidates(ReadNavigationNames(text), "")) {
+    // Names are trimmed before their quotes go, as the dialog does: "“ 北京”" keeps its inner blank.
+    // Answers arrive decoded; in broken UTF-8 a deletion can join stray bytes into a new quote.
+    if (!IsValidUtf8(text)) return 0;
+    for (const std::string& name : NavigationCandidates(ReadNavigationNames(text), ""))
         for (const char* gone : {"“", "”", "（", "）"})
-            fuzz::Check(name.find(gone) == std::string::npos, "candidates lose curly quotes and wide parentheses");
-        fuzz::Check(name == Trim(name), "candidates are trimmed");
-    }
+            fuzz::Check(name.find(gone) == std::string::npos,
+                        "candidates lose curly quotes and wide parentheses");
     return 0;
 }
