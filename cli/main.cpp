@@ -15,6 +15,7 @@
 #include "CliContext.h"
 #include "FundCommands.h"
 #include "Password.h"
+#include "PushNavCommands.h"
 #include "ReportCommands.h"
 #include "app/FileUtil.h"
 #include "app/Startup.h"
@@ -255,6 +256,9 @@ int Run(int argc, char** argv) {
     CLI::App* report = AddReportCommand(app, reportOptions);
     TFundOptions fundOptions;
     CLI::App* fund = AddFundCommand(app, fundOptions);
+    TPushOptions pushOptions;
+    TNavigateOptions navigateOptions;
+    const TPushNavCommands pushNav = AddPushNavCommands(app, pushOptions, navigateOptions);
 
     try {
         app.parse(argc, argv);
@@ -271,6 +275,7 @@ int Run(int argc, char** argv) {
     }
     auto ctx = TCliContext::Create(appDir);
     if (const auto code = RunWithoutService(*ctx, plumbing, p)) return *code;
+    if (const auto code = RunPushNavCommands(*ctx, pushNav, pushOptions, navigateOptions)) return *code;
 
     if (!HasServiceAddress(*ctx)) return ExitFailure;
     if (plumbing.call->parsed() || plumbing.factory->parsed()) return RunRequest(*ctx, plumbing, p);
