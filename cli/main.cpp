@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CliContext.h"
+#include "FollowCommands.h"
 #include "Password.h"
 #include "ReportCommands.h"
 #include "app/FileUtil.h"
@@ -252,6 +253,10 @@ int Run(int argc, char** argv) {
     CLI::App* batch = AddBatchCommand(app, batchOptions);
     TReportOptions reportOptions;
     CLI::App* report = AddReportCommand(app, reportOptions);
+    TFollowOptions followOptions;
+    const TFollowCommands follows = AddFollowCommands(app, followOptions);
+    TRecommendOptions recommendOptions;
+    CLI::App* recommend = AddRecommendCommand(app, recommendOptions);
 
     try {
         app.parse(argc, argv);
@@ -274,6 +279,8 @@ int Run(int argc, char** argv) {
     if (plumbing.login->parsed()) return CmdLogin(*ctx, p);
     if (batch->parsed()) return CmdBatch(*ctx, batchOptions);
     if (report->parsed()) return CmdReport(*ctx, reportOptions, *report);
+    if (follows.follows->parsed()) return CmdFollows(*ctx, followOptions, follows);
+    if (recommend->parsed()) return CmdRecommend(*ctx, recommendOptions);
     return ExitUsage;
 }
 
