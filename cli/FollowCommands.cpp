@@ -93,7 +93,31 @@ int List(TFollowSession& session) {
     return ExitOk;
 }
 
+/// The fields each report tab has, as the report page reads them: organization,
+/// person, keywords, discipline, fund.
+constexpr bool kTabFields[6][5] = {
+    {true, false, true, true, false}, {true, true, true, true, false},    {false, false, true, true, false},
+    {false, false, true, true, true}, {false, false, false, true, false}, {true, true, true, false, false},
+};
+
+/// A usage message when a field is given that the tab does not have, else "".
+std::string FieldNotOnTab(const TFollowOptions& o) {
+    const std::pair<const char*, const std::string*> given[] = {{"--org", &o.org},
+                                                                {"--person", &o.person},
+                                                                {"--topic", &o.topic},
+                                                                {"--discipline", &o.discipline},
+                                                                {"--fund", &o.fund}};
+    for (size_t i = 0; i < std::size(given); ++i)
+        if (!given[i].second->empty() && !kTabFields[o.tab][i])
+            return std::string(given[i].first) + " is not a field of tab " + std::to_string(o.tab);
+    return {};
+}
+
 int Add(TFollowSession& session, const TFollowOptions& o) {
+    if (const std::string problem = FieldNotOnTab(o); !problem.empty()) {
+        std::cerr << "norix-cli: " << problem << "\n";
+        return ExitUsage;
+    }
     TFollowRequest request;
     request.tab = o.tab;
     request.fields = {o.org, o.person, o.topic, o.discipline, o.fund};

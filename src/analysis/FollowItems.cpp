@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <iterator>
 #include <stdexcept>
 
 #include "app/Settings.h"
@@ -17,6 +18,8 @@ namespace {
 // Captions are held to 255 bytes in the settings file's code page.
 constexpr size_t kCaptionBytes = 255;
 constexpr const char* kHex = "0123456789ABCDEF";
+// Follow type by report tab.
+constexpr int kTypeOfTab[kFollowTypes] = {2, 1, 5, 4, 3, 6};
 
 // The longest start of `text` whose GB18030 form fits in `maxBytes`, never cutting a character.
 std::string CodePagePrefix(const std::string& text, size_t maxBytes) {
@@ -65,8 +68,12 @@ bool BreaksSettingsLine(unsigned char c) {
 } // namespace
 
 int FollowType(int tab) {
-    static const int kTypes[kFollowTypes] = {2, 1, 5, 4, 3, 6};
-    return tab >= 0 && tab < kFollowTypes ? kTypes[tab] : 0;
+    return tab >= 0 && tab < kFollowTypes ? kTypeOfTab[tab] : 0;
+}
+
+int FollowTabOfType(int type) {
+    const auto* found = std::find(std::begin(kTypeOfTab), std::end(kTypeOfTab), type);
+    return found == std::end(kTypeOfTab) ? -1 : static_cast<int>(found - std::begin(kTypeOfTab));
 }
 
 std::string FollowKeywords(int tab, const TFollowFields& f) {

@@ -41,6 +41,8 @@ int FollowType(int tab);
 /// The keywords sent for that tab: its subject field, or organization, person and
 /// keywords joined for the combined tab.
 std::string FollowKeywords(int tab, const TFollowFields& fields);
+/// The report tab whose follows have type `type` (1 to 6); -1 for others.
+int FollowTabOfType(int type);
 /// The type a list icon stands for, marked or not (1 to 6).
 int FollowTypeOfIcon(int icon);
 

@@ -120,6 +120,8 @@ TEST_F(FollowsTest, TypeAndKeywordsPerTab) {
         int tab, type;
         const char* keywords;
     } cases[] = {{0, 2, "A"}, {1, 1, "B"}, {2, 5, "C"}, {3, 4, "E"}, {4, 3, "D"}, {5, 6, "ABC"}};
+    EXPECT_EQ(FollowTabOfType(0), -1);
+    EXPECT_EQ(FollowTabOfType(7), -1);
     for (const auto& c : cases) {
         app.service.clearRequests();
         TFollowRequest request{c.tab, f, "", ""};
@@ -129,6 +131,7 @@ TEST_F(FollowsTest, TypeAndKeywordsPerTab) {
         EXPECT_EQ(Field(added[0], "AType"), std::to_string(c.type)) << c.tab;
         EXPECT_EQ(Field(added[0], "AKeywords"), c.keywords) << c.tab;
         EXPECT_EQ(Field(app.bodies("NorixDataInterface.ashx")[0], "DirType"), std::to_string(c.tab + 1));
+        EXPECT_EQ(FollowTabOfType(c.type), c.tab);
         app.loop.runUntilFor([&] { return follows().pendingRefreshes() == 0; }, 10000);
     }
 }

@@ -153,6 +153,9 @@ TEST_F(FollowCliTest, AddListOpenAndRemove) {
 TEST_F(FollowCliTest, AddNeedsTheTabsSubject) {
     EXPECT_EQ(cli({"follows", "add", "--tab", "3", "--topic", "x", "--yes"}).exit, 2);
     EXPECT_EQ(cli({"follows", "add", "--tab", "9", "--topic", "x", "--yes"}).exit, 2);
+    const TCliRun other = cli({"follows", "add", "--tab", "2", "--topic", "x", "--person", "y", "--yes"});
+    EXPECT_EQ(other.exit, 2);
+    EXPECT_NE(other.err.find("--person is not a field of tab 2"), std::string::npos) << other.err;
 }
 
 TEST_F(FollowCliTest, RecommendPrintsNamesOnePerLine) {

@@ -81,7 +81,8 @@ private slots:
         QCOMPARE(list->item(0)->data(Qt::UserRole).toString(), QString("ORG:\"某大学\""));
         QCOMPARE(IconOf(list, 1), 4); // seen 4 of 4
         QCOMPARE(IconOf(list, 2), 0);
-        const QImage marked = LoadPicture(Q(f.ctx->imagePath("follow7.png"))).toImage();
+        // An organization's follow wears the organization report's picture, with the mark.
+        const QImage marked = LoadPicture(Q(f.ctx->imagePath("follow6.png"))).toImage();
         QCOMPARE(list->item(0)->icon().pixmap(64, 64).toImage().convertToFormat(marked.format()), marked);
     }
 

@@ -33,8 +33,13 @@ TFollowsPage::TFollowsPage(TAppContext& ctx, const QPixmap& background, std::fun
                                            ctx.users(), ctx.poster(), ctx.runner(), ctx.diagnostic(),
                                            [&ctx] { return ctx.moduleUrls().myAttention; });
     m_follows->onChanged = [this] { render(); };
-    for (size_t i = 0; i < m_icons.size(); ++i)
-        m_icons[i] = LoadPicture(Q(ctx.imagePath("follow" + std::to_string(i) + ".png")));
+    // The follow pictures are drawn in report-tab order, like the report-type icons;
+    // the list's icons go in type order.
+    for (size_t i = 0; i < m_icons.size(); ++i) {
+        const int tab = FollowTabOfType(static_cast<int>(i) % kFollowTypes + 1);
+        const size_t picture = static_cast<size_t>(tab) + (i < kFollowTypes ? 0 : kFollowTypes);
+        m_icons[i] = LoadPicture(Q(ctx.imagePath("follow" + std::to_string(picture) + ".png")));
+    }
 
     auto* back = new QLabel(this);
     back->setObjectName("backgroundLabel");
