@@ -22,9 +22,9 @@ namespace norix {
 class TAppContext;
 class TBatchListFRM;
 class TFollowsPage;
-class TRecommendPage;
 class TPictureButton;
 class TProgressPage;
+class TRecommendPage;
 class TReportRun;
 class TWebPage;
 
