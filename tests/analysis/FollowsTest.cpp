@@ -55,6 +55,10 @@ protected:
         app.service.on("AttentionFactory.ashx", [this](const TRecordedRequest& r) {
             const std::string type = Field(r.body, "type");
             if (type == "attkbi") return TReply::Ok(listAnswer);
+            if (dropChanges > 0) {
+                --dropChanges;
+                return TReply::CloseConnection();
+            }
             return TReply::Ok(type == "isatt" ? addAnswer : "1");
         });
         app.service.on("NorixDataInterface.ashx", [this](const TRecordedRequest& r) {
@@ -82,6 +86,7 @@ protected:
 
     TAppFixture app;
     std::string listAnswer, countsAnswer, addAnswer = "1", catalogueAnswer = Catalogue("FUND_ANYNAME:\"x\"");
+    int dropChanges = 0; ///< add and remove requests to answer by closing the connection
     std::unique_ptr<TFollows> m_follows;
 };
 
@@ -161,6 +166,24 @@ TEST_F(FollowsTest, AddStopsWhenBusyEmptyCancelledOrRefused) {
     EXPECT_EQ(app.notifier.texts("error").size(), 3u);
     EXPECT_TRUE(app.notifier.texts("message").empty());
     EXPECT_EQ(follows().pendingRefreshes(), 0);
+}
+
+TEST_F(FollowsTest, AddAndRemoveAreRepeatedOnceAfterAFailure) {
+    TFollowRequest request{2, {"", "", "石墨烯", "", ""}, "", ""};
+    dropChanges = 1;
+    EXPECT_EQ(follows().AddFollow(request, false), TAddOutcome::Added);
+    EXPECT_EQ(requestsOfType("isatt").size(), 2u);
+    dropChanges = 2;
+    EXPECT_EQ(follows().AddFollow(request, false), TAddOutcome::Failed);
+    EXPECT_EQ(requestsOfType("isatt").size(), 4u);
+    EXPECT_EQ(app.notifier.texts("error"), std::vector<std::string>{"添加关注失败！"});
+
+    listAnswer = FollowList({{"5_石墨烯", "x"}});
+    refreshAndWait();
+    dropChanges = 1;
+    EXPECT_TRUE(follows().RemoveFollows({0}));
+    EXPECT_EQ(requestsOfType("attdel").size(), 2u);
+    app.loop.runUntilFor([&] { return follows().pendingRefreshes() == 0; }, 10000);
 }
 
 TEST(FollowQuestion, ShowsTheExpressionOnlyInDiagnosticMode) {
@@ -268,6 +291,28 @@ TEST_F(FollowsTest, OpeningAMarkedFollowRemembersItsCount) {
     refreshAndWait();
     EXPECT_EQ(follows().items()[0].icon, 1);
     EXPECT_EQ(follows().items()[0].newsCount, 0);
+}
+
+TEST_F(FollowsTest, ACaptionFromTheServiceCannotAddSettings) {
+    const std::string caption = "evil\n[IsShow]\nDebug=1;x";
+    listAnswer = FollowList({{"5_evil&#10;[IsShow]&#10;Debug=1;x", "e"}});
+    countsAnswer = Counts({{"evil&#10;[IsShow]&#10;Debug=1;x", "8"}});
+    refreshAndWait();
+    ASSERT_EQ(follows().items().size(), 1u);
+    EXPECT_EQ(follows().items()[0].caption, caption);
+    EXPECT_EQ(follows().items()[0].newsCount, 8);
+    ASSERT_TRUE(follows().OpenFollow(0));
+
+    EXPECT_EQ(app.ctx->settings().read("IsShow", "Debug"), "");
+    EXPECT_EQ(ReadSeenCount(app.ctx->settings(), caption), 8);
+    const std::string ini = app.dir.read("system.ini");
+    EXPECT_EQ(std::count(ini.begin(), ini.end(), '['), 1) << ini;
+    // Seen: the next refresh leaves it unmarked.
+    refreshAndWait();
+    EXPECT_EQ(follows().items()[0].newsCount, 0);
+    EXPECT_TRUE(follows().RemoveFollows({0}));
+    EXPECT_EQ(app.dir.read("system.ini").find('='), std::string::npos);
+    app.loop.runUntilFor([&] { return follows().pendingRefreshes() == 0; }, 10000);
 }
 
 TEST(FollowCaption, Encoding) {
