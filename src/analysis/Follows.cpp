@@ -94,11 +94,13 @@ void TFollows::changed() {
     if (onChanged) onChanged();
 }
 
-TAddOutcome TFollows::AddFollow(const TFollowRequest& request, bool busy) {
+TAddOutcome TFollows::AddFollow(const TFollowRequest& request, bool busy,
+                                const std::function<bool()>& inputCheck) {
     if (busy) {
         m_notifier.notice("报告生成未结束，请结束后在重新生成！");
         return TAddOutcome::Busy;
     }
+    if (inputCheck && !inputCheck()) return TAddOutcome::Invalid;
     const int type = FollowType(request.tab);
     const std::string keywords = FollowKeywords(request.tab, request.fields);
     TGuanZPingsArgs args;

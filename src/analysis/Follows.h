@@ -32,7 +32,7 @@ struct TFollowRequest {
     std::string hxkField;       ///< core-journal choice as comma text, "" for "默认设置"
 };
 
-enum class TAddOutcome { Busy, Failed, Cancelled, Added };
+enum class TAddOutcome { Busy, Invalid, Failed, Cancelled, Added };
 
 class TFollows {
 public:
@@ -54,9 +54,11 @@ public:
     /// Refreshes started whose news counts have not been handled yet.
     int pendingRefreshes() const { return m_pending; }
 
-    /// The add-follow button; the report form has run its input check. `busy`: a
-    /// report is being generated. Added follows start a refresh.
-    TAddOutcome AddFollow(const TFollowRequest& request, bool busy);
+    /// The add-follow button. `busy`: a report is being generated. `inputCheck` is the
+    /// report form's check, run after the busy test; it shows its own message and
+    /// returns false to stop. Added follows start a refresh.
+    TAddOutcome AddFollow(const TFollowRequest& request, bool busy,
+                          const std::function<bool()>& inputCheck = nullptr);
     /// "取消关注" for the rows given in list order; false when the user cancelled.
     bool RemoveFollows(const std::vector<size_t>& rows);
     /// Double click: clears the row's news mark (remembering the count it showed) and

@@ -146,6 +146,19 @@ TEST_F(FollowsTest, AddStopsWhenBusyEmptyCancelledOrRefused) {
     EXPECT_EQ(follows().AddFollow(request, true), TAddOutcome::Busy);
     EXPECT_EQ(app.notifier.texts("notice"), std::vector<std::string>{"报告生成未结束，请结束后在重新生成！"});
     EXPECT_EQ(app.service.requestCount(), 0u);
+    // The form's input check comes after the busy test and can stop the add.
+    int checks = 0;
+    auto check = [&](bool result) {
+        return [&checks, result] {
+            ++checks;
+            return result;
+        };
+    };
+    EXPECT_EQ(follows().AddFollow(request, true, check(true)), TAddOutcome::Busy);
+    EXPECT_EQ(checks, 0);
+    EXPECT_EQ(follows().AddFollow(request, false, check(false)), TAddOutcome::Invalid);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(app.service.requestCount(), 0u);
 
     catalogueAnswer = "<?xml version=\"1.0\"?><Catalogue></Catalogue>";
     EXPECT_EQ(follows().AddFollow(request, false), TAddOutcome::Failed);

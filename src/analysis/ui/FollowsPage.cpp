@@ -79,8 +79,9 @@ TFollowsPage::TFollowsPage(TAppContext& ctx, const QPixmap& background, std::fun
 
 TFollowsPage::~TFollowsPage() = default;
 
-TAddOutcome TFollowsPage::AddFollowFromForm(const TFollowRequest& request) {
-    return m_follows->AddFollow(request, m_busy && m_busy());
+TAddOutcome TFollowsPage::AddFollowFromForm(const TFollowRequest& request,
+                                            const std::function<bool()>& inputCheck) {
+    return m_follows->AddFollow(request, m_busy && m_busy(), inputCheck);
 }
 
 void TFollowsPage::refresh() {

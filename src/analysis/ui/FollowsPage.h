@@ -31,9 +31,11 @@ public:
     TFollows& follows() { return *m_follows; }
     QListWidget* list() const { return m_list; }
 
-    /// The add-follow button: the report form has checked its input; `request` holds
-    /// the current tab, its `CurrentTabFields` and the search-field and core-journal choices.
-    TAddOutcome AddFollowFromForm(const TFollowRequest& request);
+    /// The add-follow button: `request` holds the current tab, its `CurrentTabFields` and
+    /// the search-field and core-journal choices; `inputCheck` is the report form's input
+    /// check (shows its own message, false stops), run after the busy test.
+    TAddOutcome AddFollowFromForm(const TFollowRequest& request,
+                                  const std::function<bool()>& inputCheck = nullptr);
     /// Starts a refresh (each time the page is shown).
     void refresh();
 
