@@ -71,14 +71,14 @@ void TFollows::countsArrived(const TRequestResult& result) {
         m_notifier.notice(result.error);
         return;
     }
+    std::string failure;
     try {
         ApplyFollowCounts(m_items, ParseFollowCounts(result.answer), m_settings);
     } catch (const std::exception& e) {
-        changed();
-        m_notifier.notice(e.what());
-        return;
+        failure = e.what(); // the marks set before it stay
     }
     changed();
+    if (!failure.empty()) m_notifier.notice(failure);
 }
 
 void TFollows::keepSeenCounts(const std::function<void()>& write) {
