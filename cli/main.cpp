@@ -14,6 +14,7 @@
 
 #include "CliContext.h"
 #include "FundCommands.h"
+#include "FollowCommands.h"
 #include "Password.h"
 #include "PushNavCommands.h"
 #include "ReportCommands.h"
@@ -259,6 +260,10 @@ int Run(int argc, char** argv) {
     TPushOptions pushOptions;
     TNavigateOptions navigateOptions;
     const TPushNavCommands pushNav = AddPushNavCommands(app, pushOptions, navigateOptions);
+    TFollowOptions followOptions;
+    const TFollowCommands follows = AddFollowCommands(app, followOptions);
+    TRecommendOptions recommendOptions;
+    CLI::App* recommend = AddRecommendCommand(app, recommendOptions);
 
     try {
         app.parse(argc, argv);
@@ -283,6 +288,8 @@ int Run(int argc, char** argv) {
     if (batch->parsed()) return CmdBatch(*ctx, batchOptions);
     if (report->parsed()) return CmdReport(*ctx, reportOptions, *report);
     if (fund->parsed()) return CmdFund(*ctx, fundOptions);
+    if (follows.follows->parsed()) return CmdFollows(*ctx, followOptions, follows);
+    if (recommend->parsed()) return CmdRecommend(*ctx, recommendOptions);
     return ExitUsage;
 }
 

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "analysis/ui/FollowsPage.h"
+#include "analysis/ui/RecommendPage.h"
 #include "app/AppContext.h"
 #include "app/LoaderLogic.h"
 #include "app/ui/FramedDialog.h"
@@ -259,13 +261,9 @@ QWidget* TMainForm::buildReportTypesPage() {
 }
 
 QWidget* TMainForm::buildFollowsPage() {
-    QWidget* page = PictureBackground(LoadPicture(picture("bj3.png")), "我的关注", m_pager);
-    page->setObjectName("followsPage");
-    QLabel* title = TextLabel("我的关注", page, "font-size: 20px; font-weight: bold; color: #17324d;");
-    title->setGeometry(30, 20, 300, 32);
-    QLabel* line = TextLabel("系统自动推送您关注内容的最新信息！", page, "font-size: 13px; color: #41566b;");
-    line->setGeometry(30, 56, 500, 22);
-    return page;
+    m_follows = new TFollowsPage(
+        m_ctx, LoadPicture(picture("bj3.png")), [this] { return m_run->busy(); }, m_pager);
+    return m_follows;
 }
 
 QWidget* TMainForm::buildReportPage() {
@@ -302,9 +300,12 @@ QWidget* TMainForm::buildReportPage() {
 }
 
 QWidget* TMainForm::buildRecommendPage() {
-    QWidget* page = PictureBackground(LoadPicture(picture("bj2.png")), "主题推荐", m_pager);
-    page->setObjectName("recommendPage");
-    return page;
+    m_recommend = new TRecommendPage(m_ctx, LoadPicture(picture("bj2.png")), picture("tj1.png"),
+                                     picture("tj2.png"), m_pager);
+    m_recommend->currentTab = [this] { return m_forms->currentIndex(); };
+    m_recommend->showReportForm = [this] { m_pager->setCurrentIndex(mpReport); };
+    m_recommend->back = [this] { backClicked(); };
+    return m_recommend;
 }
 
 void TMainForm::buildStatusBar() {
@@ -410,6 +411,7 @@ void TMainForm::navigate(int tag) {
     m_pager->setCurrentIndex(nav.page);
     if (nav.innerToInput) m_inner->setCurrentWidget(m_input);
     if (nav.loadView >= 0) m_webs[static_cast<size_t>(nav.loadView)]->load(Q(nav.address));
+    if (nav.refreshFollows) m_follows->refresh();
 }
 
 void TMainForm::reportIconClicked(int tag) {
@@ -420,7 +422,10 @@ void TMainForm::reportIconClicked(int tag) {
     m_reportHeader->setPixmap(LoadPicture(Q(m_ctx.imagePath(click.headerPicture))));
     m_reportDescription->setText(Q(click.description));
     m_reportTitle->setText(Q(click.title));
-    if (click.page == mpRecommend) m_pager->setCurrentIndex(mpRecommend);
+    if (click.page == mpRecommend) {
+        m_recommend->showMethodPage();
+        m_pager->setCurrentIndex(mpRecommend);
+    }
 }
 
 void TMainForm::backClicked() {

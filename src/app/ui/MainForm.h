@@ -21,9 +21,11 @@ namespace norix {
 
 class TAppContext;
 class TBatchListFRM;
+class TFollowsPage;
 class TPictureButton;
 class TProgressPage;
 class TReportInputPageView;
+class TRecommendPage;
 class TReportRun;
 class TWebPage;
 
@@ -52,6 +54,8 @@ public:
     QProgressBar* gauge() const { return m_gauge; }
     QMenu* menu() const { return m_menu; }
     TWebPage* webPage(int view) const { return m_webs[static_cast<size_t>(view)]; }
+    TFollowsPage* followsPage() const { return m_follows; }
+    TRecommendPage* recommendPage() const { return m_recommend; }
     /// The batch window, created at first use and kept.
     TBatchListFRM& batchWindow();
     bool hasBatchWindow() const { return m_batch != nullptr; }
@@ -118,6 +122,8 @@ private:
     QLabel* m_version = nullptr;
     QProgressBar* m_gauge = nullptr;
     TBatchListFRM* m_batch = nullptr;
+    TFollowsPage* m_follows = nullptr;
+    TRecommendPage* m_recommend = nullptr;
 };
 
 } // namespace norix
