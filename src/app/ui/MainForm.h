@@ -24,6 +24,7 @@ class TBatchListFRM;
 class TPictureButton;
 class TProgressPage;
 class TReportRun;
+class TSuggestionList;
 class TWebPage;
 
 class TMainForm : public QWidget {
@@ -49,6 +50,8 @@ public:
     QProgressBar* gauge() const { return m_gauge; }
     QMenu* menu() const { return m_menu; }
     TWebPage* webPage(int view) const { return m_webs[static_cast<size_t>(view)]; }
+    /// The input-suggestion list; the report forms attach their fields to it.
+    TSuggestionList& suggestions() { return *m_suggestions; }
     /// The batch window, created at first use and kept.
     TBatchListFRM& batchWindow();
     bool hasBatchWindow() const { return m_batch != nullptr; }
@@ -84,9 +87,7 @@ private:
     void wireRun();
     void highlight(int tag);
     void setGauge(size_t total, size_t completed);
-    /// Closes the input-suggestion list; the list comes with the report forms, and
-    /// every click handler already calls this where that list must close.
-    void hideSuggestions() {}
+    void hideSuggestions();
     QString picture(const char* file) const;
 
     TAppContext& m_ctx;
@@ -115,6 +116,7 @@ private:
     QLabel* m_version = nullptr;
     QProgressBar* m_gauge = nullptr;
     TBatchListFRM* m_batch = nullptr;
+    TSuggestionList* m_suggestions = nullptr;
 };
 
 } // namespace norix
