@@ -90,6 +90,8 @@ const TReportField kReportFields[] = {
 // Only these types have a second template without recommended organizations and persons.
 constexpr unsigned kRecommendedTypes = Types({1, 3, 5});
 
+} // namespace
+
 void AddSignInOptions(CLI::App& command, TSignInOptions& o) {
     command
         .add_option("--user", o.user,
@@ -121,6 +123,8 @@ bool SignIn(TCliContext& ctx, const TSignInOptions& o, int& code) {
     code = ExitSignIn;
     return false;
 }
+
+namespace {
 
 /// Everything a report needs in the application folder before any request is made.
 bool TemplatesPresent(const TCliContext& ctx) {
