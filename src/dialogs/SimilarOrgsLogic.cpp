@@ -129,8 +129,8 @@ std::string TSimilarOrgsLogic::widen(const std::string& orgNames) {
 }
 
 std::string TSimilarOrgsLogic::choose(TSimilarMode mode, const std::vector<std::string>& candidates) {
+    if (!m_dialog) return JoinOr(candidates);
     TSimilarOrgsChoice choice(mode, candidates, m_notifier, [this](bool ticked) { writeDontShow(ticked); });
-    if (!m_dialog) return mode == TSimilarMode::Similar ? JoinOr(candidates) : choice.result();
     m_dialog->show(choice);
     if (choice.cancelled()) m_cancelled = true;
     return choice.result();

@@ -43,7 +43,7 @@ public:
 class TSimilarOrgsLogic {
 public:
     /// Borrows everything; all must outlive the logic. `dialog` may be null where no
-    /// window can be shown: the default results are taken then.
+    /// window can be shown: every candidate is taken then, as if all were ticked.
     TSimilarOrgsLogic(const TSettings& settings, const TRequestLayer& layer, TNotifier& notifier,
                       TBlockingRunner& runner, TSimilarDialog* dialog);
 

@@ -154,6 +154,9 @@ TEST_F(SimilarOrgsTest, SearchSetRequestCarriesTheQuery) {
     EXPECT_EQ(FieldOf(body, "uid"), "42");
     EXPECT_EQ(FieldOf(body, "pageno"), "0");
     EXPECT_EQ(FieldOf(body, "qstr"), R"x( (NAME:"清华大学") OR (NAME:"北京大学"))x");
+    // The fields in the service's order; "+" never reaches the wire unescaped.
+    EXPECT_TRUE(body.starts_with("type=2&dbType=10&qstr=+%28NAME%3A%22")) << body;
+    EXPECT_TRUE(body.ends_with("&pagerecno=200&pageno=0&fmtType=7&showup=false&uid=42&")) << body;
 }
 
 TEST_F(SimilarOrgsTest, ModesDecideWhetherTheDialogIsShown) {
@@ -337,6 +340,17 @@ TEST_F(SimilarOrgsTest, ParenthesesLeaveThePersonResult) {
     settings("2");
     authors["张三"] = AuthorAnswer("北京大学(医学部)");
     EXPECT_EQ(logic.ExtendPersonOrgs("张三", ""), "北京大学医学部");
+}
+
+TEST_F(SimilarOrgsTest, WithoutAWindowEveryCandidateIsTaken) {
+    settings("1");
+    authors["张三"] = AuthorAnswer("甲大学%乙大学");
+    orgs["清华大学"] = {"清华大学@清华大学医学院"};
+    TSimilarOrgsLogic windowless(ctx->settings(), ctx->layer(), notifier, InlineRunner(), nullptr);
+    EXPECT_EQ(windowless.ExtendOrgNames("清华大学"), "清华大学 OR 清华大学医学院");
+    settings("2");
+    EXPECT_EQ(windowless.ExtendPersonOrgs("张三", ""), "甲大学 OR 乙大学");
+    EXPECT_FALSE(windowless.cancelled());
 }
 
 TEST_F(SimilarOrgsTest, FailedRequestsYieldTheInputOrNothing) {
