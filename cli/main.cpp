@@ -18,6 +18,7 @@
 #include "Password.h"
 #include "PushNavCommands.h"
 #include "ReportCommands.h"
+#include "SelectCommands.h"
 #include "app/FileUtil.h"
 #include "app/Startup.h"
 #include "dialogs/CredentialCipher.h"
@@ -264,6 +265,8 @@ int Run(int argc, char** argv) {
     const TFollowCommands follows = AddFollowCommands(app, followOptions);
     TRecommendOptions recommendOptions;
     CLI::App* recommend = AddRecommendCommand(app, recommendOptions);
+    TSelectOptions selectOptions;
+    const TSelectCommands select = AddSelectCommands(app, selectOptions);
 
     try {
         app.parse(argc, argv);
@@ -290,6 +293,7 @@ int Run(int argc, char** argv) {
     if (fund->parsed()) return CmdFund(*ctx, fundOptions);
     if (follows.follows->parsed()) return CmdFollows(*ctx, followOptions, follows);
     if (recommend->parsed()) return CmdRecommend(*ctx, recommendOptions);
+    if (const auto code = CmdSelect(*ctx, select, selectOptions)) return *code;
     return ExitUsage;
 }
 

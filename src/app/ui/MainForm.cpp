@@ -16,6 +16,7 @@
 
 #include "analysis/ui/FollowsPage.h"
 #include "analysis/ui/RecommendPage.h"
+#include "analysis/ui/SuggestionList.h"
 #include "app/AppContext.h"
 #include "app/LoaderLogic.h"
 #include "app/ui/FramedDialog.h"
@@ -77,6 +78,9 @@ TMainForm::TMainForm(TAppContext& context, QWidget* parent)
     m_run = std::make_unique<TReportRun>(m_ctx.appDir(), m_ctx.settings(), m_ctx.layer(), m_ctx.data(),
                                          m_ctx.users(), m_ctx.notifier(), m_ctx.log(), m_ctx.poster());
     m_run->setRunner(m_ctx.runner());
+    m_suggestions = new TSuggestionList(m_ctx, this);
+    m_suggestions->isReportPageShown = [this] { return m_pager->currentIndex() == mpReport; };
+    m_suggestions->isGenerating = [this] { return m_run->busy(); };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -94,6 +98,10 @@ TMainForm::TMainForm(TAppContext& context, QWidget* parent)
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::hideSuggestions() {
+    m_suggestions->hideList();
+}
 
 QString TMainForm::picture(const char* file) const {
     return Q(m_ctx.imagePath(file));

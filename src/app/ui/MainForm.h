@@ -27,6 +27,7 @@ class TProgressPage;
 class TReportInputPageView;
 class TRecommendPage;
 class TReportRun;
+class TSuggestionList;
 class TWebPage;
 
 class TMainForm : public QWidget {
@@ -56,6 +57,8 @@ public:
     TWebPage* webPage(int view) const { return m_webs[static_cast<size_t>(view)]; }
     TFollowsPage* followsPage() const { return m_follows; }
     TRecommendPage* recommendPage() const { return m_recommend; }
+    /// The input-suggestion list; the report forms attach their fields to it.
+    TSuggestionList& suggestions() { return *m_suggestions; }
     /// The batch window, created at first use and kept.
     TBatchListFRM& batchWindow();
     bool hasBatchWindow() const { return m_batch != nullptr; }
@@ -91,9 +94,7 @@ private:
     void wireRun();
     void highlight(int tag);
     void setGauge(size_t total, size_t completed);
-    /// Closes the input-suggestion list; the list comes with the report forms, and
-    /// every click handler already calls this where that list must close.
-    void hideSuggestions() {}
+    void hideSuggestions();
     QString picture(const char* file) const;
 
     TAppContext& m_ctx;
@@ -124,6 +125,7 @@ private:
     TBatchListFRM* m_batch = nullptr;
     TFollowsPage* m_follows = nullptr;
     TRecommendPage* m_recommend = nullptr;
+    TSuggestionList* m_suggestions = nullptr;
 };
 
 } // namespace norix

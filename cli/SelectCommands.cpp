@@ -1,0 +1,70 @@
+#include "SelectCommands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "analysis/GetHintListThread.h"
+#include "analysis/Suggestions.h"
+#include "app/BlockingRunner.h"
+#include "dialogs/SimilarOrgsLogic.h"
+
+namespace norix::cli {
+
+namespace {
+
+int PrintSearch(const TSimilarSearch& found) {
+    for (const std::string& candidate : found.candidates)
+        std::cout << candidate << "\n";
+    std::cout << "result=" << found.defaultResult << "\n";
+    return ExitOk;
+}
+
+int Suggest(TCliContext& ctx, const TSelectOptions& o) {
+    const std::string term = SuggestionTerm(o.text);
+    if (term.empty()) return ExitOk;
+    std::string lines, error;
+    // Run in place: the terminal waits for the one answer anyway.
+    const auto worker = std::make_shared<TGetHintListThread>(
+        o.kind, term, std::make_shared<const TRequestLayer>(*ctx.layer),
+        [&](const std::shared_ptr<TGetHintListThread>&, const std::string& answer) { lines = answer; },
+        [&](const std::string& text) { error = text; });
+    worker->run();
+    if (!error.empty()) {
+        std::cerr << "norix-cli: " << error << "\n";
+        return ExitFailure;
+    }
+    for (const std::string& entry : SplitHintLines(lines))
+        std::cout << entry << "\n";
+    return ExitOk;
+}
+
+} // namespace
+
+TSelectCommands AddSelectCommands(CLI::App& app, TSelectOptions& o) {
+    TSelectCommands c;
+    c.similar = app.add_subcommand("similar-orgs", "print the similar organizations of names and the result");
+    c.similar->add_option("NAMES", o.names, "organization names, several joined by +")->required();
+    c.person = app.add_subcommand("person-orgs", "print the organizations of an author and the result");
+    c.person->add_option("PERSON", o.person)->required();
+    c.suggest = app.add_subcommand("suggest", "print the input suggestions for a field's text");
+    c.suggest->add_option("--kind", o.kind, "0 keywords, 1 organizations, 2 funds, 3 keyword push")
+        ->default_val(0)
+        ->check(CLI::Range(0, 3));
+    c.suggest->add_option("TEXT", o.text, "the field's text; its last word is completed")->required();
+    for (CLI::App* command : {c.similar, c.person, c.suggest})
+        AddSignInOptions(*command, o.signIn);
+    return c;
+}
+
+std::optional<int> CmdSelect(TCliContext& ctx, const TSelectCommands& c, const TSelectOptions& o) {
+    if (!c.similar->parsed() && !c.person->parsed() && !c.suggest->parsed()) return std::nullopt;
+    int code = ExitOk;
+    if (!SignIn(ctx, o.signIn, code)) return code;
+    if (c.suggest->parsed()) return Suggest(ctx, o);
+    TSimilarOrgsLogic logic(*ctx.settings, *ctx.layer, *ctx.notifier, InlineRunner(), nullptr);
+    logic.setUid(ctx.users->user().uid);
+    return PrintSearch(c.similar->parsed() ? logic.searchSimilar(o.names) : logic.searchAuthorOrgs(o.person));
+}
+
+} // namespace norix::cli

@@ -1,0 +1,114 @@
+#include "analysis/GetHintListThread.h"
+
+#include <pugixml.hpp>
+
+#include <thread>
+
+#include "service/DataInterface.h"
+#include "service/DiagLog.h"
+#include "service/Notifier.h"
+
+namespace norix {
+
+namespace {
+
+// Keeps the wrapper's error box text instead of showing it: boxes belong to the
+// GUI thread, and the worker hands the text there.
+class TErrorKeeper : public TNotifier {
+public:
+    void notice(const std::string&) override {}
+    void message(const std::string&) override {}
+    Answer question(const std::string&) override { return Answer::Cancel; }
+    void error(const std::string& text) override { m_text = text; }
+    bool openExternal(const std::string&) override { return false; }
+
+    const std::string& text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+void AppendText(const pugi::xml_node& node, std::string& out) {
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
+    for (const pugi::xml_node& child : node.children())
+        AppendText(child, out);
+}
+
+} // namespace
+
+std::vector<std::string> ReadHintEntries(const std::string& answer) {
+    const std::string_view text =
+        answer.starts_with('?') ? std::string_view(answer).substr(1) : std::string_view(answer);
+    pugi::xml_document doc;
+    if (!doc.load_buffer(text.data(), text.size())) return {};
+    std::vector<std::string> entries;
+    for (const pugi::xml_node& child : doc.document_element().children()) {
+        std::string entry;
+        AppendText(child, entry);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::string HintLines(const std::vector<std::string>& entries) {
+    std::string lines;
+    for (const std::string& entry : entries)
+        lines += entry + "\r\n";
+    return lines;
+}
+
+std::vector<std::string> SplitHintLines(const std::string& lines) {
+    std::vector<std::string> entries;
+    size_t from = 0;
+    for (size_t at; (at = lines.find("\r\n", from)) != std::string::npos; from = at + 2)
+        entries.push_back(lines.substr(from, at - from));
+    if (from < lines.size()) entries.push_back(lines.substr(from));
+    return entries;
+}
+
+void TGetHintListThread::Start(int kind, std::string term, std::shared_ptr<const TRequestLayer> layer,
+                               ResultCallback onResult, ErrorCallback onError) {
+    auto worker = std::make_shared<TGetHintListThread>(kind, std::move(term), std::move(layer),
+                                                       std::move(onResult), std::move(onError));
+    std::thread([worker] { worker->run(); }).detach();
+}
+
+TGetHintListThread::TGetHintListThread(int kind, std::string term, std::shared_ptr<const TRequestLayer> layer,
+                                       ResultCallback onResult, ErrorCallback onError)
+    : m_kind(kind), m_term(std::move(term)), m_layer(std::move(layer)), m_onResult(std::move(onResult)),
+      m_onError(std::move(onError)) {}
+
+void TGetHintListThread::run() {
+    std::string errorText;
+    const std::string answer = ask(errorText);
+    if (!errorText.empty() && m_onError) m_onError(errorText);
+    if (answer.empty()) return;
+    if (m_onResult) m_onResult(shared_from_this(), HintLines(ReadHintEntries(answer)));
+}
+
+std::string TGetHintListThread::ask(std::string& errorText) const {
+    TErrorKeeper keeper;
+    const TDiagLog noLog("", 0);
+    const TDataInterface data(*m_layer, keeper, noLog);
+    std::string answer;
+    switch (m_kind) {
+    case skKeyword:
+        answer = data.KeyWordAutoComplete(m_term, kSize);
+        break;
+    case skOrganization:
+        answer = data.OrgAutoComplete(kSize, m_term);
+        break;
+    case skFund:
+        answer = data.FundAutoComplete(kSize, m_term);
+        break;
+    case skKeywordPush:
+        answer = data.KeyWordPush(kSize, m_term);
+        break;
+    default:
+        break;
+    }
+    errorText = keeper.text();
+    return answer;
+}
+
+} // namespace norix

@@ -1,0 +1,59 @@
+#pragma once
+// The worker that asks the service for the completions of one typed word and
+// reports the entries once through its callback.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace norix {
+
+class TRequestLayer;
+
+/// Suggestion kinds: the completion command each one asks.
+enum TSuggestionKind { skKeyword = 0, skOrganization = 1, skFund = 2, skKeywordPush = 3 };
+
+/// Entries of a completion answer: a leading "?" dropped, then the text content of
+/// every child node of the document element. Nothing when the answer does not parse.
+std::vector<std::string> ReadHintEntries(const std::string& answer);
+/// The callback's form of entries: each followed by CR LF.
+std::string HintLines(const std::vector<std::string>& entries);
+/// And back: the entries of such a text.
+std::vector<std::string> SplitHintLines(const std::string& lines);
+
+class TGetHintListThread : public std::enable_shared_from_this<TGetHintListThread> {
+public:
+    /// Entries asked for per request.
+    static constexpr long long kSize = 20;
+
+    /// Called once on the worker thread with the entries as lines, unless the answer was empty.
+    using ResultCallback =
+        std::function<void(const std::shared_ptr<TGetHintListThread>& worker, const std::string& lines)>;
+    /// Called on the worker thread with the completion wrapper's error box text.
+    using ErrorCallback = std::function<void(const std::string& text)>;
+
+    /// Starts a detached worker that frees itself when it has ended.
+    static void Start(int kind, std::string term, std::shared_ptr<const TRequestLayer> layer,
+                      ResultCallback onResult, ErrorCallback onError);
+
+    TGetHintListThread(int kind, std::string term, std::shared_ptr<const TRequestLayer> layer,
+                       ResultCallback onResult, ErrorCallback onError);
+
+    /// The request and the callback; Start() runs it on a new thread, tests may call it directly.
+    void run();
+
+    int kind() const { return m_kind; }
+    const std::string& term() const { return m_term; }
+
+private:
+    std::string ask(std::string& errorText) const;
+
+    int m_kind;
+    std::string m_term;
+    std::shared_ptr<const TRequestLayer> m_layer;
+    ResultCallback m_onResult;
+    ErrorCallback m_onError;
+};
+
+} // namespace norix

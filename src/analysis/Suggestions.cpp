@@ -1,0 +1,99 @@
+#include "analysis/Suggestions.h"
+
+#include "app/MainLoop.h"
+#include "service/DataInterface.h"
+#include "service/Notifier.h"
+#include "service/Text.h"
+
+namespace norix {
+
+std::string SuggestionTerm(const std::string& fieldText) {
+    const std::string text = Trim(fieldText);
+    const size_t blank = text.rfind(' ');
+    return blank == std::string::npos ? text : text.substr(blank + 1);
+}
+
+std::string ReplaceWithEntry(const std::string& fieldText, const std::string& entry) {
+    const std::string text = Trim(fieldText);
+    const size_t blank = text.rfind(' ');
+    return blank == std::string::npos ? entry : text.substr(0, blank + 1) + " " + entry;
+}
+
+TBox SuggestionListBox(const TBox& field, int height) {
+    return {field.left + 13, field.top + field.height, field.width, height};
+}
+
+TSuggestions::TSuggestions(TSuggestionHost& host, TPoster& poster, TNotifier& notifier,
+                           const TDataInterface& data)
+    : m_host(host), m_poster(poster), m_notifier(notifier), m_data(data) {
+    m_starter = [this](int kind, const std::string& term, TGetHintListThread::ResultCallback onResult,
+                       TGetHintListThread::ErrorCallback onError) {
+        // The worker may outlive the window: it gets a request layer of its own.
+        TGetHintListThread::Start(kind, term, std::make_shared<const TRequestLayer>(m_data.layer()),
+                                  std::move(onResult), std::move(onError));
+    };
+}
+
+void TSuggestions::fieldChanged(const TSuggestionField& field) {
+    if (field.hidesOnOtherKind && m_kind != field.kind) hide();
+    start(field);
+}
+
+void TSuggestions::start(const TSuggestionField& field) {
+    m_kind = field.kind;
+    m_pending = true;
+    m_created = true;
+    // Every change makes the answers of earlier ones stale, asked or not.
+    ++m_asked;
+    if (field.text == field.hint) return;
+    const std::string term = SuggestionTerm(field.text);
+    if (term.empty()) return;
+    m_target = field.id;
+    startWorker(field.kind, term);
+    m_fieldBox = field.box;
+    m_host.listChanged();
+}
+
+void TSuggestions::startWorker(int kind, const std::string& term) {
+    const std::weak_ptr<char> alive = m_alive;
+    const std::uint64_t serial = m_asked;
+    TPoster& poster = m_poster;
+    m_starter(
+        kind, term,
+        [alive, serial, &poster, this](const std::shared_ptr<TGetHintListThread>&, const std::string& lines) {
+            poster.post([alive, serial, lines, this] {
+                if (alive.lock()) onHintResult(serial, lines);
+            });
+        },
+        [alive, &poster, this](const std::string& text) {
+            poster.post([alive, text, this] {
+                if (alive.lock() && !m_data.batchMode()) m_notifier.error(text);
+            });
+        });
+}
+
+void TSuggestions::onHintResult(std::uint64_t serial, const std::string& lines) {
+    if (serial != m_asked) return;
+    m_entries = SplitHintLines(lines);
+    if (!m_entries.empty() && m_pending && m_host.reportPageShown() && !m_host.generating()) {
+        m_shown = true;
+        m_pending = false;
+    }
+    m_host.listChanged();
+}
+
+void TSuggestions::listClicked(int selected) {
+    if (selected >= 0 && static_cast<size_t>(selected) < m_entries.size() && m_target >= 0) {
+        const std::string entry = m_entries[static_cast<size_t>(selected)];
+        m_host.setFieldText(m_target, ReplaceWithEntry(m_host.fieldText(m_target), entry));
+    }
+    hide();
+}
+
+void TSuggestions::hide() {
+    if (!m_created || !m_shown) return;
+    m_shown = false;
+    m_host.listChanged();
+}
+
+} // namespace norix
