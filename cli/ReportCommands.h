@@ -37,6 +37,11 @@ struct TReportOptions {
     TSignInOptions signIn;
 };
 
+/// Adds --user, --password-stdin and --password to a command that signs in.
+void AddSignInOptions(CLI::App& command, TSignInOptions& options);
+/// Signs in as the options say; otherwise `code` says why not.
+bool SignIn(TCliContext& ctx, const TSignInOptions& options, int& code);
+
 /// Adds `batch` to `app`, filling `options` when parsed.
 CLI::App* AddBatchCommand(CLI::App& app, TBatchOptions& options);
 /// Adds `report` to `app`, filling `options` when parsed.

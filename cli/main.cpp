@@ -15,6 +15,7 @@
 #include "CliContext.h"
 #include "Password.h"
 #include "ReportCommands.h"
+#include "StatsCommands.h"
 #include "app/FileUtil.h"
 #include "app/Startup.h"
 #include "dialogs/CredentialCipher.h"
@@ -252,6 +253,8 @@ int Run(int argc, char** argv) {
     CLI::App* batch = AddBatchCommand(app, batchOptions);
     TReportOptions reportOptions;
     CLI::App* report = AddReportCommand(app, reportOptions);
+    TStatsCommands stats;
+    AddStatsCommands(app, stats);
 
     try {
         app.parse(argc, argv);
@@ -274,6 +277,7 @@ int Run(int argc, char** argv) {
     if (plumbing.login->parsed()) return CmdLogin(*ctx, p);
     if (batch->parsed()) return CmdBatch(*ctx, batchOptions);
     if (report->parsed()) return CmdReport(*ctx, reportOptions, *report);
+    if (const auto code = RunStatsCommands(*ctx, stats)) return *code;
     return ExitUsage;
 }
 
