@@ -1,7 +1,7 @@
 // The output statistics dialog against norix-server on 1,000,000 records, timed
 // as the user waits: (a) from the count timer firing to the nine counts applied,
-// (b) a record page with its four facet groups loaded. Each is reported as the
-// median and 90th percentile over a fixed list of subjects.
+// (b) a record page with its four facet groups loaded, after the count as in the
+// dialog. Each is reported as the median and 90th percentile over a fixed list of subjects.
 
 #include <benchmark/benchmark.h>
 
@@ -36,11 +36,30 @@ using Clock = std::chrono::steady_clock;
 
 // What users type into the dialog, from narrow to broad, with the report kind it is typed for.
 const std::pair<const char*, const char*> kSubjects[] = {
-    {"k2.1.1", "数据挖掘"}, {"k2.1.1", "机器学习"}, {"k2.1.1", "深度学习 AND 图像"},
-    {"k2.1.1", "石墨烯"},   {"k2.1.1", "光伏发电"}, {"k2.1.1", "碳排放 OR 碳中和"},
-    {"k2.1.1", "肺癌"},     {"k2.1.1", "研究"},     {"k2.1.1", "graphene"},
-    {"o2.1.1", "清华大学"}, {"o2.1.1", "兰州大学"}, {"o2.1.1", "中国科学院"},
+    {"k2.1.1", "数据挖掘"},
+    {"k2.1.1", "机器学习"},
+    {"k2.1.1", "深度学习 AND 图像"},
+    {"k2.1.1", "石墨烯"},
+    {"k2.1.1", "光伏发电"},
+    {"k2.1.1", "碳排放 OR 碳中和"},
+    {"k2.1.1", "肺癌"},
+    {"k2.1.1", "研究"},
+    {"k2.1.1", "graphene"},
+    {"k2.1.1", "神经网络"},
+    {"k2.1.1", "风力发电"},
+    {"k2.1.1", "免疫治疗"},
+    {"k2.1.1", "微塑料"},
+    {"k2.1.1", "储能 AND 锂电池"},
+    {"k2.1.1", "data mining"},
+    {"k2.1.1", "推荐系统"},
+    {"o2.1.1", "清华大学"},
+    {"o2.1.1", "兰州大学"},
+    {"o2.1.1", "中国科学院"},
+    {"o2.1.1", "浙江大学"},
+    {"o2.1.1", "河海大学"},
     {"p2.1.1", "王伟"},
+    {"p2.1.1", "李娜"},
+    {"p2.1.1", "张敏"},
 };
 
 std::string StoreDir() {
@@ -79,6 +98,7 @@ public:
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
         if (posix_spawn(&m_pid, server.c_str(), &files, nullptr, argv.data(), environ) != 0) std::abort();
         posix_spawn_file_actions_destroy(&files);
         ctx = std::make_unique<TAppContext>(m_dir.path(), 0, "http://" + listen + "/mds/", m_notifier,
@@ -180,6 +200,8 @@ void BM_RecordPageWithFacets(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_CountTimerToCounts)->Iterations(3 * std::size(kSubjects))->Unit(benchmark::kMillisecond);
+// Each subject once: norix-server keeps the hits of recent expressions, and a count is
+// always the first request of a new expression.
+BENCHMARK(BM_CountTimerToCounts)->Iterations(std::size(kSubjects))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordPageWithFacets)->Iterations(3 * std::size(kSubjects))->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
