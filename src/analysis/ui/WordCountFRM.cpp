@@ -208,6 +208,7 @@ QWidget* TWordCountFRM::makeFilterPage() {
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(22);
     m_list->horizontalHeader()->setSectionsClickable(true);
     splitter->setSizes({kTreeWidth, kWidth - kTreeWidth});
     splitter->setStretchFactor(1, 1);
