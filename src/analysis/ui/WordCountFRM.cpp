@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppContext.h"
+#include "app/ui/PictureButton.h"
 #include "dialogs/ui/DialogParts.h"
 
 namespace norix {
@@ -71,6 +72,7 @@ TWordCountFRM::TWordCountFRM(TAppContext& ctx, const TStatisticsRequest& request
     setAccessibleName(windowTitle());
     setObjectName("wordCountDialog");
     setFixedSize(kWidth, kHeight);
+    putTitleIcon(Q(ctx.imagePath("norix.png")));
 
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(10, 8, 10, 10);
@@ -110,6 +112,19 @@ TWordCountFRM::TWordCountFRM(TAppContext& ctx, const TStatisticsRequest& request
     layOutForKey();
     connectLogic();
     m_logic.open();
+}
+
+// The program's icon goes in front of the title text.
+void TWordCountFRM::putTitleIcon(const QString& file) {
+    auto* strip = findChild<QLabel*>("titleStripLabel");
+    auto* caption = findChild<QLabel*>("captionLabel");
+    if (!strip || !caption) return;
+    auto* icon = new QLabel(strip);
+    icon->setObjectName("titleIconLabel");
+    icon->setStyleSheet("background: transparent;");
+    icon->setPixmap(LoadPicture(file).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    icon->setGeometry(10, (kStripHeight - 16) / 2, 16, 16);
+    caption->move(32, caption->y());
 }
 
 QWidget* TWordCountFRM::makeQueryPage() {

@@ -44,6 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void putTitleIcon(const QString& file);
     QWidget* makeQueryPage();
     QWidget* makeFilterPage();
     QWidget* makePageBar();
