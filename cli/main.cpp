@@ -19,6 +19,7 @@
 #include "PushNavCommands.h"
 #include "ReportCommands.h"
 #include "SelectCommands.h"
+#include "StatsCommands.h"
 #include "app/FileUtil.h"
 #include "app/Startup.h"
 #include "dialogs/CredentialCipher.h"
@@ -267,6 +268,8 @@ int Run(int argc, char** argv) {
     CLI::App* recommend = AddRecommendCommand(app, recommendOptions);
     TSelectOptions selectOptions;
     const TSelectCommands select = AddSelectCommands(app, selectOptions);
+    TStatsCommands stats;
+    AddStatsCommands(app, stats);
 
     try {
         app.parse(argc, argv);
@@ -294,6 +297,7 @@ int Run(int argc, char** argv) {
     if (follows.follows->parsed()) return CmdFollows(*ctx, followOptions, follows);
     if (recommend->parsed()) return CmdRecommend(*ctx, recommendOptions);
     if (const auto code = CmdSelect(*ctx, select, selectOptions)) return *code;
+    if (const auto code = RunStatsCommands(*ctx, stats)) return *code;
     return ExitUsage;
 }
 

@@ -243,8 +243,12 @@ uint32_t TSearchIndex::kbCount(TTarget target) const {
 }
 
 TBitset TSearchIndex::evaluate(TTarget target, const std::string& expression) const {
+    const std::string key = std::to_string(static_cast<int>(target)) + "\n" + expression;
+    if (const auto kept = m_recent.find(key)) return *kept;
     const auto node = ParseExpression(expression, target == TTarget::Docs ? &IsDocField : &IsKbField);
-    return evaluate(target, *node);
+    auto hits = std::make_shared<const TBitset>(evaluate(target, *node));
+    m_recent.put(key, hits);
+    return *hits;
 }
 
 TBitset TSearchIndex::evaluate(TTarget target, const TExprNode& node) const {

@@ -7,6 +7,7 @@
 #include "Catalog.h"
 #include "Database.h"
 #include "Expression.h"
+#include "QueryCache.h"
 
 #include <array>
 #include <cstdint>
@@ -121,6 +122,7 @@ private:
     std::array<std::vector<TWord>, 3> m_words;
     std::array<uint32_t, 3> m_kbCounts{};
     std::unordered_map<std::string, std::string> m_english;
+    mutable TQueryCache m_recent{16};
 };
 
 } // namespace norix::server

@@ -1,0 +1,42 @@
+#pragma once
+// The worker of one count request: builds the service expression of a subject,
+// counts its hits in nine databases and reports both, on its own thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/StatsRequests.h"
+
+namespace norix {
+
+class TRequestLayer;
+
+class TFindSQLThread {
+public:
+    /// The finished service expression.
+    using QueryTextCallback = std::function<void(const std::string& queryText)>;
+    /// Nine counts in slot order and the answer text, or "获取数据失败".
+    using CountsCallback =
+        std::function<void(const std::vector<std::string>& counts, const std::string& raw)>;
+
+    /// Starts a detached worker that runs the request once, calls OnQueryText and then
+    /// OnCounts on its own thread, and frees itself. The layer is shared so that the
+    /// worker may outlive whoever started it.
+    static void Start(std::shared_ptr<const TRequestLayer> layer, TCountInput input,
+                      QueryTextCallback onQueryText, CountsCallback onCounts);
+
+    TFindSQLThread(std::shared_ptr<const TRequestLayer> layer, TCountInput input);
+    /// The request body; Start() runs it on a new thread, tests may call it directly.
+    void run();
+
+    QueryTextCallback OnQueryText;
+    CountsCallback OnCounts;
+
+private:
+    std::shared_ptr<const TRequestLayer> m_layer;
+    TCountInput m_input;
+};
+
+} // namespace norix
