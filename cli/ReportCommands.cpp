@@ -213,38 +213,6 @@ int WatchMessaging(TCliContext& ctx, TReportRun& run, TQueueLoop& loop, TCliProg
 
 } // namespace
 
-void AddSignInOptions(CLI::App& command, TSignInOptions& o) {
-    command
-        .add_option("--user", o.user,
-                    "sign in as this user (default: IP sign-in, else the saved credentials)")
-        ->type_name("USER");
-    CLI::Option* stdinFlag =
-        command.add_flag("--password-stdin", o.password.fromStdin,
-                         "read the password of --user from the first line of standard input");
-    command
-        .add_option("--password", o.password.given,
-                    "deprecated: visible to other users; use --password-stdin or NORIX_PASSWORD")
-        ->type_name("PASSWORD")
-        ->excludes(stdinFlag);
-}
-
-bool SignIn(TCliContext& ctx, const TSignInOptions& o, int& code) {
-    std::optional<std::string> password;
-    if (o.user) {
-        password = ObtainPassword(o.password, *o.user);
-        if (!password) {
-            code = UsageError("--user needs a password: --password-stdin, NORIX_PASSWORD or a terminal");
-            return false;
-        }
-    } else if (o.password.fromStdin || o.password.given) {
-        code = UsageError("a password needs --user");
-        return false;
-    }
-    if (ctx.signIn(o.user ? &*o.user : nullptr, password ? &*password : nullptr)) return true;
-    code = ExitSignIn;
-    return false;
-}
-
 CLI::App* AddBatchCommand(CLI::App& app, TBatchOptions& o) {
     CLI::App* c = app.add_subcommand(
         "batch",
