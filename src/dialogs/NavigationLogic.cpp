@@ -9,21 +9,13 @@
 #include "app/AppContext.h"
 #include "app/BlockingRunner.h"
 #include "query/SearchVocabulary.h"
+#include "report/ReportInputPage.h"
 #include "service/Notifier.h"
 #include "service/Text.h"
 
 namespace norix {
 
 namespace {
-
-const std::array<std::string, 5> kPlaceholders{
-    "请输入要分析的机构名称，或点击右侧导航按钮选择机构名称，可多选",
-    "请输入人物姓名，或点击右侧导航按钮从Orvane专家库中选择专家，不可多选",
-    "可输入一个或多个关键词并可包含逻辑关系。\"或\"关系用‘OR’，\"与\"关系用‘AND’，\"非\"关系用‘NOT’，"
-    "可使用括号‘()’改变优先级",
-    "请输入基金名称或点击右侧导航按钮，一次可选择多个基金名称，多个名称间用’OR‘分割。",
-    "中图分类，请输入学科分类号，或点击右侧导航按钮",
-};
 
 const std::array<const char*, 4> kNothingFound{"没有导航到相关机构名称！", "没有导航到相关人物名称！",
                                                "没有导航到相关主题词！", "没有导航到相关基金名称！"};
@@ -75,8 +67,9 @@ std::string NavigationStartText(const std::string& fieldText) {
 }
 
 const std::string& NavigationPlaceholder(int kind) {
+    // The fields' own hints, tags 1 to 5 for kinds 0 to 4.
     static const std::string none;
-    return kind >= 0 && kind < int(kPlaceholders.size()) ? kPlaceholders[size_t(kind)] : none;
+    return kind >= 0 && kind < 5 ? HintText(kind + 1) : none;
 }
 
 TFieldList NavigationFields(int kind, const std::string& text) {

@@ -13,8 +13,15 @@ namespace norix {
 
 class TAppContext;
 
-/// What the dialog navigates; the numbers are the opener's kinds.
-enum TNavigationKind : int { nkOrganization = 0, nkPerson = 1, nkTopic = 2, nkFund = 3, nkDiscipline = 4 };
+/// What a navigation button picks; the numbers are the opener's kinds (none for the trend words).
+enum TNavigationKind : int {
+    nkNone = -1,
+    nkOrganization = 0,
+    nkPerson = 1,
+    nkTopic = 2,
+    nkFund = 3,
+    nkDiscipline = 4
+};
 
 /// A category of the discipline tree with its sub-categories (empty below the second level).
 struct TCategory {

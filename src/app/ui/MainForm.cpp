@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "analysis/Recommendation.h"
 #include "analysis/ui/FollowsPage.h"
 #include "analysis/ui/RecommendPage.h"
 #include "analysis/ui/SuggestionList.h"
@@ -21,7 +22,9 @@
 #include "app/LoaderLogic.h"
 #include "app/ui/FramedDialog.h"
 #include "app/ui/PictureButton.h"
+#include "app/ui/QtFormDialogs.h"
 #include "app/ui/WebPage.h"
+#include "report/ReportForms.h"
 #include "report/ReportRun.h"
 #include "report/ui/BatchListFRM.h"
 #include "report/ui/ProgressPage.h"
@@ -301,6 +304,11 @@ QWidget* TMainForm::buildReportPage() {
     m_inner->setGeometry(4, 90, kWidth - 8, 515 - 96);
     m_input = new TReportInputPageView(m_ctx, *m_run, m_inner);
     m_input->onHideSuggestions = [this] { hideSuggestions(); };
+    m_formDialogs = std::make_unique<TQtFormDialogs>(m_ctx, *m_input, this);
+    m_input->setFormDialogs(*m_formDialogs);
+    m_input->forms().clearPendingSuggestion = [this] { m_suggestions->clearPending(); };
+    m_input->onAddFollow = [this] { addFollowClicked(); };
+    attachSuggestionFields();
     m_inner->addWidget(m_input);
     m_progress = new TProgressPage(m_ctx.diagnostic(), Q(m_ctx.appDir() + "images"), m_inner);
     m_inner->addWidget(m_progress);
@@ -310,10 +318,45 @@ QWidget* TMainForm::buildReportPage() {
 QWidget* TMainForm::buildRecommendPage() {
     m_recommend = new TRecommendPage(m_ctx, LoadPicture(picture("bj2.png")), picture("tj1.png"),
                                      picture("tj2.png"), m_pager);
-    m_recommend->currentTab = [this] { return m_forms->currentIndex(); };
+    m_recommend->currentTab = [this] { return m_input->logic().tab(); };
+    m_recommend->fillReportForm = [this](const TRecommendFill& fill) { fillFromRecommendation(fill); };
     m_recommend->showReportForm = [this] { m_pager->setCurrentIndex(mpReport); };
     m_recommend->back = [this] { backClicked(); };
     return m_recommend;
+}
+
+void TMainForm::attachSuggestionFields() {
+    for (int i = 0; i < kFormFieldCount; ++i) {
+        const TFormField f = TFormField(i);
+        const TFieldInfo& info = FieldInfo(f);
+        if (info.suggestion == skNone) continue;
+        // The topic form's keyword field keeps a list that another kind opened.
+        m_suggestions->attach(m_input->fieldEdit(f), info.suggestion, Q(HintText(info.tag)),
+                              f != TFormField::ZtName3);
+    }
+}
+
+void TMainForm::addFollowClicked() {
+    hideSuggestions();
+    TReportInputPage& page = m_input->logic();
+    const TTabFields fields = page.CurrentTabFields();
+    TFollowRequest request;
+    request.tab = page.tab();
+    request.fields = {fields.organization, fields.person, fields.topic, fields.discipline, fields.fund};
+    request.userFixedField = page.UserFixedOptions();
+    request.hxkField = page.HxkOptions();
+    m_follows->AddFollowFromForm(request, [this] { return m_input->forms().checkInput(); });
+}
+
+void TMainForm::fillFromRecommendation(const TRecommendFill& fill) {
+    TReportInputPage& page = m_input->logic();
+    if (fill.tab == ftOrganization) {
+        page.setText(TFormField::JgName1, fill.organization);
+        page.setText(TFormField::ZtName1, fill.keyword);
+        if (fill.expand && !page.expanded(ftOrganization)) page.toggleExpanded(ftOrganization);
+    } else {
+        page.setText(TFormField::RwName2, fill.person);
+    }
 }
 
 void TMainForm::buildStatusBar() {

@@ -23,6 +23,8 @@ class TAppContext;
 class TBatchListFRM;
 class TFollowsPage;
 class TPictureButton;
+class TQtFormDialogs;
+struct TRecommendFill;
 class TProgressPage;
 class TReportInputPageView;
 class TRecommendPage;
@@ -89,6 +91,9 @@ private:
     QWidget* buildFollowsPage();
     QWidget* buildReportPage();
     QWidget* buildRecommendPage();
+    void attachSuggestionFields();
+    void addFollowClicked();
+    void fillFromRecommendation(const TRecommendFill& fill);
     void buildStatusBar();
     void buildMenu();
     void wireRun();
@@ -126,6 +131,7 @@ private:
     TFollowsPage* m_follows = nullptr;
     TRecommendPage* m_recommend = nullptr;
     TSuggestionList* m_suggestions = nullptr;
+    std::unique_ptr<TQtFormDialogs> m_formDialogs;
 };
 
 } // namespace norix
