@@ -2,88 +2,40 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "CliRunner.h"
+#include "DemoServer.h"
 #include "TempDir.h"
 #include "app/Settings.h"
 #include "service/RequestLayer.h"
 #include "service/Text.h"
 
-extern char** environ;
-
 using norix::test::RunCli;
-using norix::test::ShellQuote;
 using norix::test::TCliInput;
 using norix::test::TCliRun;
 using norix::test::TTempDir;
 
 namespace {
 
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 class FollowCliTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_store = new TTempDir;
-        const std::string data = s_store->file("data"), server = NORIX_SERVER_PATH;
-        ASSERT_EQ(std::system((ShellQuote(server) + " init --data " + ShellQuote(data) +
-                               " --demo --records 600 --seed 3 >/dev/null 2>&1")
-                                  .c_str()),
-                  0);
-        ASSERT_EQ(std::system(("printf 'geheim\\n' | " + ShellQuote(server) + " user add demo --data " +
-                               ShellQuote(data) + " >/dev/null")
-                                  .c_str()),
-                  0);
-        s_port = FreePort();
-        std::vector<std::string> args{server, "serve",    "--data",
-                                      data,   "--listen", "127.0.0.1:" + std::to_string(s_port)};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawn(&s_pid, server.c_str(), &files, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&files);
-        norix::TRequestLayer layer;
-        layer.setBaseAddress(Base());
-        for (int attempt = 0;
-             attempt < 200 && !layer.dataInterfaceCall("Get_ServerTemplateVer", {{"DirType", "1"}}).ok;
-             ++attempt)
-            usleep(50000);
+        norix::test::TDemoServer::TOptions options;
+        options.records = 600;
+        s_server = new norix::test::TDemoServer(NORIX_SERVER_PATH, options);
     }
     static void TearDownTestSuite() {
-        if (s_pid > 0) {
-            kill(s_pid, SIGTERM);
-            waitpid(s_pid, nullptr, 0);
-        }
-        delete s_store;
+        delete s_server;
+        s_server = nullptr;
     }
-    static std::string Base() { return "http://127.0.0.1:" + std::to_string(s_port) + "/mds/"; }
+    static std::string Base() { return s_server->base(); }
 
-    void SetUp() override { settings().write("ConnectionURL", "interfaceURLStr", Base()); }
+    void SetUp() override {
+        ASSERT_EQ(s_server->error(), "");
+        settings().write("ConnectionURL", "interfaceURLStr", Base());
+    }
 
     norix::TSettings settings() const { return norix::TSettings(app.file("system.ini")); }
     TCliRun cli(std::vector<std::string> args, const std::string& stdinText = "") {
@@ -104,9 +56,7 @@ protected:
     }
 
     TTempDir app;
-    static inline TTempDir* s_store = nullptr;
-    static inline int s_port = 0;
-    static inline pid_t s_pid = -1;
+    static inline norix::test::TDemoServer* s_server = nullptr;
 };
 
 TEST_F(FollowCliTest, AddListOpenAndRemove) {
@@ -134,7 +84,7 @@ TEST_F(FollowCliTest, AddListOpenAndRemove) {
     EXPECT_EQ(url.exit, 0) << url.err;
     EXPECT_TRUE(url.out.ends_with("?keyword=5_%e7%9f%b3%e5%a2%a8%e7%83%af&uid=1&type=5&ExpandStr=\n"))
         << url.out;
-    EXPECT_TRUE(url.out.starts_with("http://127.0.0.1:" + std::to_string(s_port) + "/")) << url.out;
+    EXPECT_TRUE(url.out.starts_with("http://127.0.0.1:" + std::to_string(s_server->port()) + "/")) << url.out;
     EXPECT_EQ(settings().read("Attention", "石墨烯"), count);
     rows = list();
     EXPECT_EQ(rows[0][2], "0"); // seen

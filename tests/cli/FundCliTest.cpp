@@ -4,22 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <regex>
-#include <thread>
 
 #include "../report/FundWorkbookReader.h"
 #include "CliRunner.h"
+#include "DemoServer.h"
 #include "TempDir.h"
 #include "app/Settings.h"
-
-extern char** environ;
 
 using namespace norix::test;
 
@@ -27,60 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// norix-server on a demo store, signing in the loopback address as "demo".
-class TFundServer {
-public:
-    TFundServer() {
-        const std::string server = NORIX_SERVER_PATH, data = m_dir.file("data");
-        const std::string q = ShellQuote(server), d = ShellQuote(data);
-        m_ready =
-            std::system((q + " init --data " + d + " --demo --records 2000 --seed 3 >/dev/null 2>&1 && " +
-                         "echo secret | " + q + " user add demo --data " + d + " >/dev/null && " + q +
-                         " user bind-ip 127.0.0.1 demo --data " + d + " >/dev/null")
-                            .c_str()) == 0;
-        if (m_ready) start(server, data);
-    }
-    ~TFundServer() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    /// The service address, empty when the server did not come up.
-    const std::string& base() const { return m_base; }
-
-private:
-    void start(std::string server, std::string data) {
-        const std::string log = m_dir.file("server.log");
-        std::string serve = "serve", dataOption = "--data", listen = "--listen", address = "127.0.0.1:0";
-        char* argv[] = {server.data(),  serve.data(), dataOption.data(), data.data(), listen.data(),
-                        address.data(), nullptr};
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-        if (posix_spawn(&m_pid, server.c_str(), &files, nullptr, argv, environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&files);
-        const std::regex printed("http://127\\.0\\.0\\.1:\\d+/mds/");
-        for (int attempt = 0; attempt < 200 && m_pid > 0 && m_base.empty(); ++attempt) {
-            std::smatch m;
-            const std::string text = fs::exists(log) ? m_dir.read("server.log") : "";
-            if (std::regex_search(text, m, printed))
-                m_base = m.str();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-
-    TTempDir m_dir;
-    bool m_ready = false;
-    pid_t m_pid = -1;
-    std::string m_base;
-};
-
 class FundCliTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_server = new TFundServer; }
+    static void SetUpTestSuite() {
+        norix::test::TDemoServer::TOptions options;
+        options.bindIp = true;
+        s_server = new norix::test::TDemoServer(NORIX_SERVER_PATH, options);
+    }
     static void TearDownTestSuite() {
         delete s_server;
         s_server = nullptr;
@@ -107,11 +52,11 @@ protected:
         return std::regex_search(listing, m, line) ? m[2].str() : "";
     }
 
-    static TFundServer* s_server;
+    static norix::test::TDemoServer* s_server;
     TTempDir app;
 };
 
-TFundServer* FundCliTest::s_server = nullptr;
+norix::test::TDemoServer* FundCliTest::s_server = nullptr;
 
 TEST_F(FundCliTest, HotWordWorkbookFromTheService) {
     const TCliRun r = fund({"--fund", "国家自然科学基金", "--from", "2018", "--to", "2020", "--items", "10",

@@ -4,28 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CliRunner.h"
+#include "DemoServer.h"
 #include "TempDir.h"
 #include "TestService.h"
 #include "app/Settings.h"
 #include "service/RequestLayer.h"
 #include "service/Text.h"
-
-extern char** environ;
 
 namespace norix::test {
 
@@ -46,56 +37,13 @@ fs::path BinaryFolder() {
     return fs::path(NORIX_CLI_PATH).parent_path();
 }
 
-/// A norix-server over a 2000-record demo store, started once for the suite; the
-/// loopback address signs in as its demo user.
-class TDemoServer {
-public:
-    TDemoServer() {
-        const std::string server = (BinaryFolder() / "norix-server").string();
-        const std::string data = m_dir.file("data");
-        const std::string q = ShellQuote(server), d = ShellQuote(data);
-        const std::string setup = q + " init --data " + d +
-                                  " --demo --records 2000 --seed 3 >/dev/null 2>&1 && " +
-                                  "printf 'pw\\n' | " + q + " user add demo --data " + d + " >/dev/null && " +
-                                  q + " user bind-ip 127.0.0.1 demo --data " + d + " >/dev/null";
-        if (std::system(setup.c_str()) != 0) return;
-        const std::string log = m_dir.file("server.log");
-        std::vector<std::string> args{server, "serve", "--data", data, "--listen", "127.0.0.1:0"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-        if (posix_spawn(&m_pid, server.c_str(), &files, nullptr, argv.data(), environ) != 0) m_pid = 0;
-        posix_spawn_file_actions_destroy(&files);
-        const std::regex address("http://127\\.0\\.0\\.1:[0-9]+/mds/");
-        for (int attempt = 0; m_pid > 0 && attempt < 300 && m_base.empty(); ++attempt) {
-            std::smatch m;
-            const std::string text = m_dir.read("server.log");
-            if (std::regex_search(text, m, address)) m_base = m.str();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ~TDemoServer() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& base() const { return m_base; }
-
-private:
-    TTempDir m_dir;
-    pid_t m_pid = 0;
-    std::string m_base;
-};
-
 class PushNavCliTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server = new TDemoServer; }
+    static void SetUpTestSuite() {
+        TDemoServer::TOptions options;
+        options.bindIp = true;
+        server = new TDemoServer((BinaryFolder() / "norix-server").string(), options);
+    }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;

@@ -4,101 +4,37 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CliRunner.h"
+#include "DemoServer.h"
 #include "TempDir.h"
 #include "app/Settings.h"
 #include "service/RequestLayer.h"
 #include "service/Text.h"
 
-extern char** environ;
-
 namespace norix::test {
 
 namespace {
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-/// Runs a program to its end; its exit code.
-int RunProgram(std::vector<std::string> args, const std::string& stdinFile = "/dev/null") {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, stdinFile.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, args[0].c_str(), &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 /// One demo store served by norix-server for every test of this file.
 class SelectCommandsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        store = new TTempDir;
-        const std::string server = NORIX_SERVER_PATH, data = store->file("data");
-        ASSERT_EQ(RunProgram({server, "init", "--data", data, "--demo", "--records", "2000", "--seed", "5"}),
-                  0);
-        store->write("password", "geheim\n");
-        ASSERT_EQ(RunProgram({server, "user", "add", "demo", "--data", data}, store->file("password")), 0);
-        port = FreePort();
-        std::vector<std::string> args{server, "serve",    "--data",
-                                      data,   "--listen", "127.0.0.1:" + std::to_string(port)};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        // The server's request log goes to a file of the store, not into the test output.
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, store->file("server.log").c_str(), O_WRONLY | O_CREAT,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-        ASSERT_EQ(posix_spawn(&serverPid, server.c_str(), &files, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&files);
-        TRequestLayer layer;
-        layer.setBaseAddress(base());
-        for (int i = 0; i < 200 && !layer.dataInterfaceCall("Get_ServerTemplateVer", {{"DirType", "1"}}).ok;
-             ++i)
-            usleep(50000);
+        TDemoServer::TOptions options;
+        options.seed = 5;
+        server = new TDemoServer(NORIX_SERVER_PATH, options);
     }
     static void TearDownTestSuite() {
-        if (serverPid > 0) {
-            kill(serverPid, SIGTERM);
-            waitpid(serverPid, nullptr, 0);
-        }
-        delete store;
+        delete server;
+        server = nullptr;
     }
-    static std::string base() { return "http://127.0.0.1:" + std::to_string(port) + "/mds/"; }
+    static std::string base() { return server->base(); }
 
     void SetUp() override {
+        ASSERT_EQ(server->error(), "");
         TSettings(app.file("system.ini")).write("ConnectionURL", "interfaceURLStr", base());
     }
 
@@ -123,15 +59,11 @@ protected:
         return doc.document_element().child("AU").child("Item").child_value("Name");
     }
 
-    static TTempDir* store;
-    static int port;
-    static pid_t serverPid;
+    static TDemoServer* server;
     TTempDir app;
 };
 
-TTempDir* SelectCommandsTest::store = nullptr;
-int SelectCommandsTest::port = 0;
-pid_t SelectCommandsTest::serverPid = -1;
+TDemoServer* SelectCommandsTest::server = nullptr;
 
 std::vector<std::string> Lines(const std::string& out) {
     std::vector<std::string> lines = Split(out, "\n");
