@@ -4,20 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "CliRunner.h"
+#include "DemoServer.h"
 #include "RecordingFileDialogs.h"
 #include "RecordingNotifier.h"
 #include "TempDir.h"
@@ -27,34 +23,11 @@
 #include "app/MainLoop.h"
 #include "service/Text.h"
 
-extern char** environ;
-
 namespace norix::test {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-int Run(const std::vector<std::string>& args, const std::string& input = "") {
-    std::string cmd;
-    for (const std::string& a : args)
-        cmd += ShellQuote(a) + " ";
-    if (!input.empty()) cmd = "printf " + ShellQuote(input) + " | " + cmd;
-    const int status = std::system((cmd + ">/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 /// One demo store and one norix-server for the whole run, and an application folder aimed at it.
 class TStatsServer : public ::testing::Environment {
@@ -62,41 +35,18 @@ public:
     static TStatsServer* instance;
 
     void SetUp() override {
-        const std::string data = dir.path() + "data", server = NORIX_SERVER_PATH;
-        ASSERT_EQ(Run({server, "init", "--data", data, "--demo", "--records", "2000", "--seed", "5"}), 0);
-        ASSERT_EQ(Run({server, "user", "add", "demo", "--data", data}, "geheim\n"), 0);
-        const std::string listen = "127.0.0.1:" + std::to_string(FreePort()), log = dir.path() + "server.log";
-        std::vector<std::string> args{server, "serve", "--data", data, "--listen", listen};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        ASSERT_EQ(posix_spawn(&pid, server.c_str(), &files, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&files);
-        base = "http://" + listen + "/mds/";
+        TDemoServer::TOptions options;
+        options.seed = 5;
+        server = std::make_unique<TDemoServer>(NORIX_SERVER_PATH, options);
+        ASSERT_EQ(server->error(), "");
+        base = server->base();
         app.write("system.ini", "[ConnectionURL]\r\ninterfaceURLStr=" + base + "\r\n");
-        TRequestLayer layer;
-        layer.setBaseAddress(base);
-        layer.setConnectTimeoutMs(200);
-        for (int i = 0; i < 200 && !layer.dataInterfaceCall("Get_ServerTemplateVer", {{"DirType", "1"}}).ok;
-             ++i)
-            usleep(50000);
     }
-    void TearDown() override {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
+    void TearDown() override { server.reset(); }
 
-    TTempDir dir;
+    std::unique_ptr<TDemoServer> server;
     TTempDir app;
     std::string base;
-    pid_t pid = -1;
 };
 TStatsServer* TStatsServer::instance = nullptr;
 const auto* const kRegistered =
