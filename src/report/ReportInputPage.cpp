@@ -94,12 +94,6 @@ std::string UpperLetters(std::string text) {
     return text;
 }
 
-std::string NavigationStartText(const std::string& fieldText) {
-    std::string start = Trim(fieldText);
-    if (start.find_first_of("+*") != std::string::npos) start.clear();
-    return start;
-}
-
 const std::vector<TOptionInfo>& RowOptions(TOptionRow row) {
     return kRowOptions[static_cast<size_t>(row)];
 }
@@ -399,9 +393,11 @@ TFormField TReportInputPage::navigationTarget(int kind, TFormField fallback) con
 }
 
 bool TReportInputPage::OpenNavigation(TFormField f, int kind, TFormDialogs& dialogs) {
-    std::string chosen;
-    if (!dialogs.navigate(kind, NavigationStartText(text(f)), chosen)) return false;
-    setText(navigationTarget(kind, f), chosen);
+    // The dialog ORs the picked names onto what the target field already holds.
+    const TFormField target = navigationTarget(kind, f);
+    std::string fieldText = text(target);
+    if (!dialogs.navigate(kind, NavigationStartText(text(f)), fieldText)) return false;
+    setText(target, fieldText);
     return true;
 }
 

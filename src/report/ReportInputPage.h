@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/SuggestionKind.h"
+#include "dialogs/NavigationKind.h"
+
 namespace norix {
 
 class TFormDialogs;
@@ -41,19 +44,6 @@ constexpr int kFormFieldCount = 18;
 enum TFormTab { ftOrganization = 0, ftPerson = 1, ftTopic = 2, ftFund = 3, ftDiscipline = 4, ftCombined = 5 };
 constexpr int kFormTabCount = 6;
 
-/// What a field's navigation button picks: organizations … disciplines; none for the trend words.
-enum TNavigationKind {
-    nkNone = -1,
-    nkOrganization = 0,
-    nkPerson = 1,
-    nkTopic = 2,
-    nkFund = 3,
-    nkDiscipline = 4
-};
-
-/// Input-suggestion kinds of the fields: keywords, organizations, funds; none elsewhere.
-enum TSuggestionKind { skNone = -1, skKeyword = 0, skOrganization = 1, skFund = 2 };
-
 struct TFieldInfo {
     const char* name; ///< "JgName1" …
     int tab;
@@ -75,9 +65,6 @@ extern const char* const kExpandHint;
 
 /// Letters a to z as upper case; the fields keep what the user types that way.
 std::string UpperLetters(std::string text);
-/// The navigation dialog's start text for a field's text: trimmed, and empty when it
-/// holds "+" or "*".
-std::string NavigationStartText(const std::string& fieldText);
 
 /// The rows of the advanced options panel.
 enum TOptionRow { orKeyword = 0, orCore = 1, orJournal = 2, orConference = 3 };
