@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/SuggestionKind.h"
+
 namespace norix {
 
 class TRequestLayer;
-
-/// Suggestion kinds: the completion command each one asks (none for fields without a list).
-enum TSuggestionKind { skNone = -1, skKeyword = 0, skOrganization = 1, skFund = 2, skKeywordPush = 3 };
 
 /// Entries of a completion answer: a leading "?" dropped, then the text content of
 /// every child node of the document element. Nothing when the answer does not parse.

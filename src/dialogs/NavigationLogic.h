@@ -7,21 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/NavigationKind.h"
 #include "service/RequestLayer.h"
 
 namespace norix {
 
 class TAppContext;
-
-/// What a navigation button picks; the numbers are the opener's kinds (none for the trend words).
-enum TNavigationKind : int {
-    nkNone = -1,
-    nkOrganization = 0,
-    nkPerson = 1,
-    nkTopic = 2,
-    nkFund = 3,
-    nkDiscipline = 4
-};
 
 /// A category of the discipline tree with its sub-categories (empty below the second level).
 struct TCategory {
@@ -36,8 +27,6 @@ enum class TTick { Unticked, Partly, Ticked };
 /// What the names panel's edit shows before anything was typed.
 inline constexpr const char* kNavigationEditPrompt = "在此输入导航关键词";
 
-/// The field's text trimmed; empty when it holds "+" or "*".
-std::string NavigationStartText(const std::string& fieldText);
 /// The placeholder of the fields of `kind` (0 to 4); empty for another number.
 const std::string& NavigationPlaceholder(int kind);
 /// The body of the navigation request of `kind` (0 to 3) for the trimmed `text`.

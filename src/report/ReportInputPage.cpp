@@ -393,11 +393,11 @@ TFormField TReportInputPage::navigationTarget(int kind, TFormField fallback) con
 }
 
 bool TReportInputPage::OpenNavigation(TFormField f, int kind, TFormDialogs& dialogs) {
-    // The dialog adds its choice to what the target field already holds.
+    // The dialog ORs the picked names onto what the target field already holds.
     const TFormField target = navigationTarget(kind, f);
-    std::string chosen = filled(target) ? text(target) : std::string();
-    if (!dialogs.navigate(kind, NavigationStartText(text(f)), chosen)) return false;
-    setText(target, chosen);
+    std::string fieldText = text(target);
+    if (!dialogs.navigate(kind, NavigationStartText(text(f)), fieldText)) return false;
+    setText(target, fieldText);
     return true;
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/GetHintListThread.h"
-#include "dialogs/NavigationLogic.h"
+#include "analysis/SuggestionKind.h"
+#include "dialogs/NavigationKind.h"
 
 namespace norix {
 

@@ -39,6 +39,8 @@ public:
     std::vector<std::string> extendOrgsAsked;
     std::vector<std::pair<std::string, std::string>> extendPersonAsked;
     std::vector<std::pair<int, std::string>> navigateAsked;
+    /// The target field's text each navigation was handed.
+    std::vector<std::string> navigateFieldTexts;
     std::vector<TBatchModal> fundRequests;
 
     TStatisticsResult showStatisticsDialog(const TStatisticsRequest& request) override {
@@ -71,6 +73,7 @@ public:
     bool navigate(int kind, const std::string& startText, std::string& fieldText) override {
         calls.push_back("navigate");
         navigateAsked.emplace_back(kind, startText);
+        navigateFieldTexts.push_back(fieldText);
         if (navigationMade) fieldText = navigationChoice;
         return navigationMade;
     }

@@ -373,8 +373,11 @@ TEST_F(InputPageTest, NavigationStartTextAndChoice) {
     EXPECT_EQ(page.text(F::ZtName6), "风力发电");
     EXPECT_FALSE(page.field(F::ZtName6).grey);
 
-    // The choice goes to the current form's field of the dialog's kind.
+    // The choice goes to the current form's field of the dialog's kind, whose text
+    // the dialog is handed to add the choice to.
+    type(F::JgName6, "清华大学");
     EXPECT_TRUE(page.OpenNavigation(F::ZtName6, nkOrganization, dialogs));
+    EXPECT_EQ(dialogs.navigateFieldTexts.back(), "清华大学");
     EXPECT_EQ(page.text(F::JgName6), "风力发电");
 
     dialogs.navigationMade = false;
