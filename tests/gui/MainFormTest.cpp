@@ -2,6 +2,7 @@
 // real batch run showing its rows and gauge, and closing while a report runs.
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -11,14 +12,18 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <optional>
 
 #include "GuiFixture.h"
+#include "analysis/Recommendation.h"
+#include "analysis/ui/RecommendPage.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/PictureButton.h"
 #include "app/ui/WebPage.h"
 #include "report/ReportRun.h"
 #include "report/ui/BatchListFRM.h"
 #include "report/ui/ProgressPage.h"
+#include "service/RequestLayer.h"
 
 using namespace norix;
 using namespace norix::test;
@@ -109,6 +114,53 @@ private slots:
         QTest::mouseClick(w.findChild<TPictureButton*>("reportType3Button"), Qt::LeftButton);
         QTest::mouseClick(w.findChild<QPushButton*>("backButton"), Qt::LeftButton);
         QCOMPARE(w.pager()->currentIndex(), int(mpReportTypes));
+    }
+
+    void addFollowSendsTheCurrentFormAfterItsInputCheck() {
+        TGuiFixture f;
+        TMainForm w(*f.ctx);
+        w.reportIconClicked(0);
+        w.recommendPage()->showReportForm();
+        auto* add = w.findChild<QPushButton*>("addFollowButton");
+        // Without an organization the form's own check speaks and nothing is asked.
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(f.notifier.texts("message"), std::vector<std::string>{"请输入机构名称！"});
+        QCOMPARE(f.service.requestCount(), size_t(0));
+
+        f.notifier.clear();
+        w.findChild<QLineEdit*>("JgName1Edit")->setText("清华大学");
+        QTest::mouseClick(add, Qt::LeftButton);
+        // Typing asks for organization suggestions; the button asks for the follow's expression.
+        const auto asked = [&](const std::string& command) -> std::optional<std::string> {
+            for (const TRecordedRequest& r : f.service.requests())
+                if (r.target.find("cmd=" + command) != std::string::npos) return r.body;
+            return std::nullopt;
+        };
+        QVERIFY(WaitFor([&] { return asked("Get_NorixGuanZPings").has_value(); }));
+        QVERIFY(asked("OrgAutoComplete").has_value());
+        const std::string body = *asked("Get_NorixGuanZPings");
+        QVERIFY2(body.find("DirType=1") != std::string::npos, body.c_str());
+        QVERIFY2(body.find(EncodeFormValue("清华大学")) != std::string::npos, body.c_str());
+        // The test service has no catalogue: the add fails with its message, not silently.
+        QVERIFY(WaitFor([&] { return !f.notifier.texts("error").empty(); }));
+        QCOMPARE(f.notifier.texts("error"), std::vector<std::string>{"添加关注失败！"});
+    }
+
+    void recommendationFillsTheOrganizationForm() {
+        TGuiFixture f;
+        TMainForm w(*f.ctx);
+        w.reportIconClicked(0);
+        TRecommendFill fill;
+        fill.tab = 0;
+        fill.organization = "北京大学";
+        fill.keyword = "石墨烯";
+        fill.expand = true;
+        w.recommendPage()->showReportForm();
+        w.recommendPage()->fillReportForm(fill);
+        QCOMPARE(w.pager()->currentIndex(), int(mpReport));
+        QCOMPARE(w.findChild<QLineEdit*>("JgName1Edit")->text(), QString("北京大学"));
+        QCOMPARE(w.findChild<QLineEdit*>("ZtName1Edit")->text(), QString("石墨烯"));
+        QVERIFY(!w.findChild<QLineEdit*>("ZtName1Edit")->isHidden());
     }
 
     void menuItemsInOrderAndTheHelpFile() {
