@@ -4,20 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
+#include "DemoServer.h"
 #include "RecordingFileDialogs.h"
 #include "RecordingNotifier.h"
 #include "TempDir.h"
@@ -30,25 +24,11 @@
 #include "dialogs/SupportContacts.h"
 #include "dialogs/UserInfoLogic.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using namespace norix;
 using namespace norix::test;
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
 
 std::string Base64Decode(const std::string& text) {
     static const std::string table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -91,33 +71,13 @@ TMail ReadMail(const fs::path& file) {
 class AccountE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        data = dir.path() + "data";
-        const std::string server = NORIX_SERVER_PATH;
-        ASSERT_EQ(std::system(("'" + server + "' init --data '" + data + "' >/dev/null").c_str()), 0);
-        const std::string listen = "127.0.0.1:" + std::to_string(FreePort()), log = dir.file("server.log");
-        std::vector<std::string> args{server, "serve", "--data", data, "--listen", listen};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        ASSERT_EQ(posix_spawn(&pid, server.c_str(), &files, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&files);
-        ctx = std::make_unique<TAppContext>(dir.path(), 0, "http://" + listen + "/mds/", notifier, dialogs,
-                                            loop, InlineRunner());
-        for (int attempt = 0;
-             attempt < 200 && !ctx->layer().dataInterfaceCall("Get_ServerTemplateVer", {{"DirType", "1"}}).ok;
-             ++attempt)
-            usleep(50000);
-    }
-    void TearDown() override {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        TDemoServer::TOptions options;
+        options.demo = false;
+        server = std::make_unique<TDemoServer>(NORIX_SERVER_PATH, options);
+        ASSERT_EQ(server->error(), "");
+        data = server->store();
+        ctx = std::make_unique<TAppContext>(dir.path(), 0, server->base(), notifier, dialogs, loop,
+                                            InlineRunner());
     }
     /// The outbox's mails, oldest first.
     std::vector<TMail> outbox() const {
@@ -135,8 +95,8 @@ protected:
     }
 
     TTempDir dir;
+    std::unique_ptr<TDemoServer> server;
     std::string data;
-    pid_t pid = -1;
     TRecordingNotifier notifier;
     TRecordingFileDialogs dialogs;
     TQueueLoop loop;

@@ -22,10 +22,13 @@ TDemoServer::TDemoServer(const std::string& serverPath, const TOptions& o) {
     m_store = o.store.empty() ? m_dir.file("data") : o.store;
     const std::string d = ShellQuote(m_store);
     if (o.store.empty()) {
-        std::string setup = q + " init --data " + d + " --demo --records " + std::to_string(o.records) +
-                            " --seed " + std::to_string(o.seed) + " >/dev/null 2>&1 && printf '%s\\n' " +
-                            ShellQuote(o.password) + " | " + q + " user add demo --data " + d + " >/dev/null";
-        if (o.bindIp) setup += " && " + q + " user bind-ip 127.0.0.1 demo --data " + d + " >/dev/null";
+        std::string setup = q + " init --data " + d + " >/dev/null 2>&1";
+        if (o.demo)
+            setup = q + " init --data " + d + " --demo --records " + std::to_string(o.records) + " --seed " +
+                    std::to_string(o.seed) + " >/dev/null 2>&1 && printf '%s\\n' " + ShellQuote(o.password) +
+                    " | " + q + " user add demo --data " + d + " >/dev/null";
+        if (o.demo && o.bindIp)
+            setup += " && " + q + " user bind-ip 127.0.0.1 demo --data " + d + " >/dev/null";
         if (std::system(setup.c_str()) != 0) {
             m_error = "could not make the demo store";
             return;

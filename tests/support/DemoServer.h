@@ -13,6 +13,8 @@ namespace norix::test {
 class TDemoServer {
 public:
     struct TOptions {
+        /// False: an empty store without users.
+        bool demo = true;
         int records = 2000;
         int seed = 3;
         /// Password of the user "demo".
