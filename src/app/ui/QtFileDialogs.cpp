@@ -1,7 +1,9 @@
 #include "app/ui/QtFileDialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace norix {
 
@@ -17,9 +19,16 @@ std::optional<std::string> TQtFileDialogs::saveFile(const std::string& title, co
                                                     const std::string& filter) {
     const QString file =
         QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(title),
-                                     QString::fromStdString(proposedPath), QString::fromStdString(filter));
+                                     StartPath(proposedPath, m_lastFolder), QString::fromStdString(filter));
     if (file.isEmpty()) return std::nullopt;
+    m_lastFolder = QFileInfo(file).absolutePath();
     return file.toStdString();
+}
+
+QString TQtFileDialogs::StartPath(const std::string& proposedPath, const QString& lastFolder) {
+    const QString proposed = QString::fromStdString(proposedPath);
+    if (QFileInfo(proposed).isAbsolute()) return proposed;
+    return QDir(lastFolder.isEmpty() ? QDir::homePath() : lastFolder).filePath(proposed);
 }
 
 } // namespace norix
