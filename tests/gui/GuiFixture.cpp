@@ -26,8 +26,4 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 } // namespace norix::test

@@ -14,6 +14,7 @@
 #include "app/AppContext.h"
 #include "app/ui/QtPoster.h"
 #include "app/ui/QtRunner.h"
+#include "app/ui/QtText.h"
 
 namespace norix::test {
 
@@ -39,6 +40,6 @@ public:
 /// Waits (processing events) until `done` or `ms` passed; false on time-out.
 bool WaitFor(const std::function<bool()>& done, int ms = 10000);
 
-QString Q(const std::string& s);
+using norix::Q;
 
 } // namespace norix::test

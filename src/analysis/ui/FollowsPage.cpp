@@ -6,15 +6,12 @@
 
 #include "app/AppContext.h"
 #include "app/ui/PictureButton.h"
+#include "app/ui/QtText.h"
 #include "service/Notifier.h"
 
 namespace norix {
 
 namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QLabel* PageText(const QString& text, QWidget* parent, const QString& style) {
     auto* label = new QLabel(text, parent);

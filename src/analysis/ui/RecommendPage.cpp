@@ -12,6 +12,7 @@
 #include "app/AppContext.h"
 #include "app/BlockingRunner.h"
 #include "app/ui/PictureButton.h"
+#include "app/ui/QtText.h"
 #include "service/Notifier.h"
 #include "service/Text.h"
 
@@ -21,10 +22,6 @@ namespace {
 
 constexpr int kWidth = 1034;
 constexpr int kHeight = 515;
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // The search picture: a magnifier drawn in the page's colours.
 QPixmap SearchPicture() {

@@ -21,15 +21,12 @@
 
 #include "app/AppContext.h"
 #include "app/ui/PictureButton.h"
+#include "app/ui/QtText.h"
 #include "dialogs/ui/DialogParts.h"
 
 namespace norix {
 
 namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // The count labels in three rows of three, by slot.
 constexpr int kCountGrid[3][3] = {{0, 1, 2}, {7, 8, 5}, {4, 3, 6}};

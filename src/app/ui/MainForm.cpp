@@ -23,6 +23,7 @@
 #include "app/ui/FramedDialog.h"
 #include "app/ui/PictureButton.h"
 #include "app/ui/QtFormDialogs.h"
+#include "app/ui/QtText.h"
 #include "app/ui/WebPage.h"
 #include "report/ReportForms.h"
 #include "report/ReportRun.h"
@@ -40,10 +41,6 @@ constexpr int kHeight = 648;
 constexpr int kBand = 105;
 constexpr int kNavLeft = 300;
 constexpr int kNavStep = 100;
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // A page whose background is a picture.
 QWidget* PictureBackground(const QPixmap& picture, const QString& name, QWidget* parent) {

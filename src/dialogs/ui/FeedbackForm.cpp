@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppContext.h"
+#include "app/ui/QtText.h"
 #include "dialogs/ui/DialogParts.h"
 
 namespace norix {
@@ -21,10 +22,6 @@ constexpr const char* kIntroduction =
     "把产品问题、建议或功能需求反馈给我们，我们将及时完善和升级产品。\n"
     "勾选下方列表中问题，并尽量详细描述具体内容，点击【发送邮件】按钮，系统会\n"
     "自动发送邮件给产品开发和技术支持邮箱，我们将及时给您回复。";
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppContext.h"
+#include "app/ui/QtText.h"
 #include "dialogs/ui/DialogParts.h"
 
 namespace norix {
@@ -20,10 +21,6 @@ QCheckBox* MakeCheckBox(const QString& caption, const QString& name, QWidget* pa
     box->setObjectName(name);
     box->setAccessibleName(caption);
     return box;
-}
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppContext.h"
+#include "app/ui/QtText.h"
 #include "dialogs/ui/DialogParts.h"
 
 namespace norix {
@@ -17,10 +18,6 @@ namespace {
 
 constexpr int kWidth = 380;
 constexpr int kHeight = 440;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 /// Enter belongs to the edit, so no button of this dialog answers it.
 QPushButton* PlainButton(const QString& caption, const QString& objectName, QWidget* parent) {

@@ -12,16 +12,13 @@
 
 #include "app/AppContext.h"
 #include "app/ui/PictureButton.h"
+#include "app/ui/QtText.h"
 #include "dialogs/SimilarOrgsChoice.h"
 #include "dialogs/ui/DialogParts.h"
 
 namespace norix {
 
 namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // The add and confirm pictures carry their captions, drawn here in the skin's blue.
 QPixmap CaptionPicture(const QString& caption, QColor fill) {

@@ -11,17 +11,10 @@
 #include <QVBoxLayout>
 
 #include "app/AppContext.h"
+#include "app/ui/QtText.h"
 #include "report/ReportProgress.h"
 
 namespace norix {
-
-namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-} // namespace
 
 TBatchListFRM::TBatchListFRM(TAppContext& context, TReportRun& run, QWidget* parent)
     : TFramedDialog("批量生成报告", Q(context.titlePicturePath()), parent), m_logic(context, run),

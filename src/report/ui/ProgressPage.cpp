@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/ui/QtText.h"
 #include "report/ChapterDetail.h"
 
 namespace norix {
@@ -22,10 +23,6 @@ struct ColumnSpec {
 };
 constexpr ColumnSpec kColumns[cCount] = {{"章节号", 120, 120}, {"章节名", 790, 370}, {"状态", 100, 100},
                                          {"时间(秒)", 0, 0},   {"检索式", 0, 400},   {"错误信息", 0, 400}};
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 } // namespace
 

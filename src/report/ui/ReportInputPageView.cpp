@@ -14,6 +14,7 @@
 #include "app/AppContext.h"
 #include "app/MainShell.h"
 #include "app/ui/PictureButton.h"
+#include "app/ui/QtText.h"
 #include "dialogs/ui/DialogParts.h"
 #include "report/ReportForms.h"
 
@@ -35,10 +36,6 @@ constexpr int kOptionRowHeight = 19;
 constexpr int kOptionBoxX = 236;
 constexpr int kGenerateX = 433;
 constexpr int kFollowX = 613;
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 int RowY(int row) {
     return kRowTop + row * kRowStep;

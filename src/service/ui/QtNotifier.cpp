@@ -1,5 +1,7 @@
 #include "service/ui/QtNotifier.h"
 
+#include "app/ui/QtText.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -19,10 +21,6 @@ template <class F> auto OnGuiThread(F fn) -> decltype(fn()) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&] { result = fn(); }, Qt::BlockingQueuedConnection);
     return result;
-}
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
 }
 
 // One box; true when OK was pressed.
