@@ -29,16 +29,6 @@ using namespace norix::test;
 
 namespace {
 
-template <typename T> T* Find(QWidget* window, const QString& name) {
-    T* w = window->findChild<T*>(name);
-    if (!w) qFatal("no %s", qPrintable(name));
-    return w;
-}
-
-void Click(QWidget* window, const char* name) {
-    QTest::mouseClick(Find<QAbstractButton>(window, name), Qt::LeftButton);
-}
-
 // Chinese text cannot be typed key by key, so the edit takes it as pasted.
 void Type(QWidget* window, const char* name, const QString& text) {
     Find<QLineEdit>(window, name)->setText(text);

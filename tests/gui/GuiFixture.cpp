@@ -1,7 +1,9 @@
 #include "GuiFixture.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <filesystem>
 
@@ -24,6 +26,15 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
         QThread::msleep(2);
     }
     return true;
+}
+
+void Click(QWidget* window, const char* name) {
+    QTest::mouseClick(Find<QAbstractButton>(window, name), Qt::LeftButton);
+}
+
+void ClickNearLeft(QWidget* window, const char* name) {
+    auto* button = Find<QAbstractButton>(window, name);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
 }
 
 } // namespace norix::test

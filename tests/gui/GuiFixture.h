@@ -4,6 +4,7 @@
 // advance, and the desktop's poster and blocking runner.
 
 #include <QString>
+#include <QWidget>
 #include <memory>
 #include <string>
 
@@ -41,5 +42,17 @@ public:
 bool WaitFor(const std::function<bool()>& done, int ms = 10000);
 
 using norix::Q;
+
+/// The child of `window` named `name`; the test stops when there is none.
+template <typename T> T* Find(QWidget* window, const QString& name) {
+    T* w = window->findChild<T*>(name);
+    if (!w) qFatal("no %s", qPrintable(name));
+    return w;
+}
+
+/// Clicks the button `name` of `window` in its middle.
+void Click(QWidget* window, const char* name);
+/// Clicks near the left edge: a check box stretched by its layout answers only on its box and caption.
+void ClickNearLeft(QWidget* window, const char* name);
 
 } // namespace norix::test

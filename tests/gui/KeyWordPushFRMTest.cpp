@@ -21,18 +21,6 @@ namespace {
 const TKeywordPushForm kForm{"TITLE,KEYWORD", "", ""};
 const std::string kBase = "((TITLE:\"数据挖掘\" OR KEYWORD:\"数据挖掘\"))";
 
-template <typename T> T* Find(QWidget* window, const char* name) {
-    T* w = window->findChild<T*>(name);
-    if (!w) qFatal("no %s", name);
-    return w;
-}
-
-/// Clicks near the left edge: a check box stretched by its layout only answers on its box and caption.
-void Click(QWidget* window, const char* name) {
-    auto* button = Find<QAbstractButton>(window, name);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-}
-
 std::string Answer(std::initializer_list<std::pair<const char*, const char*>> words) {
     std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Words>";
     for (const auto& [word, index] : words)
@@ -102,16 +90,16 @@ void KeyWordPushFRMTest::getMoreListsTheWordsAndFiltersAskAgain() {
     Serve(f, {{kBase, Answer({{"人工智能", "98"}, {"机器学习", "87"}})}, {fund, Answer({{"大数据", "5"}})}});
     TKeyWordPushFRM window(*f.ctx, "数据挖掘", kForm);
     window.show();
-    Click(&window, "getMoreButton");
+    ClickNearLeft(&window, "getMoreButton");
     QVERIFY(Find<QWidget>(&window, "suggestionPage")->isVisible());
     QVERIFY(Find<QPushButton>(&window, "suggestionContinueButton")->isDefault());
     auto* list = Find<QTableWidget>(&window, "wordsTableWidget");
     QCOMPARE(Rows(list), QStringList({"人工智能=98", "机器学习=87"}));
     QCOMPARE(list->item(0, 0)->checkState(), Qt::Unchecked);
     QVERIFY(!(list->item(0, 0)->flags() & Qt::ItemIsEditable));
-    Click(&window, "fundSupportCheckBox");
+    ClickNearLeft(&window, "fundSupportCheckBox");
     QCOMPARE(Rows(list), QStringList({"大数据=5"}));
-    Click(&window, "recentYearsCheckBox");
+    ClickNearLeft(&window, "recentYearsCheckBox");
     const int year = QDate::currentDate().year();
     const std::string both =
         "(" + fund + ") AND YEAR:[" + std::to_string(year - 2) + " TO " + std::to_string(year) + "]";
@@ -128,15 +116,15 @@ void KeyWordPushFRMTest::continueHandsBackTheTickedWords() {
     Serve(f, {{kBase, Answer({{"人工智能", "9"}, {"大数据", "8"}, {"机器学习", "7"}})}});
     TKeyWordPushFRM window(*f.ctx, "数据挖掘", kForm);
     window.show();
-    Click(&window, "getMoreButton");
+    ClickNearLeft(&window, "getMoreButton");
     auto* list = Find<QTableWidget>(&window, "wordsTableWidget");
     list->item(2, 0)->setCheckState(Qt::Checked);
     list->item(0, 0)->setCheckState(Qt::Checked);
-    Click(&window, "combineCheckBox");
+    ClickNearLeft(&window, "combineCheckBox");
     QCOMPARE(Find<QCheckBox>(&window, "combineCheckBox")->text(), QString("和主题检索式关联"));
     QCOMPARE(Find<QLabel>(&window, "noteLabel")->text(),
              QString("注意：勾选关键词后，系统将为每一个关键词生成一份报告！"));
-    Click(&window, "suggestionContinueButton");
+    ClickNearLeft(&window, "suggestionContinueButton");
     QCOMPARE(window.QDialog::result(), int(QDialog::Accepted));
     QCOMPARE(Q(window.result().words), QString("人工智能,机器学习"));
     QVERIFY(window.result().combine);
@@ -149,14 +137,14 @@ void KeyWordPushFRMTest::everyOtherWayOutGivesNoWords() {
         TKeyWordPushFRM window(*f.ctx, "数据挖掘", kForm);
         window.show();
         if (QString(way) == "escapeOnSuggestions") {
-            Click(&window, "getMoreButton");
+            ClickNearLeft(&window, "getMoreButton");
             Find<QTableWidget>(&window, "wordsTableWidget")->item(0, 0)->setCheckState(Qt::Checked);
-            Click(&window, "combineCheckBox");
+            ClickNearLeft(&window, "combineCheckBox");
         }
         if (QString(way).startsWith("escape"))
             QTest::keyClick(&window, Qt::Key_Escape);
         else
-            Click(&window, way);
+            ClickNearLeft(&window, way);
         QVERIFY2(!window.isVisible(), way);
         QCOMPARE(Q(window.result().words), QString());
         QVERIFY(!window.result().combine);
@@ -167,11 +155,11 @@ void KeyWordPushFRMTest::dontShowAgainIsStoredAtOnce() {
     TGuiFixture f;
     TKeyWordPushFRM window(*f.ctx, "数据挖掘", kForm);
     window.show();
-    Click(&window, "dontShowCheckBox");
+    ClickNearLeft(&window, "dontShowCheckBox");
     QCOMPARE(Q(f.ctx->settings().read("IsShow", "TuiShongKey")), QString("0"));
-    Click(&window, "dontShowCheckBox");
+    ClickNearLeft(&window, "dontShowCheckBox");
     QCOMPARE(Q(f.ctx->settings().read("IsShow", "TuiShongKey")), QString("1"));
-    Click(&window, "dontShowCheckBox");
+    ClickNearLeft(&window, "dontShowCheckBox");
     window.reject();
     QCOMPARE(Q(f.ctx->settings().read("IsShow", "TuiShongKey")), QString("0"));
 }
@@ -199,10 +187,10 @@ void KeyWordPushFRMTest::showKeywordPushRunsTheWizardModally() {
     QTimer::singleShot(0, [&] {
         auto* wizard = qobject_cast<TKeyWordPushFRM*>(QApplication::activeModalWidget());
         if (!wizard) qFatal("no wizard");
-        Click(wizard, "getMoreButton");
+        ClickNearLeft(wizard, "getMoreButton");
         auto* list = Find<QTableWidget>(wizard, "wordsTableWidget");
         list->item(1, 0)->setCheckState(Qt::Checked);
-        Click(wizard, "suggestionContinueButton");
+        ClickNearLeft(wizard, "suggestionContinueButton");
     });
     const TKeywordPushResult r = ShowKeywordPush(*f.ctx, "数据挖掘", nullptr, kForm);
     QCOMPARE(Q(r.words), QString("机器学习"));

@@ -19,18 +19,6 @@ namespace norix::test {
 
 namespace {
 
-template <typename T> T* Find(QWidget* window, const char* name) {
-    T* w = window->findChild<T*>(name);
-    if (!w) qFatal("no %s", name);
-    return w;
-}
-
-/// Clicks near the left edge: a check box stretched by its layout only answers on its box and caption.
-void Click(QWidget* window, const char* name) {
-    auto* button = Find<QAbstractButton>(window, name);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-}
-
 void ServeNames(TGuiFixture& f, const std::string& names) {
     f.service.on("GuidanceFactory.ashx", [names](const TRecordedRequest&) {
         return TReply::Ok("<?xml version=\"1.0\"?><Guidance><root><![CDATA[" + names +
@@ -86,7 +74,7 @@ void NavigateForm2Test::organizationStartTextNavigatesAtOnce() {
     QCOMPARE(Q(sent[0].body), Q(BuildFormBody(NavigationFields(nkOrganization, "清华大学"))));
     Tick(&dialog, 0);
     Tick(&dialog, 1);
-    Click(&dialog, "addButton");
+    ClickNearLeft(&dialog, "addButton");
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(Q(dialog.newText().value_or("")), QString("(清华大学 OR 北京大学医学部 OR 北京协和医学院)"));
 }
@@ -107,7 +95,7 @@ void NavigateForm2Test::placeholderStartShowsThePromptAndEnterNavigates() {
     QCOMPARE(Candidates(&dialog), QStringList({"数据挖掘", "数据仓库"}));
     QCOMPARE(Q(f.service.requests().at(0).body), Q(BuildFormBody(NavigationFields(nkTopic, "数据"))));
     edit->setText("  ");
-    Click(&dialog, "navigateButton");
+    ClickNearLeft(&dialog, "navigateButton");
     QCOMPARE(Q(f.notifier.texts("notice").at(0)), QString("请输入导航关键词！"));
     QCOMPARE(f.service.requestCount(), size_t(1));
 }
@@ -118,22 +106,22 @@ void NavigateForm2Test::selectAllAndAddingNames() {
     TNavigateForm2 dialog(*f.ctx, nkFund, "", "国家自然科学基金");
     dialog.show();
     Find<QLineEdit>(&dialog, "keywordLineEdit")->setText("计划");
-    Click(&dialog, "navigateButton");
-    Click(&dialog, "selectAllCheckBox");
+    ClickNearLeft(&dialog, "navigateButton");
+    ClickNearLeft(&dialog, "selectAllCheckBox");
     QCOMPARE(Candidates(&dialog), QStringList({"国家重点研发计划+", "863计划+"}));
-    Click(&dialog, "selectAllCheckBox");
+    ClickNearLeft(&dialog, "selectAllCheckBox");
     QCOMPARE(Candidates(&dialog), QStringList({"国家重点研发计划", "863计划"}));
-    Click(&dialog, "selectAllCheckBox");
-    Click(&dialog, "addButton");
+    ClickNearLeft(&dialog, "selectAllCheckBox");
+    ClickNearLeft(&dialog, "addButton");
     QCOMPARE(Q(dialog.newText().value_or("")), QString("国家自然科学基金 OR 国家重点研发计划 OR 863计划"));
 
     TNavigateForm2 again(*f.ctx, nkFund, "", "国家自然科学基金");
     again.show();
     Find<QLineEdit>(&again, "keywordLineEdit")->setText("计划");
-    Click(&again, "navigateButton");
+    ClickNearLeft(&again, "navigateButton");
     Tick(&again, 1);
-    Click(&again, "clearExistingCheckBox");
-    Click(&again, "addButton");
+    ClickNearLeft(&again, "clearExistingCheckBox");
+    ClickNearLeft(&again, "addButton");
     QCOMPARE(Q(again.newText().value_or("")), QString("863计划"));
 }
 
@@ -143,11 +131,11 @@ void NavigateForm2Test::addingNothingKeepsTheDialogOpen() {
     TNavigateForm2 dialog(*f.ctx, nkPerson, "张", "");
     dialog.show();
     QVERIFY(WaitFor([&] { return Candidates(&dialog).size() == 2; }));
-    Click(&dialog, "addButton");
+    ClickNearLeft(&dialog, "addButton");
     QVERIFY(dialog.isVisible());
     QVERIFY(!dialog.newText());
     QCOMPARE(Q(f.notifier.texts("notice").at(0)), QString("请勾选导航列表项的人物姓名"));
-    Click(&dialog, "closeDialogButton");
+    ClickNearLeft(&dialog, "closeDialogButton");
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
@@ -170,13 +158,13 @@ void NavigateForm2Test::disciplineTreeGivesTheTickedCodes() {
     industry->child(2)->setCheckState(0, Qt::Checked);
     QCOMPARE(industry->checkState(0), Qt::PartiallyChecked);
     QCOMPARE(medicine->child(0)->checkState(0), Qt::Checked);
-    Click(&dialog, "addButton");
+    ClickNearLeft(&dialog, "addButton");
     QCOMPARE(Q(dialog.newText().value_or("")), QString("(TP18 OR R OR TB OR TE)"));
     QVERIFY(f.notifier.boxes().empty());
 
     TNavigateForm2 empty(*f.ctx, nkDiscipline, "", "");
     empty.show();
-    Click(&empty, "addButton");
+    ClickNearLeft(&empty, "addButton");
     QVERIFY(empty.isVisible());
     QCOMPARE(Q(f.notifier.texts("notice").at(0)), QString("请选择学科分类！"));
 }
@@ -196,7 +184,7 @@ void NavigateForm2Test::showNavigationPlacesTheDialogUnderTheField() {
         placed = dialog->geometry();
         WaitFor([&] { return Candidates(dialog).size() == 2; });
         Tick(dialog, 1);
-        Click(dialog, "addButton");
+        ClickNearLeft(dialog, "addButton");
     });
     std::string text = "清华大学";
     QVERIFY(ShowNavigation(*f.ctx, nkOrganization, "清华大学", field, text));

@@ -25,12 +25,6 @@ QStringList Rows(QTreeWidget* list) {
     return rows;
 }
 
-void Click(QWidget* parent, const char* name) {
-    auto* button = parent->findChild<QAbstractButton*>(name);
-    if (!button) qFatal("no %s", name);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
 // Opens the recommendation of report icon `tag` and searches `word`.
 void Search(TMainForm& w, int tag, const QString& word) {
     Click(&w, qPrintable(QString("reportType%1Button").arg(tag)));

@@ -24,12 +24,6 @@ using F = TFormField;
 
 namespace {
 
-template <typename T> T* Find(QWidget* window, const QString& name) {
-    T* w = window->findChild<T*>(name);
-    if (!w) qFatal("no %s", qPrintable(name));
-    return w;
-}
-
 QLineEdit* Edit(QWidget* w, const char* field) {
     return Find<QLineEdit>(w, QString(field) + "Edit");
 }

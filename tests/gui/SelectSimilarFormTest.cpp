@@ -23,18 +23,6 @@ namespace norix::test {
 
 namespace {
 
-template <typename T> T* Find(QWidget* window, const char* name) {
-    T* w = window->findChild<T*>(name);
-    if (!w) qFatal("no %s", name);
-    return w;
-}
-
-/// Clicks near the left edge: a check box answers only on its box and caption.
-void Click(QWidget* window, const char* name) {
-    auto* button = Find<QAbstractButton>(window, name);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-}
-
 QStringList Ticked(QWidget* window) {
     QStringList out;
     auto* list = Find<QListWidget>(window, "candidateList");
@@ -115,14 +103,14 @@ void SelectSimilarFormTest::ticksAndSelectAllReachTheChoice() {
     TSimilarOrgsChoice choice(TSimilarMode::Similar, {"A", "B", "C"}, f.notifier);
     TselectSimilarForm window(*f.ctx, choice);
     window.show();
-    Click(&window, "selectAllCheckBox");
+    ClickNearLeft(&window, "selectAllCheckBox");
     QVERIFY(Ticked(&window).isEmpty());
     QCOMPARE(choice.result(), std::string());
     Find<QListWidget>(&window, "candidateList")->item(2)->setCheckState(Qt::Checked);
     QCOMPARE(choice.result(), std::string("C"));
-    Click(&window, "selectAllCheckBox");
+    ClickNearLeft(&window, "selectAllCheckBox");
     QCOMPARE(choice.result(), std::string("A OR B OR C"));
-    Click(&window, "confirmButton");
+    ClickNearLeft(&window, "confirmButton");
     QCOMPARE(window.result(), int(QDialog::Accepted));
     QVERIFY(!choice.cancelled());
 }
@@ -134,7 +122,7 @@ void SelectSimilarFormTest::appendingGoesThroughTheEdit() {
     window.show();
     auto* edit = Find<QLineEdit>(&window, "appendEdit");
     // The placeholder counts as nothing typed.
-    Click(&window, "addButton");
+    ClickNearLeft(&window, "addButton");
     QCOMPARE(f.notifier.boxes().back().caption, std::string("机构名称不能为空"));
     // A click empties the placeholder; Enter appends.
     QTest::mouseClick(edit, Qt::LeftButton);
@@ -144,7 +132,7 @@ void SelectSimilarFormTest::appendingGoesThroughTheEdit() {
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(f.notifier.boxes().back().caption, std::string("机构已存在"));
     edit->setText("北京大学");
-    Click(&window, "addButton");
+    ClickNearLeft(&window, "addButton");
     QCOMPARE(Listed(&window), (QStringList{"A", "B", "北京大学"}));
     QCOMPARE(Ticked(&window), Listed(&window));
     QCOMPARE(f.notifier.boxes().size(), size_t(2));
@@ -155,8 +143,8 @@ void SelectSimilarFormTest::confirmWithNothingTickedStaysOpen() {
     TSimilarOrgsChoice choice(TSimilarMode::Similar, {"A", "B"}, f.notifier);
     TselectSimilarForm window(*f.ctx, choice);
     window.show();
-    Click(&window, "selectAllCheckBox");
-    Click(&window, "confirmButton");
+    ClickNearLeft(&window, "selectAllCheckBox");
+    ClickNearLeft(&window, "confirmButton");
     QVERIFY(window.isVisible());
     QCOMPARE(f.notifier.texts("notice"), std::vector<std::string>{"请选择机构名称！"});
 }
@@ -166,8 +154,8 @@ void SelectSimilarFormTest::closeButtonCancelsAndAlwaysCloses() {
     TSimilarOrgsChoice choice(TSimilarMode::Similar, {"A", "B"}, f.notifier);
     TselectSimilarForm window(*f.ctx, choice);
     window.show();
-    Click(&window, "selectAllCheckBox");
-    Click(&window, "closeButton");
+    ClickNearLeft(&window, "selectAllCheckBox");
+    ClickNearLeft(&window, "closeButton");
     QVERIFY(!window.isVisible());
     QCOMPARE(window.result(), int(QDialog::Rejected));
     QVERIFY(choice.cancelled());
@@ -183,12 +171,12 @@ void SelectSimilarFormTest::dontShowWritesTheSettingAtOnce() {
     TQtSimilarOrgs orgs(*f.ctx, nullptr);
     std::vector<std::string> seen;
     WhenDialogOpens([&](QWidget* w) {
-        Click(w, "dontShowCheckBox");
+        ClickNearLeft(w, "dontShowCheckBox");
         seen.push_back(f.ctx->settings().read("IsShow", "autoOrgExt"));
-        Click(w, "dontShowCheckBox");
+        ClickNearLeft(w, "dontShowCheckBox");
         seen.push_back(f.ctx->settings().read("IsShow", "autoOrgExt"));
-        Click(w, "dontShowCheckBox");
-        Click(w, "confirmButton");
+        ClickNearLeft(w, "dontShowCheckBox");
+        ClickNearLeft(w, "confirmButton");
     });
     QCOMPARE(orgs.extendOrgNames("A"), std::string("A OR B"));
     QCOMPARE(seen, (std::vector<std::string>{"0", "1"}));
@@ -208,7 +196,7 @@ void SelectSimilarFormTest::extendOrgNamesOpensTheDialogModally() {
     WhenDialogOpens([&](QWidget* w) {
         listed = Listed(w);
         Find<QListWidget>(w, "candidateList")->item(0)->setCheckState(Qt::Unchecked);
-        Click(w, "closeButton");
+        ClickNearLeft(w, "closeButton");
     });
     orgs.clearSimilarCancel();
     QCOMPARE(orgs.extendOrgNames("清华大学"), std::string("清华大学医学院"));

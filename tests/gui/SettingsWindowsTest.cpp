@@ -26,16 +26,6 @@ namespace {
 
 constexpr int kUid = 7;
 
-template <typename T> T* Find(QWidget* window, const char* name) {
-    T* w = window->findChild<T*>(name);
-    if (!w) qFatal("no %s", name);
-    return w;
-}
-
-void Click(QWidget* window, const char* name) {
-    QTest::mouseClick(Find<QAbstractButton>(window, name), Qt::LeftButton);
-}
-
 /// The data-interface commands the service received, as "cmd=NAME BODY".
 QStringList Commands(const TGuiFixture& f) {
     QStringList out;

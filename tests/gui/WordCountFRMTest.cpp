@@ -23,12 +23,6 @@ namespace norix::test {
 
 namespace {
 
-template <typename T> T* Find(QWidget* window, const char* name) {
-    T* w = window->findChild<T*>(name);
-    if (!w) qFatal("no %s", name);
-    return w;
-}
-
 std::string Xml(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + body;
 }
