@@ -5,29 +5,23 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "DemoServer.h"
 #include "report/ChapterCatalogue.h"
 #include "service/RequestLayer.h"
 #include "service/Text.h"
-
-extern char** environ;
 
 namespace {
 
@@ -72,64 +66,22 @@ void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 /// One demo store and one server for the whole run.
 class TDemoService : public ::testing::Environment {
 public:
     static TDemoService* instance;
 
     void SetUp() override {
-        root = fs::temp_directory_path() / ("norix-e2e-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-        const std::string data = (root / "data").string(), server = NORIX_SERVER_PATH;
-        ASSERT_EQ(
-            Shell(Quote(server) + " init --data " + Quote(data) + " --demo --records 2000 --seed 3 2>&1")
-                .exit,
-            0);
-        ASSERT_EQ(
-            Shell("printf 'geheim\\n' | " + Quote(server) + " user add demo --data " + Quote(data)).exit, 0);
-        port = FreePort();
-        const std::string listen = "127.0.0.1:" + std::to_string(port), log = (root / "server.log").string();
-        std::vector<std::string> args{server, "serve", "--data", data, "--listen", listen};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        ASSERT_EQ(posix_spawn(&pid, server.c_str(), &files, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&files);
+        server = std::make_unique<norix::test::TDemoServer>(NORIX_SERVER_PATH);
+        ASSERT_EQ(server->error(), "");
+        root = server->dir().path();
         layer.setBaseAddress(base());
-        // Ready when it answers; a server that never does fails the run instead of hanging it.
-        for (int attempt = 0; attempt < 200 && !call("Get_ServerTemplateVer", {{"DirType", "1"}}).ok;
-             ++attempt)
-            usleep(50000);
-        ASSERT_EQ(call("Get_ServerTemplateVer", {{"DirType", "1"}}).answer, "1") << ReadFile(log);
+        ASSERT_EQ(call("Get_ServerTemplateVer", {{"DirType", "1"}}).answer, "1") << server->log();
     }
 
-    void TearDown() override {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        fs::remove_all(root);
-    }
+    void TearDown() override { server.reset(); }
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/mds/"; }
+    std::string base() const { return server->base(); }
     norix::TRequestResult call(const std::string& cmd, const norix::TFieldList& fields) const {
         return layer.dataInterfaceCall(cmd, fields);
     }
@@ -168,9 +120,8 @@ public:
         return list.empty() ? std::string() : list.front()->PingString;
     }
 
+    std::unique_ptr<norix::test::TDemoServer> server;
     fs::path root;
-    int port = 0;
-    pid_t pid = -1;
     norix::TRequestLayer layer;
 };
 TDemoService* TDemoService::instance = nullptr;
@@ -354,7 +305,7 @@ TEST(EndToEnd, ReportOfEveryTypeFetchesItsTemplate) {
 TEST(EndToEnd, ReportsStartedTogetherAreAllWritten) {
     // Both sign in by address, so that their sign-ins write to the store at the same moment.
     ASSERT_EQ(Shell(Quote(NORIX_SERVER_PATH) + " user bind-ip 127.0.0.1 demo --data " +
-                    Quote((Demo().root / "data").string()))
+                    Quote(Demo().server->store()))
                   .exit,
               0);
     const std::string topic = Demo().topValue("CKEY");
