@@ -445,19 +445,21 @@ TEST(PostGateTest, WorkersPostingWhileTheLoopGoesNeverTouchIt) {
     for (int round = 0; round < 20; ++round) {
         auto loop = std::make_unique<TQueueLoop>();
         const std::shared_ptr<TPostGate> gate = loop->gate();
-        std::atomic<bool> stop = false;
+        std::atomic<int> posted = 0;
         std::vector<std::thread> workers;
         for (int w = 0; w < 3; ++w)
-            workers.emplace_back([gate, &stop] {
-                while (!stop)
-                    if (!gate->post([] {})) return;
+            workers.emplace_back([gate, &posted] {
+                for (int i = 0; i < 200 && gate->post([] {}); ++i)
+                    ++posted;
             });
-        loop->drain();
+        // The loop goes while the workers are still posting.
+        while (posted < 3)
+            std::this_thread::yield();
         loop.reset();
-        stop = true;
         for (std::thread& t : workers)
             t.join();
         EXPECT_FALSE(gate->open());
+        EXPECT_FALSE(gate->post([] {}));
     }
 }
 
