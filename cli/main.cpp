@@ -250,8 +250,8 @@ int Run(int argc, char** argv) {
     app.fallthrough();
     std::string appDir;
     app.add_option("--app-dir", appDir,
-                   "application folder with system.ini, Template/ and the rest (default: NORIX_HOME, "
-                   "else the executable's folder)")
+                   "application folder with system.ini, Template/ and the rest (default: NORIX_HOME, else "
+                   "~/.local/share/norix for an installed program, else the executable's folder)")
         ->type_name("DIR");
     TPlumbing p;
     const TPlumbingCommands plumbing = AddPlumbingCommands(app, p);
