@@ -8,19 +8,31 @@
 
 namespace norix::cli {
 
+namespace {
+
+// A box's text may span lines; on the terminal it stays one message line, like every other.
+void SayOnTerminal(const std::string& text) {
+    std::string line = ReplaceAll(text, "\r\n", " ");
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::cerr << "norix-cli: " << line << "\n";
+}
+
+} // namespace
+
 void TTerminalNotifier::notice(const std::string& text) {
-    std::cerr << text << "\n";
+    SayOnTerminal(text);
 }
 void TTerminalNotifier::message(const std::string& text) {
-    std::cerr << "消息框: " << text << "\n";
+    SayOnTerminal(text);
 }
 TNotifier::Answer TTerminalNotifier::question(const std::string& text) {
-    std::cerr << "请选择: " << text << " (no answer possible here: Cancel)\n";
+    SayOnTerminal(text + " (no answer possible here: Cancel)");
     return Answer::Cancel;
 }
 void TTerminalNotifier::error(const std::string& text) {
     ++m_errors;
-    std::cerr << "错误提示: " << text << "\n";
+    SayOnTerminal(text);
 }
 bool TTerminalNotifier::openExternal(const std::string&) {
     // The commands print what they wrote on standard output; saying it again would be noise.

@@ -1,15 +1,20 @@
 #include "FollowCommands.h"
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <iostream>
+
+#include "CodeLists.h"
+#include "TabFields.h"
 
 #include "analysis/Follows.h"
 #include "analysis/Recommendation.h"
 #include "app/BlockingRunner.h"
 #include "app/MainLoop.h"
 #include "app/ModuleUrls.h"
+#include "report/ReportForms.h"
 #include "service/Text.h"
 
 namespace norix::cli {
@@ -24,7 +29,8 @@ public:
 
     Answer question(const std::string& text) override {
         if (m_yes) return Answer::Ok;
-        std::cout << text << "\n[y/N] " << std::flush;
+        // Standard output is for results; the question is for the person at the terminal.
+        std::cerr << text << "\n[y/N] " << std::flush;
         std::string line;
         if (!std::getline(std::cin, line)) return Answer::Cancel;
         line = ToLowerAscii(Trim(line));
@@ -52,11 +58,13 @@ public:
         waitForRefreshes();
     }
     /// Rows of the captions, in list order; false (after saying which) when one is missing.
+    /// A caption may be given as it is or as `follows list` prints it.
     bool rowsOf(const std::vector<std::string>& captions, std::vector<size_t>& rows) const {
         const TFollowList& items = m_follows.items();
         for (const std::string& caption : captions) {
-            const auto it = std::find_if(items.begin(), items.end(),
-                                         [&](const TFollowItem& item) { return item.caption == caption; });
+            const auto it = std::find_if(items.begin(), items.end(), [&](const TFollowItem& item) {
+                return item.caption == caption || EscapedField(item.caption) == caption;
+            });
             if (it == items.end()) {
                 std::cerr << "norix-cli: no follow is called " << caption << "\n";
                 return false;
@@ -88,8 +96,8 @@ private:
 int List(TFollowSession& session) {
     session.refresh();
     for (const TFollowItem& item : session.follows().items())
-        std::cout << FollowTypeOfIcon(item.icon) << '\t' << item.caption << '\t' << item.newsCount << '\t'
-                  << item.detail << '\n';
+        std::cout << FollowTypeOfIcon(item.icon) << '\t' << EscapedField(item.caption) << '\t'
+                  << item.newsCount << '\t' << EscapedField(item.detail) << '\n';
     return ExitOk;
 }
 
@@ -124,7 +132,7 @@ int Add(TFollowSession& session, const TFollowOptions& o) {
     request.userFixedField = o.fields;
     request.hxkField = o.core;
     if (Trim(FollowKeywords(o.tab, request.fields)).empty()) {
-        std::cerr << "norix-cli: the subject field of tab " << o.tab << " is empty\n";
+        std::cerr << "norix-cli: " << InputCheckMessage(o.tab) << "\n";
         return ExitUsage;
     }
     return session.follows().AddFollow(request, false) == TAddOutcome::Added ? ExitOk : ExitFailure;
@@ -140,7 +148,7 @@ int Remove(TFollowSession& session, const TFollowOptions& o) {
 int Url(TFollowSession& session, const TFollowOptions& o) {
     session.refresh();
     std::vector<size_t> rows;
-    if (!session.rowsOf(o.captions, rows)) return ExitFailure;
+    if (!session.rowsOf({o.caption}, rows)) return ExitFailure;
     std::cout << *session.follows().OpenFollow(rows.front()) << "\n";
     return ExitOk;
 }
@@ -172,12 +180,13 @@ TFollowCommands AddFollowCommands(CLI::App& app, TFollowOptions& o) {
     c.add->add_option("--discipline", o.discipline, "discipline field (tabs 0 to 4)");
     c.add->add_option("--fund", o.fund, "fund field (tab 3)");
     c.add->add_option("--fields", o.fields, "fields searched, such as TITLE,KEYWORD (default: 默认设置)");
-    c.add->add_option("--core", o.core, "core journal lists, such as 1,4 (default: 默认设置)");
+    c.add->add_option("--core", o.core, "core journal lists, such as 1,4 (default: 默认设置)")
+        ->check(CodeList(kCoreListCodes));
     c.remove = FollowCommand(*c.follows, "remove", "remove follows by caption", o);
     c.remove->add_option("CAPTION", o.captions, "captions as 'follows list' prints them")->required();
     c.url =
         FollowCommand(*c.follows, "url", "print the address that opening the follow hands to the browser", o);
-    c.url->add_option("CAPTION", o.captions, "caption as 'follows list' prints it")->required()->expected(1);
+    c.url->add_option("CAPTION", o.caption, "caption as 'follows list' prints it")->required();
     for (CLI::App* command : {c.add, c.remove})
         command->add_flag("--yes", o.yes, "answer the confirmation with OK instead of asking");
     return c;
@@ -196,6 +205,11 @@ CLI::App* AddRecommendCommand(CLI::App& app, TRecommendOptions& o) {
 }
 
 int CmdFollows(TCliContext& ctx, const TFollowOptions& o, const TFollowCommands& commands) {
+    const bool asks = commands.add->parsed() || commands.remove->parsed();
+    if (asks && !o.yes && ::isatty(STDIN_FILENO) != 1) {
+        std::cerr << "norix-cli: confirming needs a terminal, or --yes to confirm without asking\n";
+        return ExitUsage;
+    }
     int code = ExitOk;
     if (!SignIn(ctx, o.signIn, code)) return code;
     TFollowSession session(ctx, o.yes);
@@ -213,13 +227,16 @@ int CmdRecommend(TCliContext& ctx, const TRecommendOptions& o) {
     int code = ExitOk;
     if (!SignIn(ctx, o.signIn, code)) return code;
     const bool organizations = !o.org.empty();
+    std::string problem;
     const std::string text =
         FetchRecommendations(*ctx.layer, RecommendTopic(organizations ? o.org : o.person), kRecommendCount,
-                             RecommendKind(organizations ? 0 : 1));
-    if (text.empty()) {
-        std::cerr << "norix-cli: the recommendation request failed\n";
+                             RecommendKind(organizations ? 0 : 1), &problem);
+    if (!problem.empty()) {
+        std::cerr << "norix-cli: the recommendation request failed: " << problem << "\n";
         return ExitFailure;
     }
+    // An answer without names is no failure: the service knows nobody for that word.
+    if (text.empty()) std::cerr << "norix-cli: nothing is recommended for this word\n";
     for (const std::string& row : RecommendationRows(text))
         std::cout << row << "\n";
     return ExitOk;

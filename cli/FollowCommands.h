@@ -18,7 +18,8 @@ namespace norix::cli {
 struct TFollowOptions {
     int tab = -1; ///< add: the report tab, 0 organization … 5 combined
     std::string org, person, topic, discipline, fund, fields, core;
-    std::vector<std::string> captions; ///< remove, url
+    std::vector<std::string> captions; ///< remove
+    std::string caption;               ///< url
     bool yes = false;                  ///< answer the confirmation with OK
     TSignInOptions signIn;
 };

@@ -4,9 +4,12 @@
 
 #include <iostream>
 
+#include "CodeLists.h"
+
 #include "analysis/KeyWordPushLogic.h"
 #include "dialogs/NavigationLogic.h"
 #include "query/SearchVocabulary.h"
+#include "service/ServiceError.h"
 #include "service/Text.h"
 
 namespace norix::cli {
@@ -55,7 +58,8 @@ TPushNavCommands AddPushNavCommands(CLI::App& app, TPushOptions& push, TNavigate
     c.push->add_option("EXPR", push.expression, "topic expression")->required();
     c.push->add_option("--fields", push.fields, "fields searched, such as TITLE,KEYWORD (default: all)");
     c.push->add_option("--discipline", push.discipline, "discipline code(s), such as TP18");
-    c.push->add_option("--core", push.core, "core journal lists, such as 1,3");
+    c.push->add_option("--core", push.core, "core journal lists, such as 1,3")
+        ->check(CodeList(kCoreListCodes));
     c.push->add_flag("--fund", push.fund, "only fund-supported papers (基金支持)");
     c.push->add_flag("--recent", push.recent, "only the last three years (近三年)");
     AddSignInOptions(*c.push, push.signIn);
@@ -86,10 +90,14 @@ int CmdPush(TCliContext& ctx, const TPushOptions& o) {
     const TKeywordPushForm form{o.fields, o.discipline, o.core};
     const std::string query = TKeyWordPushLogic::FilteredQuery(
         TKeyWordPushLogic::BaseQuery(o.expression, form), o.fund, o.recent, TKeyWordPushLogic::CurrentYear());
-    std::cout << "query=" << query << "\n" << std::flush;
-    const std::string answer = ctx.data->KeyWordPush(TKeyWordPushLogic::kPushSize, query);
-    if (ctx.notifier->errors() > 0) return ExitFailure;
-    for (const TKeywordRow& row : TKeyWordPushLogic::ReadAnswer(answer).value_or(std::vector<TKeywordRow>{}))
+    const TRequestResult answer = ctx.data->callKeyWordPush(TKeyWordPushLogic::kPushSize, query);
+    if (const std::string problem = RequestProblem(answer); !problem.empty()) {
+        std::cerr << "norix-cli: KeyWordPush方法出错！ " << problem << "\n";
+        return ExitFailure;
+    }
+    std::cout << "query=" << query << "\n";
+    for (const TKeywordRow& row :
+         TKeyWordPushLogic::ReadAnswer(answer.answer).value_or(std::vector<TKeywordRow>{}))
         std::cout << row.word << "\t" << row.index << "\n";
     return ExitOk;
 }

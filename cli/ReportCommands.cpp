@@ -6,9 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 
 #include "CliProgress.h"
+#include "CodeLists.h"
 #include "app/FileUtil.h"
 #include "app/MainLoop.h"
 #include "dialogs/WeiXinClient.h"
@@ -59,6 +61,7 @@ struct TReportField {
     std::string TBatchModal::*member;
     bool commaList;
     unsigned types;
+    const std::vector<std::string>* codes = nullptr; ///< the codes a list may hold, when fixed
 };
 
 const TReportField kReportFields[] = {
@@ -71,11 +74,12 @@ const TReportField kReportFields[] = {
     {"--unit", "second-level unit of the person (type 2)", &TBatchModal::JgName2, false, Types({2})},
     {"--fields", "fields searched, such as TITLE,KEYWORD (types 1, 2, 3, 4, 6)", &TBatchModal::UserFixedField,
      true, Types({1, 2, 3, 4, 6})},
-    {"--core", "core journal lists (all types)", &TBatchModal::HxkField, true, Types({1, 2, 3, 4, 5, 6})},
+    {"--core", "core journal lists 1 to 5 (all types)", &TBatchModal::HxkField, true,
+     Types({1, 2, 3, 4, 5, 6}), &kCoreListCodes},
     {"--journals", "journal index rows: SC, EI, ME, SS (types 1, 2, 3)", &TBatchModal::QkField, true,
-     Types({1, 2, 3})},
+     Types({1, 2, 3}), &kJournalCodes},
     {"--conferences", "conference index rows: CP (types 1, 2, 3)", &TBatchModal::HyField, true,
-     Types({1, 2, 3})},
+     Types({1, 2, 3}), &kConferenceCodes},
     {"--exclude-ids", "record ids struck out (types 1, 2, 3)", &TBatchModal::ExcludedIds, true,
      Types({1, 2, 3})},
     {"--exclude-orgs", "organizations struck out (types 1, 2, 3)", &TBatchModal::ExcludedOrgs, true,
@@ -237,16 +241,24 @@ CLI::App* AddReportCommand(CLI::App& app, TReportOptions& o) {
         ->required()
         ->type_name("TYPE")
         ->transform(CLI::CheckedTransformer(kTypeNames, CLI::ignore_case).description(""));
-    for (const TReportField& f : kReportFields)
-        c->add_option(f.name, o.values[f.name], f.help)->type_name(f.commaList ? "LIST" : "TEXT");
+    for (const TReportField& f : kReportFields) {
+        CLI::Option* option =
+            c->add_option(f.name, o.values[f.name], f.help)->type_name(f.commaList ? "LIST" : "TEXT");
+        if (f.codes) option->check(CodeList(*f.codes));
+    }
     c->add_option("--recommended", o.recommended,
                   "yes: the template with recommended organizations and persons (default); no: without them "
                   "(types 1, 3, 5; the others have one template)")
         ->type_name("yes|no")
         ->check(CLI::IsMember({"yes", "no"}).description(""));
-    c->add_option("--out", o.out, "the report file; characters a name cannot hold become \"_\"")
+    c->add_option(
+         "--out", o.out,
+         "the report file; each of ! @ # $ % ^ & * \\ [ ] < > / { } = _ + ? , ; ' : | \" in its name "
+         "becomes _; when a file is there already the report gets \" (2)\", \" (3)\" … before the "
+         "extension; only a regular file is ever written")
         ->required()
         ->type_name("FILE");
+    c->add_flag("--force", o.force, "replace an existing report file instead of writing beside it");
     AddSignInOptions(*c, o.signIn);
     return c;
 }
@@ -321,11 +333,17 @@ int CmdReport(TCliContext& ctx, const TReportOptions& o, const CLI::App& command
     if (type == 6 && q.JgName.empty() && q.RwName.empty() && q.ZtName.empty())
         return UsageError("a combined report needs --org, --person or --topic");
 
-    const std::string target = SingleReportPath(o.out);
-    const std::string folder = FolderOf(target).empty() ? "." : FolderOf(target);
+    const std::string wanted = SingleReportPath(o.out);
+    const std::string folder = FolderOf(wanted).empty() ? "." : FolderOf(wanted);
     std::string error;
-    if (!DirectoryExists(folder)) return Failure("no such folder: " + FolderOf(target));
+    if (!DirectoryExists(folder)) return Failure("no such folder: " + FolderOf(wanted));
     if (!ReportFolderWritable(folder, &error)) return Failure(error);
+    // A device, a pipe, a folder or a link at the name is never replaced by a report.
+    std::error_code ignored;
+    const auto there = std::filesystem::symlink_status(wanted, ignored);
+    if (std::filesystem::exists(there) && !std::filesystem::is_regular_file(there))
+        return Failure(wanted + " is not a regular file; a report is written only as one");
+    const std::string target = o.force ? wanted : FreeSingleReportPath(o.out);
     int code = ExitOk;
     if (!ReadyToRun(ctx, o.signIn, code)) return code;
 
@@ -333,12 +351,13 @@ int CmdReport(TCliContext& ctx, const TReportOptions& o, const CLI::App& command
     TReportRun& run = t.run;
     run.templates().setRecommended(o.recommended == "yes");
     const size_t errorsBefore = ctx.notifier->errors();
-    run.RunReport(q, o.out);
+    run.RunReport(q, target);
     if (run.RunState() != 1) {
         // An error box has told the service's reason already.
         if (ctx.notifier->errors() == errorsBefore)
             std::cerr << "norix-cli: nothing to generate: " << t.progress.whyNothing(q) << "\n";
-        return ExitIncomplete;
+        // A refused catalogue is a failed request, not a report with parts missing.
+        return run.catalogue().lastError().empty() ? ExitIncomplete : ExitFailure;
     }
     RunLoop(t.loop, [&] { return run.RunState() != 1; });
     if (run.lastReportPath().empty()) return ExitFailure;

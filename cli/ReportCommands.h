@@ -34,6 +34,7 @@ struct TReportOptions {
     std::map<std::string, std::string> values; ///< subject and limit options by name
     std::string recommended = "yes";
     std::string out;
+    bool force = false; ///< replace an existing report instead of numbering the new one
     TSignInOptions signIn;
 };
 

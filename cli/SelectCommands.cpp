@@ -4,10 +4,13 @@
 
 #include <iostream>
 
+#include "TabFields.h"
+
 #include "analysis/GetHintListThread.h"
 #include "analysis/Suggestions.h"
 #include "app/BlockingRunner.h"
 #include "dialogs/SimilarOrgsLogic.h"
+#include "service/ServiceError.h"
 
 namespace norix::cli {
 
@@ -23,19 +26,16 @@ int PrintSearch(const TSimilarSearch& found) {
 int Suggest(TCliContext& ctx, const TSelectOptions& o) {
     const std::string term = SuggestionTerm(o.text);
     if (term.empty()) return ExitOk;
-    std::string lines, error;
-    // Run in place: the terminal waits for the one answer anyway.
-    const auto worker = std::make_shared<TGetHintListThread>(
-        o.kind, term, std::make_shared<const TRequestLayer>(*ctx.layer),
-        [&](const std::shared_ptr<TGetHintListThread>&, const std::string& answer) { lines = answer; },
-        [&](const std::string& text) { error = text; });
-    worker->run();
+    std::string error;
+    const std::string answer = RequestHints(o.kind, term, *ctx.layer, error);
+    if (error.empty()) error = ServiceErrorText(answer).value_or(std::string());
     if (!error.empty()) {
         std::cerr << "norix-cli: " << error << "\n";
         return ExitFailure;
     }
-    for (const std::string& entry : SplitHintLines(lines))
-        std::cout << entry << "\n";
+    // The list shows word and count as one text; a script needs them apart.
+    for (const std::vector<std::string>& fields : ReadHintFields(answer))
+        std::cout << TabLine(fields) << "\n";
     return ExitOk;
 }
 

@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "CodeLists.h"
+
 #include "analysis/StatsRequests.h"
 #include "analysis/StatsSlots.h"
 #include "report/CommaText.h"
@@ -56,21 +58,37 @@ std::vector<std::string> ValueNames(const std::vector<Tobj>& values) {
     return names;
 }
 
-/// The facet node --value or --other selects; false with a message when --value is malformed.
-bool SelectedOf(TCliContext& ctx, const TRecordsOptions& o, TSelectedNode& node) {
+/// The service's reason on standard error, with nothing on standard output.
+int Refused(const std::string& problem) {
+    std::cerr << "norix-cli: " << problem << "\n";
+    return ExitFailure;
+}
+
+/// The facet node --value or --other selects; nothing (after saying why) when --value is
+/// malformed (`code` 2) or the values of the --other group could not be read (`code` 1).
+std::optional<TSelectedNode> SelectedOf(TCliContext& ctx, const TRecordsOptions& o, int& code) {
+    TSelectedNode node;
     if (!o.value.empty()) {
         const size_t eq = o.value.find('=');
         const int group = eq == std::string::npos ? 0 : ToIntDef(o.value.substr(0, eq), 0);
         if (!ValidGroup(group) || eq + 1 == o.value.size()) {
             std::cerr << "norix-cli: --value needs GROUP=NAME with a group 1 to 4\n";
-            return false;
+            code = ExitUsage;
+            return std::nullopt;
         }
         node.kind = TSelectedNode::Kind::Value, node.group = group, node.name = o.value.substr(eq + 1);
     } else if (o.other) {
+        std::string problem;
+        const std::vector<Tobj> values =
+            RequestFacetValues(*ctx.layer, o.slot, o.key, o.query, o.other, &problem);
+        if (!problem.empty()) {
+            code = Refused(problem);
+            return std::nullopt;
+        }
         node.kind = TSelectedNode::Kind::Value, node.group = o.other, node.name = std::string(kOtherValues);
-        node.groupValues = ValueNames(RequestFacetValues(*ctx.layer, o.slot, o.key, o.query, o.other));
+        node.groupValues = ValueNames(values);
     }
-    return true;
+    return node;
 }
 
 void AddCommonOptions(CLI::App& c, int& slot, std::string& query, std::string& key) {
@@ -96,9 +114,15 @@ void AddStatsCommands(CLI::App& app, TStatsCommands& cmds) {
     c->add_option("--topic-limit", s.topicLimit, "keyword restriction (organization and person reports)");
     c->add_option("--discipline", s.discipline, "discipline code")->type_name("CODE");
     c->add_option("--fields", s.fields, "fields searched, such as TITLE,KEYWORD")->type_name("F");
-    c->add_option("--core", s.core, "core journal lists, such as 1,4")->type_name("LIST");
-    c->add_option("--journals", s.journals, "journal indexes: SC, EI, ME, SS")->type_name("LIST");
-    c->add_option("--conferences", s.conferences, "conference index: CP")->type_name("LIST");
+    c->add_option("--core", s.core, "core journal lists, such as 1,4")
+        ->type_name("LIST")
+        ->check(CodeList(kCoreListCodes));
+    c->add_option("--journals", s.journals, "journal indexes: SC, EI, ME, SS")
+        ->type_name("LIST")
+        ->check(CodeList(kJournalCodes));
+    c->add_option("--conferences", s.conferences, "conference index: CP")
+        ->type_name("LIST")
+        ->check(CodeList(kConferenceCodes));
     c->add_flag("--english", s.english, "search the English form of the subject too");
     AddSignInOptions(*c, s.signIn);
 
@@ -145,27 +169,28 @@ std::optional<int> RunStatsCommands(TCliContext& ctx, const TStatsCommands& cmds
 int CmdStats(TCliContext& ctx, const TStatsOptions& o) {
     int code = ExitOk;
     if (!SignIn(ctx, o.signIn, code)) return code;
-    const std::string expression = BuildCountExpression(*ctx.layer, CountInputOf(o));
-    std::cout << "expression=" << expression << "\n";
+    std::string problem;
+    const std::string expression = BuildCountExpression(*ctx.layer, CountInputOf(o), &problem);
+    // A part the service refused would leave counts of another question than the one asked.
+    if (!problem.empty()) return Refused(problem);
     const TCounts counts = RequestCounts(*ctx.layer, expression, o.key);
+    if (!counts.problem.empty()) return Refused(counts.problem);
+    if (counts.raw == kCountFailed) return Refused(std::string(kCountFailed));
+    std::cout << "expression=" << expression << "\n";
     for (int slot = 0; slot < kSlotCount; ++slot)
         std::cout << SlotCaption(slot) << "=" << counts.counts[slot] << "\n";
-    std::cout << std::flush;
-    if (counts.raw != kCountFailed) return ExitOk;
-    std::cerr << "norix-cli: " << kCountFailed << "\n";
-    return ExitFailure;
+    return ExitOk;
 }
 
 int CmdRecords(TCliContext& ctx, const TRecordsOptions& o) {
     int code = ExitOk;
     if (!SignIn(ctx, o.signIn, code)) return code;
-    TSelectedNode node;
-    if (!SelectedOf(ctx, o, node)) return ExitUsage;
-    const auto page = RequestRecordPage(*ctx.layer, o.slot, o.key, o.query, node, SortOf(o.sort), o.page);
-    if (!page) {
-        std::cerr << "norix-cli: the service sent no record page\n";
-        return ExitFailure;
-    }
+    const std::optional<TSelectedNode> node = SelectedOf(ctx, o, code);
+    if (!node) return code;
+    std::string problem;
+    const auto page =
+        RequestRecordPage(*ctx.layer, o.slot, o.key, o.query, *node, SortOf(o.sort), o.page, &problem);
+    if (!page) return Refused(problem.empty() ? "the service sent no record page" : problem);
     std::cout << "total=" << page->total << "\npages=" << page->pages << "\n";
     for (const TRecordRow& row : page->rows) {
         const Tobj& r = row.record;
@@ -179,7 +204,11 @@ int CmdRecords(TCliContext& ctx, const TRecordsOptions& o) {
 int CmdFacets(TCliContext& ctx, const TFacetsOptions& o) {
     int code = ExitOk;
     if (!SignIn(ctx, o.signIn, code)) return code;
-    for (const Tobj& v : RequestFacetValues(*ctx.layer, o.slot, o.key, o.query, o.group))
+    std::string problem;
+    const std::vector<Tobj> values =
+        RequestFacetValues(*ctx.layer, o.slot, o.key, o.query, o.group, &problem);
+    if (!problem.empty()) return Refused(problem);
+    for (const Tobj& v : values)
         std::cout << Cell(v.ValueName) << "\t" << Cell(v.ValueCount) << "\n";
     return ExitOk;
 }

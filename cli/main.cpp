@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "CliContext.h"
-#include "FundCommands.h"
 #include "FollowCommands.h"
+#include "FundCommands.h"
+#include "LiteralArguments.h"
 #include "Password.h"
 #include "PushNavCommands.h"
 #include "ReportCommands.h"
@@ -47,8 +48,7 @@ struct TPlumbing {
     int factory = 0;
     std::vector<std::string> pairs;
     std::string user;
-    std::optional<std::string> password;
-    bool passwordStdin = false;
+    TPasswordSources password;
 };
 
 bool ParseFields(const std::vector<std::string>& pairs, TFieldList& fields) {
@@ -88,27 +88,27 @@ void PrintGroup(const TGroupRecord& g) {
 }
 
 int CmdLogin(TCliContext& ctx, const TPlumbing& p) {
-    if (p.password && p.passwordStdin) {
-        std::cerr << "norix-cli: give the password either as an argument or with --password-stdin\n";
-        return ExitUsage;
-    }
-    const auto password = ObtainPassword({p.passwordStdin, p.password}, p.user);
+    const auto password = ObtainPassword(p.password, p.user);
     if (!password) {
         std::cerr << "norix-cli: login needs a password: --password-stdin, NORIX_PASSWORD or a terminal\n";
         return ExitUsage;
     }
     const int result = ctx.users->signIn(p.user, *password);
-    const bool signedIn = ctx.users->signInAnswered() && result != -6;
-    if (signedIn) ctx.users->readGroup(ctx.users->user().regid);
+    if (!ctx.users->signInAnswered()) {
+        std::cerr << "norix-cli: the service did not answer the sign-in request (" << ctx.layer->baseAddress()
+                  << ")\n";
+        return ExitSignIn;
+    }
+    // A refused sign-in has no records to show: a script must not read empty ones as a user.
+    if (result == -6) {
+        std::cerr << "norix-cli: 对不起，当前用户不存在或密码输入有误，请重新登录！\n";
+        return ExitSignIn;
+    }
+    ctx.users->readGroup(ctx.users->user().regid);
     std::cout << "result=" << result << "\n";
     PrintUser(ctx.users->user());
     PrintGroup(ctx.users->group());
-    if (!ctx.users->signInAnswered())
-        std::cerr << "norix-cli: the service did not answer the sign-in request (" << ctx.layer->baseAddress()
-                  << ")\n";
-    else if (!signedIn)
-        std::cerr << "norix-cli: 对不起，当前用户不存在或密码输入有误，请重新登录！\n";
-    return signedIn ? ExitOk : ExitSignIn;
+    return ExitOk;
 }
 
 /// Says what is wrong with the application folder, or nothing when it can be used.
@@ -186,10 +186,12 @@ TPlumbingCommands AddPlumbingCommands(CLI::App& app, TPlumbing& p) {
 
     c.login = app.add_subcommand("login", "sign in and print the user and group records (never a password)");
     c.login->add_option("USER", p.user)->required();
-    c.login->add_option("PASSWORD", p.password,
-                        "deprecated: visible to other users; prefer --password-stdin");
-    c.login->add_flag("--password-stdin", p.passwordStdin,
-                      "read the password from the first line of standard input");
+    CLI::Option* stdinFlag = c.login->add_flag("--password-stdin", p.password.fromStdin,
+                                               "read the password from the first line of standard input");
+    c.login
+        ->add_option("PASSWORD,--password", p.password.given,
+                     "deprecated: visible to other users; prefer --password-stdin")
+        ->excludes(stdinFlag);
     return c;
 }
 
@@ -248,8 +250,8 @@ int Run(int argc, char** argv) {
     app.fallthrough();
     std::string appDir;
     app.add_option("--app-dir", appDir,
-                   "application folder with system.ini, Template/ and the rest (default: NORIX_HOME, "
-                   "else the executable's folder)")
+                   "application folder with system.ini, Template/ and the rest (default: NORIX_HOME, else "
+                   "~/.local/share/norix for an installed program, else the executable's folder)")
         ->type_name("DIR");
     TPlumbing p;
     const TPlumbingCommands plumbing = AddPlumbingCommands(app, p);
@@ -271,8 +273,10 @@ int Run(int argc, char** argv) {
     TStatsCommands stats;
     AddStatsCommands(app, stats);
 
+    TLiteralArguments::Unmark(app);
+    const TLiteralArguments literal(argc, argv);
     try {
-        app.parse(argc, argv);
+        app.parse(literal.argc(), literal.argv());
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? ExitOk : ExitUsage;
     }

@@ -35,7 +35,7 @@ constexpr const char* kUsage =
     "  norix-server wechat list --data DIR\n"
     "  norix-server categories [--vocab DIR] [--out FILE]\n"
     "  norix-server templates --out DIR               (the client's report templates)\n"
-    "  norix-server --version\n";
+    "  norix-server --help | --version\n";
 
 struct TArgs {
     std::vector<std::string> words;
@@ -51,7 +51,7 @@ TArgs ParseArgs(int argc, char** argv) {
     TArgs a;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--demo" || arg == "--allow-remote" || arg == "--version") {
+        if (arg == "--demo" || arg == "--allow-remote" || arg == "--version" || arg == "--help") {
             a.options[arg] = "1";
         } else if (arg.rfind("--", 0) == 0) {
             if (i + 1 >= argc) throw std::runtime_error("option " + arg + " needs a value");
@@ -69,10 +69,13 @@ std::filesystem::path ExeDir() {
     return ec ? std::filesystem::current_path() : exe.parent_path();
 }
 
-/// The vocabularies: --vocab, else the copy the build puts beside the executable.
+/// The vocabularies: --vocab, else the copy the build puts beside the executable, else
+/// the installed one in PREFIX/share/norix/ beside PREFIX/bin/.
 std::string VocabDir(const TArgs& a) {
     if (a.has("--vocab")) return a.get("--vocab");
-    return (ExeDir() / "norix-server-data").string();
+    const std::filesystem::path built = ExeDir() / "norix-server-data";
+    if (std::filesystem::is_directory(built)) return built.string();
+    return (ExeDir().parent_path() / "share" / "norix" / "norix-server-data").string();
 }
 
 std::string StorePath(const TArgs& a) {
@@ -225,6 +228,12 @@ int main(int argc, char** argv) {
         const TArgs a = ParseArgs(argc, argv);
         if (a.has("--version")) {
             std::cout << "norix-server " << NORIX_VERSION << "\n";
+            return 0;
+        }
+        if (a.has("--help")) {
+            std::cout << "norix-server: the literature service on this machine, for the demo, the tests and "
+                         "your own exports.\n\n"
+                      << kUsage;
             return 0;
         }
         if (a.words.empty()) {

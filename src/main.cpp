@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <unistd.h>
 
 #include "app/Startup.h"
@@ -12,7 +13,29 @@
 #include "app/ui/QtFileDialogs.h"
 #include "service/ui/QtNotifier.h"
 
+namespace {
+
+const char* const kHelp =
+    "Usage: norix [--help] [--version]\n"
+    "The Norix desktop program: analysis reports on organizations, persons, topics, funds and\n"
+    "disciplines from the literature service, with output statistics, keyword push, follows\n"
+    "and batch reports.\n\n"
+    "Options:\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n\n"
+    "Environment:\n"
+    "  NORIX_HOME  the application folder (system.ini, Template/, Resources/, log.txt); default:\n"
+    "              ~/.local/share/norix for an installed program, else the program's folder\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Answered before any window exists, so that neither needs a display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help") return std::fputs(kHelp, stdout) < 0;
+        if (arg == "--version") return std::puts("norix " NORIX_VERSION) < 0;
+    }
     // The web engine's sandbox refuses to start for root.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

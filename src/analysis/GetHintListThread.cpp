@@ -36,15 +36,31 @@ void AppendText(const pugi::xml_node& node, std::string& out) {
 
 } // namespace
 
-std::vector<std::string> ReadHintEntries(const std::string& answer) {
+std::vector<std::vector<std::string>> ReadHintFields(const std::string& answer) {
     const std::string_view text =
         answer.starts_with('?') ? std::string_view(answer).substr(1) : std::string_view(answer);
     pugi::xml_document doc;
     if (!doc.load_buffer(text.data(), text.size())) return {};
-    std::vector<std::string> entries;
+    std::vector<std::vector<std::string>> entries;
     for (const pugi::xml_node& child : doc.document_element().children()) {
+        std::vector<std::string> fields;
+        for (const pugi::xml_node& part : child.children()) {
+            std::string field;
+            AppendText(part, field);
+            fields.push_back(std::move(field));
+        }
+        if (fields.empty()) fields.emplace_back(child.value());
+        entries.push_back(std::move(fields));
+    }
+    return entries;
+}
+
+std::vector<std::string> ReadHintEntries(const std::string& answer) {
+    std::vector<std::string> entries;
+    for (const std::vector<std::string>& fields : ReadHintFields(answer)) {
         std::string entry;
-        AppendText(child, entry);
+        for (const std::string& field : fields)
+            entry += field;
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -80,29 +96,31 @@ TGetHintListThread::TGetHintListThread(int kind, std::string term, std::shared_p
 
 void TGetHintListThread::run() {
     std::string errorText;
-    const std::string answer = ask(errorText);
+    const std::string answer = RequestHints(m_kind, m_term, *m_layer, errorText);
     if (!errorText.empty() && m_onError) m_onError(errorText);
     if (answer.empty()) return;
     if (m_onResult) m_onResult(shared_from_this(), HintLines(ReadHintEntries(answer)));
 }
 
-std::string TGetHintListThread::ask(std::string& errorText) const {
+std::string RequestHints(int kind, const std::string& term, const TRequestLayer& layer,
+                         std::string& errorText) {
     TErrorKeeper keeper;
     const TDiagLog noLog("", 0);
-    const TDataInterface data(*m_layer, keeper, noLog);
+    const TDataInterface data(layer, keeper, noLog);
+    constexpr long long size = TGetHintListThread::kSize;
     std::string answer;
-    switch (m_kind) {
+    switch (kind) {
     case skKeyword:
-        answer = data.KeyWordAutoComplete(m_term, kSize);
+        answer = data.KeyWordAutoComplete(term, size);
         break;
     case skOrganization:
-        answer = data.OrgAutoComplete(kSize, m_term);
+        answer = data.OrgAutoComplete(size, term);
         break;
     case skFund:
-        answer = data.FundAutoComplete(kSize, m_term);
+        answer = data.FundAutoComplete(size, term);
         break;
     case skKeywordPush:
-        answer = data.KeyWordPush(kSize, m_term);
+        answer = data.KeyWordPush(size, term);
         break;
     default:
         break;

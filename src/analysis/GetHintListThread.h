@@ -16,6 +16,13 @@ class TRequestLayer;
 /// Entries of a completion answer: a leading "?" dropped, then the text content of
 /// every child node of the document element. Nothing when the answer does not parse.
 std::vector<std::string> ReadHintEntries(const std::string& answer);
+/// The same entries split into their parts (a word and its count): the text of each child
+/// node of an entry, or the entry's whole text as its one part when it has no children.
+std::vector<std::vector<std::string>> ReadHintFields(const std::string& answer);
+/// Asks the completion command of `kind` for `term` and returns its answer; when the
+/// request failed, the wrapper's error text goes to `errorText` and the answer is empty.
+std::string RequestHints(int kind, const std::string& term, const TRequestLayer& layer,
+                         std::string& errorText);
 /// The callback's form of entries: each followed by CR LF.
 std::string HintLines(const std::vector<std::string>& entries);
 /// And back: the entries of such a text.
@@ -46,8 +53,6 @@ public:
     const std::string& term() const { return m_term; }
 
 private:
-    std::string ask(std::string& errorText) const;
-
     int m_kind;
     std::string m_term;
     std::shared_ptr<const TRequestLayer> m_layer;

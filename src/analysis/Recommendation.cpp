@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "service/RequestLayer.h"
+#include "service/ServiceError.h"
 #include "service/Text.h"
 
 namespace norix {
@@ -73,7 +74,7 @@ std::string KeyValuesText(const std::string& answer, const std::string& name) {
 }
 
 std::string FetchRecommendations(const TRequestLayer& layer, const std::string& topic, int count,
-                                 const std::string& kind) {
+                                 const std::string& kind, std::string* problem) {
     const TRequestResult r =
         layer.simplePost({"DataFactory.ashx", 300000, true, true}, {{"type", "6"},
                                                                     {"dbType", "101"},
@@ -83,7 +84,10 @@ std::string FetchRecommendations(const TRequestLayer& layer, const std::string& 
                                                                     {"pagerecno", std::to_string(count)},
                                                                     {"CacheState", "0"},
                                                                     {"showup", kind}});
-    if (!r.ok) return {};
+    if (const std::string why = RequestProblem(r); !why.empty()) {
+        if (problem) *problem = why;
+        return {};
+    }
     if (Trim(r.answer).empty()) return "0";
     return KeyValuesText(r.answer, "Key");
 }

@@ -23,9 +23,10 @@ std::string RecommendTopic(const std::string& typed);
 std::string KeyValuesText(const std::string& answer, const std::string& name);
 
 /// Asks DataFactory.ashx (type 6) for `count` names. "0" for an empty answer, "" when
-/// the request failed, else the KeyValuesText of the "Key" elements.
+/// the request failed or the service refused (why goes to `problem` when given), else
+/// the KeyValuesText of the "Key" elements.
 std::string FetchRecommendations(const TRequestLayer& layer, const std::string& topic, int count,
-                                 const std::string& kind);
+                                 const std::string& kind, std::string* problem = nullptr);
 
 /// The rows of a recommendation text: its comma-separated pieces, empty ones dropped.
 std::vector<std::string> RecommendationRows(const std::string& text);

@@ -6,6 +6,7 @@
 #include "query/SearchVocabulary.h"
 #include "report/CommaText.h"
 #include "service/RequestLayer.h"
+#include "service/ServiceError.h"
 #include "service/Text.h"
 
 namespace norix {
@@ -49,20 +50,33 @@ std::string ListField(pugi::xml_node fields, const char* name) {
     return text ? NormalizeValueList(*text) : std::string();
 }
 
-std::string Ping(const TRequestLayer& layer, const TNewPingStringArgs& args) {
-    const TRequestResult r = layer.dataInterfaceCall("GetNewPingString", commands::GetNewPingString(args));
-    return r.ok ? r.answer : std::string();
+/// Tells `problem`, when given and still empty, why a request gave nothing to read.
+bool Usable(const TRequestResult& r, std::string* problem) {
+    const std::string why = RequestProblem(r);
+    if (!why.empty() && problem && problem->empty()) *problem = why;
+    return why.empty();
 }
 
-/// The clause of the international journal indexes, appended after a blank.
+std::string Ping(const TRequestLayer& layer, const TNewPingStringArgs& args, std::string* problem) {
+    const TRequestResult r = layer.dataInterfaceCall("GetNewPingString", commands::GetNewPingString(args));
+    // The service's error document is no expression: it would be sent on as one.
+    return Usable(r, problem) ? r.answer : std::string();
+}
+
+/// The clause of the international journal indexes, appended after a blank; empty
+/// when no code is known, so that no operator is left without its operand.
 std::string JournalClause(const std::string& journalCodes) {
     std::string c = " AND (";
+    bool any = false;
     for (const std::string& code : SplitCommaText(journalCodes)) {
+        const size_t before = c.size();
         if (code == "SC") c += "PUBLISHER:\"SCI\" OR ";
         if (code == "EI") c += "PUBLISHER:\"EI\" OR ";
         if (code == "ME") c += "PUBLISHER:\"Medline\" OR ";
         if (code == "SS") c += "PUBLISHER:\"SSCI\" OR ";
+        any = any || c.size() != before;
     }
+    if (!any) return {};
     c = Trim(c);
     c.erase(c.size() - 2); // the final OR
     return " " + c + ")";
@@ -104,19 +118,19 @@ std::string JoinCountExpression(const std::string& q1, const std::string& q2, co
     return a;
 }
 
-std::string BuildCountExpression(const TRequestLayer& layer, const TCountInput& in) {
+std::string BuildCountExpression(const TRequestLayer& layer, const TCountInput& in, std::string* problem) {
     const TNewPingStringArgs subject = SubjectPingArgs(in);
-    const std::string q1 = Ping(layer, subject);
+    const std::string q1 = Ping(layer, subject, problem);
     std::string q2, q3;
     if (!in.topicRestriction.empty()) {
         TNewPingStringArgs a = subject;
         a.ZtName = in.topicRestriction, a.FixedField.clear();
-        q2 = Ping(layer, a);
+        q2 = Ping(layer, a, problem);
     }
     if (!in.secondSubject.empty()) {
         TNewPingStringArgs a = subject;
         a.ZtName = in.secondSubject, a.UserFixedField = std::string(kFieldOrgAnyName), a.FixedField.clear();
-        q3 = Ping(layer, a);
+        q3 = Ping(layer, a, problem);
     }
     return JoinCountExpression(q1, q2, q3, in.journalCodes, in.conferenceCodes);
 }
@@ -129,7 +143,7 @@ TDataFactoryArgs CountArgs(const std::string& expression, const std::string& cha
 }
 
 TCounts ReadCounts(const std::string& answer) {
-    TCounts out{std::vector<std::string>(kSlotCount, "0"), answer};
+    TCounts out{std::vector<std::string>(kSlotCount, "0"), answer, {}};
     pugi::xml_document doc;
     const pugi::xml_node root = Root(doc, answer);
     if (!root) {
@@ -153,7 +167,9 @@ TCounts RequestCounts(const TRequestLayer& layer, const std::string& expression,
                       const std::string& chapterKey) {
     const TRequestResult r =
         layer.dataInterfaceCall("DataFactory", commands::DataFactory(CountArgs(expression, chapterKey)));
-    return ReadCounts(r.ok ? r.answer : std::string());
+    TCounts counts = ReadCounts(r.ok ? r.answer : std::string());
+    counts.problem = RequestProblem(r);
+    return counts;
 }
 
 TDataFactoryArgs SegmentArgs(const std::string& text) {
@@ -234,12 +250,12 @@ std::optional<TRecordPage> ReadRecordPage(const std::string& answer, int slot) {
 std::optional<TRecordPage> RequestRecordPage(const TRequestLayer& layer, int slot,
                                              std::string_view chapterKey, const std::string& baseQuery,
                                              const TSelectedNode& selected, const TSortState& sort,
-                                             long long page) {
+                                             long long page, std::string* problem) {
     if (selected.kind == TSelectedNode::Kind::Group || !ValidSlot(slot)) return std::nullopt;
     const TEsSearchArgs args = RecordPageArgs(slot, RecordPageQuery(slot, chapterKey, baseQuery, selected),
                                               RecordSortField(slot, sort), page);
     const TRequestResult r = layer.dataInterfaceCall("GetEsSearch", commands::GetEsSearch(args));
-    if (!r.ok) return std::nullopt;
+    if (!Usable(r, problem)) return std::nullopt;
     return ReadRecordPage(r.answer, slot);
 }
 
@@ -275,11 +291,11 @@ std::vector<Tobj> ReadFacetValues(const std::string& answer, const std::string& 
 }
 
 std::vector<Tobj> RequestFacetValues(const TRequestLayer& layer, int slot, std::string_view chapterKey,
-                                     const std::string& baseQuery, int group) {
+                                     const std::string& baseQuery, int group, std::string* problem) {
     if (!ValidSlot(slot) || !ValidGroup(group)) return ReadFacetValues({}, {});
     const TEsFacetsArgs args = FacetArgs(slot, group, SlotQuery(slot, chapterKey, baseQuery));
     const TRequestResult r = layer.dataInterfaceCall("GetEsFacets", commands::GetEsFacets(args));
-    return ReadFacetValues(r.ok ? r.answer : std::string(), args.facets);
+    return ReadFacetValues(Usable(r, problem) ? r.answer : std::string(), args.facets);
 }
 
 std::string FacetValueCaption(const Tobj& value) {

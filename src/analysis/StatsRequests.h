@@ -35,6 +35,7 @@ struct TCountInput {
 struct TCounts {
     std::vector<std::string> counts;
     std::string raw;
+    std::string problem; ///< RequestCounts: why the service gave no counts (RequestProblem), else empty
 };
 
 /// The GetNewPingString fields of the subject expression (step 1 of the count request).
@@ -42,8 +43,10 @@ TNewPingStringArgs SubjectPingArgs(const TCountInput& input);
 /// "(" q1 ")" with the topic and second-subject parts and the index clauses appended.
 std::string JoinCountExpression(const std::string& q1, const std::string& q2, const std::string& q3,
                                 const std::string& journalCodes, const std::string& conferenceCodes);
-/// Asks for the one to three expression parts and joins them; a failed part is left out.
-std::string BuildCountExpression(const TRequestLayer& layer, const TCountInput& input);
+/// Asks for the one to three expression parts and joins them; a failed part (no answer, or
+/// the service's error document) is left out, and why it failed goes to `problem` when given.
+std::string BuildCountExpression(const TRequestLayer& layer, const TCountInput& input,
+                                 std::string* problem = nullptr);
 /// The DataFactory fields that count `expression` in the ten databases.
 TDataFactoryArgs CountArgs(const std::string& expression, const std::string& chapterKey);
 /// Reads a count answer; see TCounts.
@@ -105,20 +108,21 @@ TEsSearchArgs RecordPageArgs(int slot, const std::string& query, const std::stri
                              long long page);
 /// Reads a record page; nothing when the answer has no root element.
 std::optional<TRecordPage> ReadRecordPage(const std::string& answer, int slot);
-/// One page (counted from 0) of a slot's records. Nothing without an answer, and
-/// nothing requested for a group node.
+/// One page (counted from 0) of a slot's records. Nothing without an answer or when the
+/// service refused (why goes to `problem` when given), and nothing requested for a group node.
 std::optional<TRecordPage> RequestRecordPage(const TRequestLayer& layer, int slot,
                                              std::string_view chapterKey, const std::string& baseQuery,
                                              const TSelectedNode& selected, const TSortState& sort,
-                                             long long page);
+                                             long long page, std::string* problem = nullptr);
 
 /// The GetEsFacets fields of a group's values.
 TEsFacetsArgs FacetArgs(int slot, int group, const std::string& query);
 /// The first 50 values of facet `field`'s items, then "其它" (also when nothing was read).
 std::vector<Tobj> ReadFacetValues(const std::string& answer, const std::string& field);
-/// The most frequent values of a group among a slot's hits, then "其它".
+/// The most frequent values of a group among a slot's hits, then "其它". When the request
+/// failed or the service refused, `problem` (when given) says why.
 std::vector<Tobj> RequestFacetValues(const TRequestLayer& layer, int slot, std::string_view chapterKey,
-                                     const std::string& baseQuery, int group);
+                                     const std::string& baseQuery, int group, std::string* problem = nullptr);
 /// How the tree shows a value: name "(" count ")", "其它" alone.
 std::string FacetValueCaption(const Tobj& value);
 

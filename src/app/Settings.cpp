@@ -1,13 +1,36 @@
 #include "app/Settings.h"
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/FileUtil.h"
+#include "common/CodePage.h"
 #include "service/Text.h"
 
 namespace norix {
 
 namespace {
+
+// The file as code-page text. An editor may have saved it as UTF-8 with a byte-order mark:
+// such a file is read as UTF-8, and written back the same way.
+struct TFileText {
+    std::string text;
+    bool utf8 = false;
+};
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::optional<TFileText> Load(const std::string& path) {
+    std::optional<std::string> bytes = ReadFileBytes(path);
+    if (!bytes) return std::nullopt;
+    if (!bytes->starts_with(kUtf8Bom)) return TFileText{std::move(*bytes), false};
+    return TFileText{Utf8ToGb18030(std::string_view(*bytes).substr(kUtf8Bom.size())), true};
+}
+
+std::string Bytes(const std::string& text, bool utf8) {
+    return utf8 ? std::string(kUtf8Bom) + Gb18030ToUtf8(text) : text;
+}
 
 // One physical line of the file: its bytes without the ending, and the ending itself.
 struct Line {
@@ -115,9 +138,9 @@ std::string_view PreferredEnding(const std::vector<Line>& lines) {
 } // namespace
 
 std::string TSettings::read(const std::string& section, const std::string& key) const {
-    auto bytes = ReadFileBytes(m_path);
-    if (!bytes) return {};
-    std::vector<Line> lines = SplitLines(*bytes);
+    const std::optional<TFileText> file = Load(m_path);
+    if (!file) return {};
+    std::vector<Line> lines = SplitLines(file->text);
     Location loc = Find(lines, CleanName(section), CleanName(key));
     if (loc.key < 0) return {};
     std::string name;
@@ -141,7 +164,8 @@ std::string TSettings::readText(const std::string& section, const std::string& k
 }
 
 void TSettings::write(const std::string& section, const std::string& key, const std::string& value) const {
-    std::string old = ReadFileBytes(m_path).value_or(std::string());
+    const TFileText file = Load(m_path).value_or(TFileText{});
+    const std::string& old = file.text;
     std::vector<Line> lines = SplitLines(old);
     std::string gbSection = CleanName(section);
     std::string gbKey = CleanName(key);
@@ -176,7 +200,7 @@ void TSettings::write(const std::string& section, const std::string& key, const 
         out.append(nl);
     }
     std::string error;
-    if (!WriteFileAtomic(m_path, out, &error)) throw SettingsWriteError(error);
+    if (!WriteFileAtomic(m_path, Bytes(out, file.utf8), &error)) throw SettingsWriteError(error);
 }
 
 void TSettings::writeInt(const std::string& section, const std::string& key, int value) const {
@@ -184,20 +208,21 @@ void TSettings::writeInt(const std::string& section, const std::string& key, int
 }
 
 void TSettings::erase(const std::string& section, const std::string& key) const {
-    auto old = ReadFileBytes(m_path);
-    if (!old) return;
-    std::vector<Line> lines = SplitLines(*old);
+    const std::optional<TFileText> file = Load(m_path);
+    if (!file) return;
+    const std::string& old = file->text;
+    std::vector<Line> lines = SplitLines(old);
     Location loc = Find(lines, CleanName(section), CleanName(key));
     if (loc.key < 0) return;
     std::string out;
-    out.reserve(old->size());
+    out.reserve(old.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         if (static_cast<long>(i) == loc.key) continue;
         out.append(lines[i].text);
         out.append(lines[i].ending);
     }
     std::string error;
-    if (!WriteFileAtomic(m_path, out, &error)) throw SettingsWriteError(error);
+    if (!WriteFileAtomic(m_path, Bytes(out, file->utf8), &error)) throw SettingsWriteError(error);
 }
 
 } // namespace norix

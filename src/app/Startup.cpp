@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 
 #include "app/FileUtil.h"
 #include "app/Settings.h"
@@ -19,9 +20,41 @@ std::string ApplicationDirectory(const std::string& exePath) {
     return WithTrailingSlash(folder);
 }
 
+std::string InstalledDataDirectory(const std::string& exeDir) {
+    const std::filesystem::path bin = std::filesystem::path(exeDir).parent_path();
+    if (bin.filename() != "bin") return {};
+    const std::filesystem::path shipped = bin.parent_path() / "share" / "norix";
+    return DirectoryExists(shipped.string()) ? WithTrailingSlash(shipped.string()) : std::string();
+}
+
+std::string UserDataDirectory() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        return WithTrailingSlash(data) + "norix/";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return WithTrailingSlash(home) + ".local/share/norix/";
+    return {};
+}
+
+bool CopyShippedFiles(const std::string& shipped, const std::string& user, std::string* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(user, ec);
+    if (!ec)
+        std::filesystem::copy(
+            shipped, user,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing, ec);
+    if (ec && error) *error = "cannot prepare " + user + " from " + shipped + ": " + ec.message();
+    return !ec;
+}
+
 std::string DefaultApplicationDirectory() {
     if (const char* home = std::getenv("NORIX_HOME"); home && *home) return WithTrailingSlash(home);
-    return ApplicationDirectory(ExecutablePath());
+    const std::string exeDir = ApplicationDirectory(ExecutablePath());
+    const std::string shipped = InstalledDataDirectory(exeDir);
+    const std::string user = shipped.empty() ? std::string() : UserDataDirectory();
+    if (user.empty()) return exeDir;
+    // A folder that could not be prepared is reported by whoever uses it.
+    CopyShippedFiles(shipped, user);
+    return user;
 }
 
 std::string ExecutablePath() {

@@ -44,7 +44,13 @@ TDirList ParseCatalogue(const std::string& answer, const std::string& displayNum
                         const TExclusions* exclusions) {
     TDirList list;
     pugi::xml_document doc;
-    if (!doc.load_buffer(answer.data(), answer.size(), pugi::parse_default, pugi::encoding_utf8)) return list;
+    if (!doc.load_buffer(answer.data(), answer.size(), pugi::parse_default, pugi::encoding_utf8)) {
+        // A service that cannot build the catalogue may answer with its reason as plain text;
+        // dropping it would leave the user with an empty report and no idea why.
+        const std::string text = Trim(answer);
+        if (!text.empty() && text.front() != '<') throw std::runtime_error(text);
+        return list;
+    }
     const pugi::xml_node root = doc.document_element();
     if (!root) return list;
     if (const auto refused = ServiceErrorText(answer)) throw std::runtime_error(*refused);

@@ -24,9 +24,9 @@ struct TExclusions {
 /// Appends the exclusion clauses ("    -_id:a -_id:b" …) of every non-empty list.
 std::string AppendExclusions(std::string pingString, const TExclusions& exclusions);
 
-/// Parses a catalogue answer. Not XML, or no document element: an empty list.
+/// Parses a catalogue answer. Broken XML, or no document element: an empty list.
 /// Throws std::runtime_error when an entry lacks one of the chapter elements, or with
-/// the service's message when the answer is its error document.
+/// the service's message when the answer is its error document or plain text.
 /// `displayNum` goes into every chapter; exclusions are applied when given.
 TDirList ParseCatalogue(const std::string& answer, const std::string& displayNum,
                         const TExclusions* exclusions);

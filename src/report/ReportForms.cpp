@@ -58,20 +58,22 @@ std::string TReportForms::dateText() const {
     return date;
 }
 
+const char* InputCheckMessage(int tab) {
+    static const char* const messages[kFormTabCount] = {
+        "请输入机构名称！", "请输入人物名称！", "请输入主题名称！",
+        "请输入基金名称！", "请输入学科名称！", "请输入组可查询内容！",
+    };
+    return tab >= 0 && tab < kFormTabCount ? messages[tab] : "";
+}
+
 bool TReportForms::checkInput() {
-    struct TCheck {
-        std::vector<F> fields;
-        const char* message;
+    static const std::vector<F> subjects[kFormTabCount] = {
+        {F::JgName1}, {F::RwName2}, {F::ZtName3},
+        {F::JjName4}, {F::XkName5}, {F::RwName6, F::JgName6, F::ZtName6},
     };
-    static const TCheck checks[kFormTabCount] = {
-        {{F::JgName1}, "请输入机构名称！"}, {{F::RwName2}, "请输入人物名称！"},
-        {{F::ZtName3}, "请输入主题名称！"}, {{F::JjName4}, "请输入基金名称！"},
-        {{F::XkName5}, "请输入学科名称！"}, {{F::RwName6, F::JgName6, F::ZtName6}, "请输入组可查询内容！"},
-    };
-    const TCheck& check = checks[m_page.tab()];
-    for (F f : check.fields)
+    for (F f : subjects[m_page.tab()])
         if (m_page.filled(f) && !Trim(m_page.text(f)).empty()) return true;
-    m_notifier.message(check.message);
+    m_notifier.message(InputCheckMessage(m_page.tab()));
     return false;
 }
 

@@ -26,6 +26,8 @@ struct TStatisticsResult;
 
 /// The save dialog's filter for reports.
 extern const char* const kReportFilter;
+/// What `checkInput` says when the subject of form tab `tab` (0 to 5) is empty.
+const char* InputCheckMessage(int tab);
 
 class TReportForms {
 public:

@@ -1,5 +1,6 @@
 #include "report/ReportNames.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,40 @@ std::string FitName(std::string_view stem, const std::string& tail) {
     return std::string(Utf8Prefix(stem, room)) + tail;
 }
 
+// Anything at all at `path`, a dangling link or a device node included.
+bool Taken(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// dir + stem + tail + extension, with " (2)", " (3)" … before the extension when that is taken,
+// the stem cut so that the numbered name still fits.
+std::string FreePath(const std::string& dir, std::string_view stem, const std::string& tail,
+                     const std::string& extension) {
+    for (int n = 1;; ++n) {
+        const std::string number = n == 1 ? std::string() : " (" + std::to_string(n) + ")";
+        const std::string path = dir + FitName(stem, tail + number + extension);
+        if (!Taken(path)) return path;
+    }
+}
+
+// A single report's file name split into stem and extension; only a short ending counts
+// as extension, kept whole while the rest is cut.
+std::pair<std::string, std::string> StemAndExtension(const std::string& name) {
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0 || name.size() - dot > 16) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+// A name that starts with "." would be hidden; a subject such as "." or ".." must not hide its report.
+std::string Unhidden(std::string name) {
+    for (char& c : name) {
+        if (c != '.') break;
+        c = '_';
+    }
+    return name;
+}
+
 } // namespace
 
 std::string FolderOf(const std::string& path) {
@@ -54,12 +89,13 @@ std::string CleanTargetFileName(const std::string& fileName) {
 }
 
 std::string SingleReportPath(const std::string& target) {
-    const std::string name = CleanTargetFileName(FileNameOf(target));
-    const size_t dot = name.find_last_of('.');
-    // Only a short ending counts as extension: it is kept whole while the rest is cut.
-    const bool hasExtension = dot != std::string::npos && dot > 0 && name.size() - dot <= 16;
-    const std::string stem = hasExtension ? name.substr(0, dot) : name;
-    return FolderOf(target) + FitName(stem, hasExtension ? name.substr(dot) : std::string());
+    const auto [stem, extension] = StemAndExtension(CleanTargetFileName(FileNameOf(target)));
+    return FolderOf(target) + FitName(stem, extension);
+}
+
+std::string FreeSingleReportPath(const std::string& target) {
+    const auto [stem, extension] = StemAndExtension(CleanTargetFileName(FileNameOf(target)));
+    return FreePath(FolderOf(target), stem, {}, extension);
 }
 
 std::string CleanSubjectName(const std::string& text) {
@@ -76,14 +112,9 @@ void PrepareBatchSubject(TBatchModal& request) {
 std::string BatchReportPath(const std::string& folder, const TBatchModal& request, const std::tm& today) {
     char date[16];
     std::strftime(date, sizeof date, "%Y-%m-%d", &today);
-    const std::string dir = WithTrailingSlash(folder);
     const std::string tail = "_Norix_" + ReportKindName(request.ReportType) + "_" + date;
     // Two lines with the same subject, or an earlier run of today, must not lose a report.
-    for (int n = 1;; ++n) {
-        const std::string number = n == 1 ? std::string() : " (" + std::to_string(n) + ")";
-        const std::string path = dir + FitName(request.SubjectName, tail + number + ".doc");
-        if (!FileExists(path)) return path;
-    }
+    return FreePath(WithTrailingSlash(folder), Unhidden(request.SubjectName), tail, ".doc");
 }
 
 bool ReportFolderWritable(const std::string& folder, std::string* error) {

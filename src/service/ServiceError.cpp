@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "service/RequestLayer.h"
 #include "service/Text.h"
 
 namespace norix {
@@ -17,6 +18,11 @@ std::optional<std::string> ServiceErrorText(std::string_view answer) {
     const std::string text = Trim(root.text().get());
     if (!text.empty()) return text;
     return "[" + std::string(root.attribute("code").value()) + "]";
+}
+
+std::string RequestProblem(const TRequestResult& result) {
+    if (!result.ok) return result.error.empty() ? std::string("no answer") : result.error;
+    return ServiceErrorText(result.answer).value_or(std::string());
 }
 
 } // namespace norix

@@ -8,8 +8,14 @@
 
 namespace norix {
 
+struct TRequestResult;
+
 /// The message of an error document (its code in brackets when it has no text);
 /// nothing when `answer` is anything else.
 std::optional<std::string> ServiceErrorText(std::string_view answer);
+
+/// Why `result` holds nothing to read: the request's failure, or the service's
+/// message when it answered with an error document; empty otherwise.
+std::string RequestProblem(const TRequestResult& result);
 
 } // namespace norix

@@ -158,7 +158,10 @@ TEST(StatsCountExpression, IndexClausesFollowTheParts) {
         {"SC,SS", "CP", "(Q) AND (PUBLISHER:\"SCI\" OR PUBLISHER:\"SSCI\" ) AND (PUBLISHER:\\\"CPCIS\\\")"},
         {"ME", "", "(Q) AND (PUBLISHER:\"Medline\" )"},
         {"", "CP", "(Q) AND (PUBLISHER:\\\"CPCIS\\\")"},
-        {"XX", "", "(Q) AND)"},
+        // An unknown code adds nothing: never an operator without its operand.
+        {"XX", "", "(Q)"},
+        {"XX", "CP", "(Q) AND (PUBLISHER:\\\"CPCIS\\\")"},
+        {"XX,EI", "", "(Q) AND (PUBLISHER:\"EI\" )"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(JoinCountExpression("Q", "", "", c.journals, c.conferences), c.expected) << c.journals;

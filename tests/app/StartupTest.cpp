@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -58,6 +59,34 @@ TEST(Startup, ApplicationDirectoryEndsWithSlashOrIsEmpty) {
     EXPECT_EQ(ApplicationDirectory(dir.path() + "norix"), dir.path());
     EXPECT_EQ(ApplicationDirectory(dir.path() + "missing/norix"), "");
     EXPECT_EQ(ApplicationDirectory(ExecutablePath()).back(), '/');
+}
+
+TEST(Startup, AnInstalledProgramWorksInTheUsersOwnFolder) {
+    TTempDir prefix;
+    std::filesystem::create_directories(prefix.file("bin"));
+    std::filesystem::create_directories(prefix.file("share/norix/Template"));
+    prefix.write("share/norix/Template/htmlmodelKey.doc", "shipped");
+    prefix.write("share/norix/Resources.txt", "new in this version");
+    EXPECT_EQ(InstalledDataDirectory(prefix.file("bin/")), prefix.file("share/norix/"));
+    EXPECT_EQ(InstalledDataDirectory(prefix.path()), "") << "a build tree has no share/norix beside it";
+    EXPECT_EQ(InstalledDataDirectory(prefix.file("share/")), "");
+
+    // First start: everything shipped; later starts add what is new and keep the user's files.
+    const std::string user = prefix.file("home/.local/share/norix/");
+    ASSERT_TRUE(CopyShippedFiles(prefix.file("share/norix/"), user));
+    EXPECT_EQ(prefix.read("home/.local/share/norix/Template/htmlmodelKey.doc"), "shipped");
+    prefix.write("home/.local/share/norix/Template/htmlmodelKey.doc", "downloaded");
+    prefix.write("home/.local/share/norix/system.ini", "[IsShow]\r\n");
+    std::filesystem::remove(prefix.file("home/.local/share/norix/Resources.txt"));
+    ASSERT_TRUE(CopyShippedFiles(prefix.file("share/norix/"), user));
+    EXPECT_EQ(prefix.read("home/.local/share/norix/Template/htmlmodelKey.doc"), "downloaded");
+    EXPECT_EQ(prefix.read("home/.local/share/norix/system.ini"), "[IsShow]\r\n");
+    EXPECT_EQ(prefix.read("home/.local/share/norix/Resources.txt"), "new in this version");
+
+    std::string error;
+    prefix.write("file", "x");
+    EXPECT_FALSE(CopyShippedFiles(prefix.file("share/norix/"), prefix.file("file/norix/"), &error));
+    EXPECT_NE(error.find(prefix.file("file/norix/")), std::string::npos) << error;
 }
 
 TEST(Startup, CredentialKeyIsASettingWithTheBuiltInDefault) {

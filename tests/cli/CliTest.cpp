@@ -136,11 +136,16 @@ TEST_F(CliTest, LoginRefusedOrUnansweredFails) {
     service.always(TReply::Ok("<r><Result>-6</Result></r>"));
     TCliRun refused = cli({"login", "zs", "bad"});
     EXPECT_EQ(refused.exit, 4) << "a refused sign-in, as for every other command";
-    EXPECT_EQ(refused.out.rfind("result=-6\n", 0), 0u);
+    EXPECT_EQ(refused.out, "") << "no empty user record a script could take for one";
+    EXPECT_NE(refused.err.find("norix-cli: 对不起，当前用户不存在或密码输入有误，请重新登录！"),
+              std::string::npos)
+        << refused.err;
     EXPECT_EQ(service.requestCount(), 1u); // no read-group request after -6
 
     service.always(TReply::Ok(""));
-    EXPECT_EQ(cli({"login", "zs", "pw"}).exit, 4);
+    const TCliRun unanswered = cli({"login", "zs", "pw"});
+    EXPECT_EQ(unanswered.exit, 4);
+    EXPECT_EQ(unanswered.out, "");
     const TCliRun noPassword = cli({"login", "zs"});
     EXPECT_EQ(noPassword.exit, 2) << "no argument, no standard input flag, no environment, no terminal";
     EXPECT_NE(noPassword.err.find("--password-stdin"), std::string::npos) << noPassword.err;
@@ -158,6 +163,8 @@ TEST_F(CliTest, PasswordsComeFromStdinTheEnvironmentOrTheArgumentWithAWarning) {
         {{"login", "zs"}, {"", {"NORIX_PASSWORD=from env"}}, "from+env", false},
         {{"login", "zs", "--password-stdin"}, {"stdin wins\n", {"NORIX_PASSWORD=env"}}, "stdin+wins", false},
         {{"login", "zs", "onTheLine"}, {"", {"NORIX_PASSWORD=env"}}, "onTheLine", true},
+        {{"login", "zs", "--password", "asOption"}, {"", {"NORIX_PASSWORD=env"}}, "asOption", true},
+        {{"login", "zs", "--password=[x]"}, {}, "%5Bx%5D", true},
     };
     for (const auto& c : cases) {
         const size_t before = service.requestCount();
@@ -194,11 +201,11 @@ TEST_F(CliTest, HelpVersionAndOptionForms) {
         {"ping-string", {"--fields", "--suffix", "--quote"}},
         {"codes", {"db", "fmt"}},
         {"factory", {"N", "FIELDS"}},
-        {"login", {"--password-stdin"}},
+        {"login", {"--password-stdin", "--password"}},
         {"batch", {"--list", "--out", "--watch", "--user", "--password-stdin", "--password"}},
         {"report",
          {"--type", "organization", "person", "topic", "fund", "discipline", "combined", "--exclude-funds",
-          "--recommended", "--out", "--password-stdin"}},
+          "--recommended", "--out", "--force", "--password-stdin"}},
     };
     for (const auto& [command, options] : perCommand) {
         const TCliRun r = cli({command, "--help"});
@@ -241,6 +248,28 @@ TEST_F(CliTest, TheServicesRefusalReachesTheUser) {
     const TCliRun r = cli({"call", "KeyWordPush"});
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("HTTP status 400: 缺少字段 query"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, TwoPasswordSourcesAreAUsageError) {
+    const TCliRun both = RunCli(NORIX_CLI_PATH, app.path(),
+                                {"login", "zs", "--password", "a", "--password-stdin"}, {"b\n", {}});
+    EXPECT_EQ(both.exit, 2);
+    EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(CliTest, ASettingsFileWithAByteOrderMarkIsRead) {
+    // Saved by an editor as UTF-8 with its mark: the address is there, and stays UTF-8 when written.
+    app.write("system.ini", "\xEF\xBB\xBF[ConnectionURL]\r\ninterfaceURLStr=" + service.baseUrl() +
+                                "\r\n[IsShow]\r\nUserName=张三\r\n");
+    service.always(TReply::Ok("ok"));
+    const TCliRun r = cli({"call", "X"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "ok");
+    EXPECT_EQ(cli({"setting", "get", "IsShow", "UserName"}).out, "张三\n");
+    EXPECT_EQ(cli({"setting", "set", "IsShow", "Debug", "0"}).exit, 0);
+    const std::string bytes = app.read("system.ini");
+    EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF[ConnectionURL]\r\n", 0), 0u);
+    EXPECT_NE(bytes.find("UserName=张三\r\nDebug=0\r\n"), std::string::npos) << bytes;
 }
 
 TEST_F(CliTest, UnknownCommandIsAUsageError) {

@@ -81,7 +81,7 @@ TEST_F(StatsCliTest, StatsFailsWithTheMarkerWhenTheCountsCannotBeRead) {
     });
     const TCliRun r = cli({"stats", "--key", "k2.1.1", "x", "--english"});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_NE(r.out.find("期刊论文=8\n学位论文=1\n会议论文=0\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "") << "no counts that could be taken for a result";
     EXPECT_NE(r.err.find("获取数据失败"), std::string::npos) << r.err;
     EXPECT_EQ(Field(sent("GetNewPingString").at(0), "ToEnglish"), "1");
     EXPECT_EQ(cli({"stats", "--key", "x2.1.1", "x"}).exit, 2);

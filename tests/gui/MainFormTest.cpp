@@ -234,6 +234,23 @@ private slots:
         QVERIFY(!batch.list()->topLevelItem(0)->icon(0).isNull());
     }
 
+    void aCatalogueRefusedAsPlainTextIsShownInABox() {
+        TGuiFixture f;
+        ServeReport(f);
+        f.service.on("NorixDataInterface.ashx", [](const TRecordedRequest& r) {
+            return TReply::Ok(r.query == "cmd=Get_NorixDir" ? "检索式语法错误：缺少右括号" : "");
+        });
+        TMainForm w(*f.ctx);
+        TBatchModal request;
+        request.ReportType = 3;
+        request.ZtName = "(风电";
+        w.run().RunReport(request, f.file("r.doc"));
+        QCOMPARE(f.notifier.texts("error"),
+                 std::vector<std::string>{"语法错误，请修改检索式！\n检索式语法错误：缺少右括号"});
+        QVERIFY(!w.run().busy());
+        QVERIFY(!std::filesystem::exists(f.file("r.doc")));
+    }
+
     void closingWhileAReportRunsAsksFirst() {
         TGuiFixture f;
         ServeReport(f, 3000);

@@ -106,7 +106,7 @@ TEST_F(CatalogueTest, ParsesEntriesWithDisplayNumAndExclusions) {
     list[1]->Finished = 1;
     EXPECT_EQ(FinishedCount(list), 1u);
 
-    for (const char* bad : {"", "plain error text", "<a>", "<root/>", "<?xml version=\"1.0\"?>"})
+    for (const char* bad : {"", " \r\n", "<a>", "<root/>", "<?xml version=\"1.0\"?>"})
         EXPECT_TRUE(ParseCatalogue(bad, "20", nullptr).empty()) << bad;
     std::string thousands = "<r>";
     for (int i = 0; i < 5000; ++i)
@@ -146,12 +146,23 @@ TEST_F(CatalogueTest, ErrorsShowOrGoToTheLog) {
     EXPECT_NE(dir.read("log.txt").find("GetJjList"), std::string::npos);
 
     service.on("NorixDataInterface.ashx", [](const TRecordedRequest& r) {
-        return TReply::Ok(r.query == "cmd=Get_NorixDir" ? "Server Error" : "0");
+        return TReply::Ok(r.query == "cmd=Get_NorixDir" ? "<r/>" : "0");
     });
     const auto empty = catalogue.GetZtList("x", "", "", "", "", "", {}, 0, 0);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
-    EXPECT_EQ(notifier.boxes().size(), 1u) << "a plain text answer is an empty catalogue without message";
+    EXPECT_EQ(notifier.boxes().size(), 1u) << "a catalogue without chapters is no error";
+}
+
+TEST_F(CatalogueTest, APlainTextRefusalIsShownNotDropped) {
+    service.on("NorixDataInterface.ashx", [](const TRecordedRequest& r) {
+        return TReply::Ok(r.query == "cmd=Get_NorixDir" ? "\xEF\xBB\xBF检索式语法错误：缺少右括号\r\n" : "0");
+    });
+    EXPECT_FALSE(catalogue.GetZtList("(a", "", "", "", "", "", {}, 0, 0));
+    ASSERT_EQ(notifier.boxes().size(), 1u);
+    EXPECT_EQ(notifier.boxes()[0].kind, "error");
+    EXPECT_EQ(notifier.boxes()[0].text, "语法错误，请修改检索式！\n检索式语法错误：缺少右括号");
+    EXPECT_EQ(catalogue.lastError(), "检索式语法错误：缺少右括号");
 }
 
 TEST_F(CatalogueTest, TheServicesOwnMessageReachesTheUser) {

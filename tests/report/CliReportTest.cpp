@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -126,7 +127,7 @@ TEST_F(CliReportTest, ReportExitCodes) {
     EXPECT_EQ(other.exit, 0) << other.err;
     EXPECT_EQ(app.read("out/one.doc").find("bad"), std::string::npos) << "htmlmodelKey1.doc names k1 only";
 
-    set(catalogue, "no catalogue");
+    set(catalogue, Catalogue({}));
     EXPECT_EQ(cli({"report", "--type", "3", "--topic", "x", "--out", app.file("out/n.doc")}).exit, 3);
     EXPECT_FALSE(std::filesystem::exists(app.file("out/n.doc")));
 
@@ -195,6 +196,62 @@ TEST_F(CliReportTest, TheSameSubjectTwiceGivesTwoReports) {
     }
 }
 
+TEST_F(CliReportTest, AnExistingReportIsKeptUnlessForced) {
+    const std::vector<std::string> args{"report", "--type", "3", "--topic", "风电", "--out"};
+    const auto run = [&](const std::string& out, bool force = false) {
+        std::vector<std::string> a = args;
+        a.push_back(out);
+        if (force) a.push_back("--force");
+        return cli(a);
+    };
+    app.write("out/r.doc", "mine");
+    const TCliRun second = run(app.file("out/r.doc"));
+    EXPECT_EQ(second.exit, 0) << second.err;
+    EXPECT_EQ(second.out, app.file("out/r (2).doc") + "\n");
+    EXPECT_EQ(app.read("out/r.doc"), "mine");
+    EXPECT_TRUE(WellFormed(app.file("out/r (2).doc")));
+    EXPECT_EQ(run(app.file("out/r.doc")).out, app.file("out/r (3).doc") + "\n");
+
+    const TCliRun forced = run(app.file("out/r.doc"), true);
+    EXPECT_EQ(forced.exit, 0) << forced.err;
+    EXPECT_EQ(forced.out, app.file("out/r.doc") + "\n");
+    EXPECT_TRUE(WellFormed(app.file("out/r.doc")));
+}
+
+TEST_F(CliReportTest, OnlyARegularFileIsEverWritten) {
+    ASSERT_EQ(::mkfifo(app.file("out/pipe.doc").c_str(), 0600), 0);
+    std::filesystem::create_directory(app.file("out/dir.doc"));
+    std::filesystem::create_symlink("/dev/null", app.file("out/link.doc"));
+    for (const char* name : {"out/pipe.doc", "out/dir.doc", "out/link.doc"})
+        for (const bool force : {false, true}) {
+            std::vector<std::string> a{"report", "--type", "3", "--topic", "x", "--out", app.file(name)};
+            if (force) a.push_back("--force");
+            const TCliRun r = cli(a);
+            EXPECT_EQ(r.exit, 1) << name;
+            EXPECT_EQ(r.out, "") << name;
+            EXPECT_NE(r.err.find(app.file(name) + " is not a regular file"), std::string::npos) << r.err;
+        }
+    EXPECT_TRUE(std::filesystem::is_fifo(app.file("out/pipe.doc")));
+    EXPECT_TRUE(std::filesystem::is_symlink(app.file("out/link.doc")));
+    EXPECT_EQ(service.requestCount(), 0u) << "refused before signing in";
+}
+
+TEST_F(CliReportTest, FileNamesFollowTheReportKind) {
+    // A single report's name: each of the 26 characters becomes "_".
+    const TCliRun single = cli({"report", "--type", "3", "--topic", "x", "--out",
+                                app.file("out/a!@#$%^&*[]<>{}=_+?,;':|\"\\z.doc")});
+    EXPECT_EQ(single.exit, 0) << single.err;
+    EXPECT_EQ(single.out, app.file("out/a_________________________z.doc") + "\n");
+    // A batch subject loses \ / : * ? < > | and the double quote, and never makes a hidden file.
+    app.write("list.txt", "3,\"a:b*c?d<e>f|g\"\"h\\i\"\n3,.\n3,..\n3,.x\n");
+    std::filesystem::create_directories(app.file("names"));
+    const TCliRun again = cli({"batch", "--list", app.file("list.txt"), "--out", app.file("names")});
+    EXPECT_EQ(again.exit, 0) << again.err;
+    const std::string tail = "_Norix_主题报告_" + Today() + ".doc";
+    for (const std::string& name : {"abcdefghi" + tail, "_" + tail, "__" + tail, "_x" + tail})
+        EXPECT_TRUE(WellFormed(app.file("names/" + name))) << name << "\n" << again.out;
+}
+
 TEST_F(CliReportTest, ALongChineseSubjectIsCutToWhatTheFileSystemTakes) {
     std::string subject;
     for (int i = 0; i < 120; ++i)
@@ -224,9 +281,19 @@ TEST_F(CliReportTest, TheServicesCatalogueErrorReachesTheUser) {
     set(catalogue, "<?xml version=\"1.0\" encoding=\"utf-8\"?><Error "
                    "code=\"syntax\">检索式语法错误：缺少右括号</Error>");
     const TCliRun report = cli({"report", "--type", "3", "--topic", "(风电", "--out", app.file("out/r.doc")});
-    EXPECT_EQ(report.exit, 3);
-    EXPECT_NE(report.err.find("检索式语法错误：缺少右括号"), std::string::npos) << report.err;
+    EXPECT_EQ(report.exit, 1);
+    EXPECT_EQ(report.out, "");
+    EXPECT_NE(report.err.find("norix-cli: 语法错误，请修改检索式！ 检索式语法错误：缺少右括号"),
+              std::string::npos)
+        << report.err;
     EXPECT_EQ(report.err.find("catalogue is empty"), std::string::npos) << report.err;
+    // The same reason as plain text instead of the error document.
+    set(catalogue, "检索式语法错误：缺少右括号");
+    const TCliRun plain = cli({"report", "--type", "3", "--topic", "(风电", "--out", app.file("out/r.doc")});
+    EXPECT_EQ(plain.exit, 1);
+    EXPECT_EQ(plain.out, "");
+    EXPECT_NE(plain.err.find("检索式语法错误：缺少右括号"), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find("catalogue is empty"), std::string::npos) << plain.err;
 
     app.write("list.txt", "3,(风电\n");
     const TCliRun batch = cli({"batch", "--list", app.file("list.txt"), "--out", app.file("out")});
