@@ -3,6 +3,7 @@
 #include "Accounts.h"
 #include "TextUtil.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netdb.h>
@@ -13,7 +14,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <regex>
+#include <strings.h>
+#include <vector>
 
 namespace norix::server {
 
@@ -24,6 +29,7 @@ struct TExchange {
     size_t limit = kMaxBodyBytes;
     size_t received = 0;
     bool started = false;
+    bool answered = false; ///< refused before its body: the rest of the body is dropped
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
 };
 
@@ -120,6 +126,48 @@ TServiceAnswer ErrorAnswer(int status, const std::string& code, const std::strin
 
 TServiceAnswer NotFound() {
     return ErrorAnswer(404, "not-found", "请求无法处理（HTTP 404）");
+}
+
+/// Collects the values of the header named by the first element of `values`.
+MHD_Result CollectHeader(void* values, MHD_ValueKind, const char* key, const char* value) {
+    auto& list = *static_cast<std::vector<std::string>*>(values);
+    if (strcasecmp(key, list.front().c_str()) == 0) list.push_back(value ? value : "");
+    return MHD_YES;
+}
+
+/// The values a header has in the request (more than one when it is repeated).
+std::vector<std::string> HeaderValues(MHD_Connection* connection, const char* name) {
+    std::vector<std::string> list{name};
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &list);
+    list.erase(list.begin());
+    return list;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+/// Why a request is refused before its body is read, if it is: two lengths that disagree
+/// leave the body's end to whoever reads it, and two hosts its destination (request smuggling
+/// past a proxy); a NUL byte in
+/// the path would cut it short where the file system reads it; a foreign `Host` or, on a
+/// request that may change something, a foreign `Origin` is a web page of another site.
+std::optional<TServiceAnswer> EarlyRefusal(MHD_Connection* connection, const std::string& method,
+                                           const std::string& rawUri, const std::vector<std::string>& hosts) {
+    const auto lengths = HeaderValues(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (std::adjacent_find(lengths.begin(), lengths.end(), std::not_equal_to<>()) != lengths.end())
+        return ErrorAnswer(400, "bad-request", "请求含有互相矛盾的 Content-Length");
+    if (HeaderValues(connection, MHD_HTTP_HEADER_HOST).size() > 1)
+        return ErrorAnswer(400, "bad-request", "请求含有多个 Host");
+    if (Lower(rawUri.substr(0, rawUri.find('?'))).find("%00") != std::string::npos)
+        return ErrorAnswer(400, "bad-character", "请求含有 NUL 字符");
+    const std::string host = Header(connection, MHD_HTTP_HEADER_HOST);
+    if (!IsOwnHost(host, hosts)) return ErrorAnswer(403, "foreign-host", "请求的主机名不是本服务");
+    const char* origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
+    if (method != "GET" && method != "HEAD" && origin && Lower(origin) != Lower("http://" + host))
+        return ErrorAnswer(403, "foreign-origin", "不接受其他网站发出的请求");
+    return std::nullopt;
 }
 
 bool Send(MHD_Connection* connection, const TServiceAnswer& answer) {
@@ -237,10 +285,18 @@ void THttpServer::shutDown() {
 bool THttpServer::exchange(MHD_Connection* connection, const char* url, const char* method,
                            const char* upload, size_t* uploadSize, TExchange& state) const {
     const std::string path = url;
+    if (state.answered) {
+        *uploadSize = 0;
+        return true;
+    }
     if (!state.started) {
         state.started = true;
         if (path == "/mds/NorixWechartInterface.asmx") state.limit = kMaxSoapBodyBytes;
-        return true;
+        const auto refusal = EarlyRefusal(connection, method, state.uri, m_allowedHosts);
+        if (!refusal) return true;
+        state.answered = true;
+        logLine(method, path, *refusal, 0);
+        return Send(connection, *refusal);
     }
     if (*uploadSize != 0) {
         state.received += *uploadSize;
@@ -303,6 +359,29 @@ void THttpServer::logLine(const std::string& method, const std::string& path, co
     *m_log << NowText() << ' ' << method << ' ' << safePath << ' ' << (label.empty() ? "-" : label) << ' '
            << answer.status << ' ' << ms << "ms\n";
     m_log->flush();
+}
+
+bool IsOwnHost(const std::string& hostHeader, const std::vector<std::string>& allowed) {
+    if (hostHeader.empty()) return true; // HTTP/1.0; browsers always send one
+    std::string name = Lower(hostHeader);
+    if (name.front() == '[') {
+        const size_t close = name.find(']');
+        if (close == std::string::npos) return false;
+        const std::string rest = name.substr(close + 1);
+        if (!rest.empty() && (rest[0] != ':' || rest.find_first_not_of("0123456789", 1) != std::string::npos))
+            return false;
+        in6_addr v6{};
+        return inet_pton(AF_INET6, name.substr(1, close - 1).c_str(), &v6) == 1;
+    }
+    const size_t colon = name.rfind(':');
+    if (colon != std::string::npos) {
+        if (name.find_first_not_of("0123456789", colon + 1) != std::string::npos) return false;
+        name.resize(colon);
+    }
+    in_addr v4{};
+    if (name == "localhost" || inet_pton(AF_INET, name.c_str(), &v4) == 1) return true;
+    return std::any_of(allowed.begin(), allowed.end(),
+                       [&](const std::string& a) { return Lower(a) == name; });
 }
 
 bool IsLoopbackHost(const std::string& host) {

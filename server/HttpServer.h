@@ -9,6 +9,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <vector>
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -27,6 +28,8 @@ public:
 
     /// Lets bind() take addresses that other machines can reach (off by default).
     void setAllowRemote(bool allow) { m_allowRemote = allow; }
+    /// Host names besides IP addresses and "localhost" that requests may name in `Host`.
+    void setAllowedHosts(std::vector<std::string> names) { m_allowedHosts = std::move(names); }
     /// Binds host:port for this server alone (port 0 picks a free one); returns the bound port,
     /// or -1 with the reason in bindError(). A port that another server holds is refused.
     int bind(const std::string& host, int port);
@@ -54,6 +57,7 @@ private:
     const TService& m_service;
     std::ostream* m_log;
     bool m_allowRemote = false;
+    std::vector<std::string> m_allowedHosts;
     int m_socket = -1;
     std::string m_bindError;
     MHD_Daemon* m_daemon = nullptr;
@@ -64,6 +68,10 @@ private:
 
 /// Whether every address that `host` names is a loopback address (127.0.0.0/8, ::1).
 bool IsLoopbackHost(const std::string& host);
+/// Whether a `Host` header names this service: an IP address (only this machine's reach it),
+/// "localhost", or one of `allowed`. Any other name may be a rebinding of a stranger's name to
+/// this machine, made by a web page in a local browser.
+bool IsOwnHost(const std::string& hostHeader, const std::vector<std::string>& allowed);
 
 /// Largest accepted request body.
 inline constexpr size_t kMaxBodyBytes = 1 << 20;

@@ -174,6 +174,7 @@ TCommand AddServe(CLI::App& app) {
     struct TOptions {
         std::string data, listen = "127.0.0.1:8760";
         bool allowRemote = false;
+        std::vector<std::string> allowedHosts;
     };
     auto o = std::make_shared<TOptions>();
     CLI::App* c = app.add_subcommand("serve", "serve the store under /mds/ until stopped");
@@ -183,6 +184,11 @@ TCommand AddServe(CLI::App& app) {
         ->check(kListenAddress)
         ->capture_default_str();
     c->add_flag("--allow-remote", o->allowRemote, "allow an address that other machines can reach");
+    c->add_option("--allow-host", o->allowedHosts,
+                  "a host name that requests may name besides IP addresses and localhost (repeatable)")
+        ->type_name("NAME")
+        ->check(kNotEmpty)
+        ->allow_extra_args(false);
     return {c, [o] {
                 if (!std::filesystem::exists(StorePath(o->data)))
                     throw std::runtime_error("no store in " + o->data + " (run: norix-server init --data " +
@@ -192,6 +198,7 @@ TCommand AddServe(CLI::App& app) {
                 TService service(o->data);
                 THttpServer server(service, &std::cerr);
                 server.setAllowRemote(o->allowRemote);
+                server.setAllowedHosts(o->allowedHosts);
                 const int bound = server.bind(address.host, address.port);
                 if (bound < 0) throw std::runtime_error(server.bindError());
                 if (!IsLoopbackHost(address.host))

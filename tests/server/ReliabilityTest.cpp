@@ -117,8 +117,9 @@ TEST(ServerReliability, OneAddressCannotTakeEveryConnection) {
     const auto& s = HandStore();
     TConnections held;
     // Each connection answers one request first, so that the server has surely counted it.
-    const std::string request = "POST /mds/UserFactory.ashx HTTP/1.1\r\nHost: x\r\nContent-Length: 11\r\n"
-                                "Content-Type: application/x-www-form-urlencoded\r\n\r\ntype=udinfo";
+    const std::string request =
+        "POST /mds/UserFactory.ashx HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 11\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\n\r\ntype=udinfo";
     for (unsigned i = 0; i < kMaxConnectionsPerAddress; ++i) {
         const int fd = ConnectFrom(s, "127.0.0.4");
         ASSERT_GE(fd, 0);
