@@ -25,17 +25,26 @@ namespace norix::server {
 /// What the server keeps of one request while its body arrives.
 struct TExchange {
     std::string uri; ///< as the client sent it, query included
+    std::string method, path, host, soapAction, remoteAddr;
     std::string body;
     size_t limit = kMaxBodyBytes;
     size_t received = 0;
     bool started = false;
-    bool answered = false; ///< refused before its body: the rest of the body is dropped
+    bool answered = false;                ///< refused before its body: the rest of the body is dropped
+    std::optional<TServiceAnswer> answer; ///< set by a worker; sent when the connection resumes
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
 };
 
 namespace {
 
-constexpr unsigned kWorkerThreads = 8;
+// The library's threads only move bytes; requests run on the workers, password hashing on a
+// small pool of its own, so that neither a slow query nor a sign-in delays unrelated requests.
+constexpr unsigned kIoThreads = 4;
+constexpr unsigned kRequestWorkers = 8;
+constexpr size_t kMaxWaitingRequests = 1024;
+// Argon2 takes 19 MiB a hash: two at a time bound its memory and leave the cores to the rest.
+constexpr unsigned kPasswordHashers = 2;
+constexpr size_t kMaxWaitingSignIns = 256;
 constexpr unsigned kMaxConnections = 900; // below the usual limit of 1024 open files
 // Room per connection for its request line and headers: a follows page address carries the
 // follow's expression (up to 64 KiB, percent-encoded).
@@ -170,6 +179,18 @@ std::optional<TServiceAnswer> EarlyRefusal(MHD_Connection* connection, const std
     return std::nullopt;
 }
 
+TConnectionGuard::TTracked* Tracked(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<TConnectionGuard::TTracked*>(info->socket_context) : nullptr;
+}
+
+/// Sign-in and sign-up hash passwords on purpose slowly.
+bool HashesPasswords(const TExchange& exchange) {
+    if (exchange.path != "/mds/UserFactory.ashx") return false;
+    const std::string type = Trim(OptionalField(ParseFormBody(exchange.body), "type"));
+    return type == "snew" || type == "src";
+}
+
 bool Send(MHD_Connection* connection, const TServiceAnswer& answer) {
     MHD_Response* response = MHD_create_response_from_buffer(
         answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
@@ -193,14 +214,29 @@ struct TMhdCallbacks {
                               const char*, const char* upload, size_t* uploadSize, void** state) {
         auto* exchange = static_cast<TExchange*>(*state);
         if (!exchange) return MHD_NO;
-        return static_cast<const THttpServer*>(self)->exchange(connection, url, method, upload, uploadSize,
-                                                               *exchange)
+        return static_cast<THttpServer*>(self)->exchange(connection, url, method, upload, uploadSize,
+                                                         *exchange)
                    ? MHD_YES
                    : MHD_NO;
     }
-    static void end(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+    static void end(void* self, MHD_Connection* connection, void** state, MHD_RequestTerminationCode code) {
         delete static_cast<TExchange*>(*state);
         *state = nullptr;
+        auto* tracked = Tracked(connection);
+        if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK && tracked)
+            static_cast<THttpServer*>(self)->m_guard->awaiting(tracked);
+    }
+    static void connection(void* self, MHD_Connection* connection, void** socketContext,
+                           MHD_ConnectionNotificationCode code) {
+        TConnectionGuard& guard = *static_cast<THttpServer*>(self)->m_guard;
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* fd =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            *socketContext = guard.opened(fd ? fd->connect_fd : -1, RemoteAddress(connection));
+        } else if (*socketContext) {
+            guard.closed(static_cast<TConnectionGuard::TTracked*>(*socketContext));
+            *socketContext = nullptr;
+        }
     }
 };
 
@@ -235,19 +271,29 @@ int THttpServer::bind(const std::string& host, int port) {
 
 bool THttpServer::start() {
     if (m_socket < 0) return false;
+    m_guard = std::make_unique<TConnectionGuard>(m_limits);
+    m_workers = std::make_unique<TWorkerPool>(kRequestWorkers, kMaxWaitingRequests);
+    m_hashers = std::make_unique<TWorkerPool>(kPasswordHashers, kMaxWaitingSignIns);
+    m_dispatching = true;
     // clang-format off
-    MHD_Daemon* daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &TMhdCallbacks::request, this,
+    MHD_Daemon* daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
+        nullptr, &TMhdCallbacks::request, this,
         MHD_OPTION_LISTEN_SOCKET, m_socket,
-        MHD_OPTION_THREAD_POOL_SIZE, kWorkerThreads,
+        MHD_OPTION_THREAD_POOL_SIZE, kIoThreads,
         MHD_OPTION_CONNECTION_TIMEOUT, kConnectionTimeoutSeconds,
         MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, kMaxConnectionsPerAddress,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemoryBytes,
         MHD_OPTION_URI_LOG_CALLBACK, &TMhdCallbacks::begin, nullptr,
-        MHD_OPTION_NOTIFY_COMPLETED, &TMhdCallbacks::end, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &TMhdCallbacks::end, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &TMhdCallbacks::connection, this,
         MHD_OPTION_END);
     // clang-format on
-    if (!daemon) return false;
+    if (!daemon) {
+        stopDispatching();
+        m_guard.reset();
+        return false;
+    }
     m_socket = -1; // the daemon closes it
     std::lock_guard lock(m_mutex);
     m_daemon = daemon;
@@ -273,30 +319,47 @@ bool THttpServer::running() const {
     return m_daemon && !m_stopRequested;
 }
 
+void THttpServer::stopDispatching() {
+    {
+        std::lock_guard lock(m_dispatchMutex);
+        m_dispatching = false;
+    }
+    // The pools run what they hold, resuming those connections, and end.
+    m_workers.reset();
+    m_hashers.reset();
+}
+
 void THttpServer::shutDown() {
     MHD_Daemon* daemon = nullptr;
     {
         std::lock_guard lock(m_mutex);
         std::swap(daemon, m_daemon);
     }
-    if (daemon) MHD_stop_daemon(daemon);
+    if (!daemon) return;
+    // The library must not be stopped while connections wait for a worker.
+    stopDispatching();
+    MHD_stop_daemon(daemon);
+    m_guard.reset();
 }
 
 bool THttpServer::exchange(MHD_Connection* connection, const char* url, const char* method,
-                           const char* upload, size_t* uploadSize, TExchange& state) const {
-    const std::string path = url;
+                           const char* upload, size_t* uploadSize, TExchange& state) {
     if (state.answered) {
         *uploadSize = 0;
         return true;
     }
     if (!state.started) {
         state.started = true;
-        if (path == "/mds/NorixWechartInterface.asmx") state.limit = kMaxSoapBodyBytes;
+        state.method = method;
+        state.path = url;
+        if (state.path == "/mds/NorixWechartInterface.asmx") state.limit = kMaxSoapBodyBytes;
         const auto refusal = EarlyRefusal(connection, method, state.uri, m_allowedHosts);
-        if (!refusal) return true;
-        state.answered = true;
-        logLine(method, path, *refusal, 0);
-        return Send(connection, *refusal);
+        if (refusal) return answer(connection, state, *refusal);
+        // Read here, on the connection's own thread: a worker sees only the exchange.
+        state.host = Header(connection, MHD_HTTP_HEADER_HOST);
+        state.soapAction = Header(connection, "SOAPAction");
+        state.remoteAddr = RemoteAddress(connection);
+        return true;
     }
     if (*uploadSize != 0) {
         state.received += *uploadSize;
@@ -304,16 +367,43 @@ bool THttpServer::exchange(MHD_Connection* connection, const char* url, const ch
         *uploadSize = 0;
         return state.received <= std::max(state.limit, kMaxDiscardBytes);
     }
-    const TServiceAnswer answer = state.received > state.limit ? ErrorAnswer(413, "too-large", "请求过大")
-                                                               : route(connection, method, path, state);
-    logLine(method, path, answer,
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.t0)
-                .count());
-    return Send(connection, answer);
+    if (state.answer) return answer(connection, state, *state.answer); // back from a worker
+    // The request is whole: its deadline no longer runs.
+    if (auto* tracked = Tracked(connection)) m_guard->completed(tracked);
+    if (state.received > state.limit)
+        return answer(connection, state, ErrorAnswer(413, "too-large", "请求过大"));
+    dispatch(connection, state);
+    return true;
 }
 
-TServiceAnswer THttpServer::route(MHD_Connection* connection, const std::string& method,
-                                  const std::string& path, const TExchange& exchange) const {
+bool THttpServer::answer(MHD_Connection* connection, TExchange& state, const TServiceAnswer& reply) const {
+    state.answered = true;
+    logLine(state.method, state.path, reply,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.t0)
+                .count());
+    return Send(connection, reply);
+}
+
+void THttpServer::dispatch(MHD_Connection* connection, TExchange& state) {
+    MHD_suspend_connection(connection);
+    bool queued = false;
+    {
+        std::lock_guard lock(m_dispatchMutex);
+        TWorkerPool* pool = HashesPasswords(state) ? m_hashers.get() : m_workers.get();
+        queued = m_dispatching && pool->post([this, connection, &state] {
+            state.answer = route(state);
+            MHD_resume_connection(connection);
+        });
+    }
+    if (!queued) {
+        state.answer = ErrorAnswer(503, "busy", "服务繁忙，请稍后再试");
+        MHD_resume_connection(connection);
+    }
+}
+
+TServiceAnswer THttpServer::route(const TExchange& exchange) const {
+    const std::string& method = exchange.method;
+    const std::string& path = exchange.path;
     static const std::regex factory(R"(/mds/([A-Za-z]+\.ashx))");
     static const std::regex page(R"(/mds/pages/([a-z]+))");
     static const std::regex doc(R"(/mds/docs/([A-Za-z0-9_.]+))");
@@ -321,8 +411,8 @@ TServiceAnswer THttpServer::route(MHD_Connection* connection, const std::string&
     static const std::regex site(R"(/mds/+((?:help|ad)/[a-z.]*))");
     std::smatch match;
     TServiceRequest request;
-    request.host = Header(connection, "Host");
-    request.remoteAddr = RemoteAddress(connection);
+    request.host = exchange.host;
+    request.remoteAddr = exchange.remoteAddr;
     if (method == "POST" && std::regex_match(path, match, factory)) {
         request.endpoint = match[1];
         request.command = OptionalField(ParseFormBody(QueryOf(exchange.uri)), "cmd");
@@ -334,7 +424,7 @@ TServiceAnswer THttpServer::route(MHD_Connection* connection, const std::string&
         if (method != "POST") return NotFound();
         request.endpoint = "NorixWechartInterface.asmx";
         request.body = exchange.body;
-        return m_service.messagingCall(request, Header(connection, "SOAPAction"));
+        return m_service.messagingCall(request, exchange.soapAction);
     }
     if (method != "GET") return NotFound();
     // Page addresses are decoded as a form ("+" is a blank), as the client encodes them.
