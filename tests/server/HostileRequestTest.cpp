@@ -199,6 +199,15 @@ TEST(HostileRequests, TheWorstRequestOfEachKindStaysBounded) {
                 "fields=" +
                     Repeated("ABSTRACT,", 5000));
     ASSERT_EQ(fields.first, 200);
+    // Two thousand clauses that each match every record: refused before they cost minutes.
+    std::string costly = "YEAR:[0 TO 9999]";
+    for (int i = 1; i < 2000; ++i)
+        costly += " OR YEAR:[" + std::to_string(i) + " TO 9999]";
+    const auto count = RawPost(s, "NorixDataInterface.ashx?cmd=DataFactory",
+                               "KeyName=x&DataType=S1&dbType=CHNQK&qstr=" + costly);
+    EXPECT_EQ(count.first, 200);
+    EXPECT_EQ(ErrorCode(count.second), "syntax");
+    EXPECT_NE(count.second.find("过于复杂"), std::string::npos) << count.second.substr(0, 300);
     const auto records = ParseXml(fields.second);
     for (const auto& hit : records.select_nodes("//hit"))
         EXPECT_LE(std::distance(hit.node().child("Fields").begin(), hit.node().child("Fields").end()), 1);
