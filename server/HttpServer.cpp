@@ -385,13 +385,18 @@ bool THttpServer::answer(MHD_Connection* connection, TExchange& state, const TSe
 }
 
 void THttpServer::dispatch(MHD_Connection* connection, TExchange& state) {
+    const bool hashes = HashesPasswords(state);
     MHD_suspend_connection(connection);
     bool queued = false;
     {
         std::lock_guard lock(m_dispatchMutex);
-        TWorkerPool* pool = HashesPasswords(state) ? m_hashers.get() : m_workers.get();
+        TWorkerPool* pool = hashes ? m_hashers.get() : m_workers.get();
         queued = m_dispatching && pool->post([this, connection, &state] {
-            state.answer = route(state);
+            try {
+                state.answer = route(state);
+            } catch (const std::exception&) { // a worker must resume its connection whatever happens
+                state.answer = ErrorAnswer(500, "internal", "服务内部错误");
+            }
             MHD_resume_connection(connection);
         });
     }

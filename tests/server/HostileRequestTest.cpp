@@ -47,11 +47,6 @@ std::string Integrity(const TRunningServer& s) {
     return st.step() ? st.textAt(0) : std::string();
 }
 
-std::pair<int, std::string> Form(const TRunningServer& s, const std::string& source, const std::string& path,
-                                 const std::string& body) {
-    return PostFrom(s, source, path, body);
-}
-
 std::string Text(const std::pair<int, std::string>& answer, const char* name) {
     return norix::ElementTexts(answer.second, name);
 }
@@ -129,8 +124,9 @@ TEST(HostileRequests, EachIsRefusedWithItsOwnAnswerAndTheStoreStaysWhole) {
         EXPECT_EQ(ErrorCode(answer), row.code) << row.fault << ": " << answer.substr(0, 300);
     }
     // The refused sign-up made nobody.
-    EXPECT_EQ(Text(Form(s, "127.0.0.1", "UserFactory.ashx", "type=snew&username=web&userpass=p"), "Result"),
-              "-6");
+    EXPECT_EQ(
+        Text(PostFrom(s, "127.0.0.1", "UserFactory.ashx", "type=snew&username=web&userpass=p"), "Result"),
+        "-6");
     EXPECT_EQ(Integrity(s), "ok");
 }
 
@@ -216,30 +212,30 @@ TEST(HostileRequests, TheWorstRequestOfEachKindStaysBounded) {
 TEST(HostileRequests, ATrustedGroupNeedsItsPasswordAndKeepsItsContactsToItself) {
     const auto& s = HostileStore();
     // Joining alice's group takes its password; a wrong one makes nobody.
-    EXPECT_EQ(Trim(Form(s, "127.0.0.1", "UserFactory.ashx",
-                        "type=src&regname=alice&regpass=guess&userName=intruder&userPass=p")
+    EXPECT_EQ(Trim(PostFrom(s, "127.0.0.1", "UserFactory.ashx",
+                            "type=src&regname=alice&regpass=guess&userName=intruder&userPass=p")
                        .second),
               "-3");
-    EXPECT_EQ(
-        Text(Form(s, "127.0.0.1", "UserFactory.ashx", "type=snew&username=intruder&userpass=p"), "Result"),
-        "-6");
+    EXPECT_EQ(Text(PostFrom(s, "127.0.0.1", "UserFactory.ashx", "type=snew&username=intruder&userpass=p"),
+                   "Result"),
+              "-6");
     const std::string uid =
-        Trim(Form(s, "127.0.0.1", "UserFactory.ashx",
-                  "type=src&regname=alice&regpass=correct%20horse&userName=member&userPass=p")
+        Trim(PostFrom(s, "127.0.0.1", "UserFactory.ashx",
+                      "type=src&regname=alice&regpass=correct%20horse&userName=member&userPass=p")
                  .second);
     ASSERT_GT(std::stoll(uid), 0);
 
     // A group with contacts; its own user sees them where it signed in, others do not.
     const std::string other =
-        Trim(Form(s, "127.0.0.1", "UserFactory.ashx",
-                  "type=src&regname=lab&regpass=g&mail=lab%40example.org&telcode=123&"
-                  "userName=labuser&userPass=p&linkmail=me%40example.org&displayName=Lab")
+        Trim(PostFrom(s, "127.0.0.1", "UserFactory.ashx",
+                      "type=src&regname=lab&regpass=g&mail=lab%40example.org&telcode=123&"
+                      "userName=labuser&userPass=p&linkmail=me%40example.org&displayName=Lab")
                  .second);
     ASSERT_GT(std::stoll(other), 0);
-    const auto user = Form(s, "127.0.0.1", "UserFactory.ashx", "type=sg&uid=" + other);
+    const auto user = PostFrom(s, "127.0.0.1", "UserFactory.ashx", "type=sg&uid=" + other);
     const std::string regid = Text(user, "regid");
     for (const char* source : {"127.0.0.1", "127.0.0.6"}) {
-        const auto group = Form(s, source, "UserFactory.ashx", "type=rg&regid=" + regid);
+        const auto group = PostFrom(s, source, "UserFactory.ashx", "type=rg&regid=" + regid);
         EXPECT_EQ(Text(group, "Result"), "1");
         EXPECT_EQ(Text(group, "regname"), "lab");
         EXPECT_EQ(Text(group, "mail"), source == std::string("127.0.0.1") ? "lab@example.org" : "") << source;
@@ -247,11 +243,11 @@ TEST(HostileRequests, ATrustedGroupNeedsItsPasswordAndKeepsItsContactsToItself) 
     }
 
     // Saving only the contact address leaves the other fields as they were.
-    EXPECT_EQ(
-        Trim(Form(s, "127.0.0.1", "UserFactory.ashx", "type=su&uid=" + other + "&linkmail=new%40example.org")
-                 .second),
-        "1");
-    const auto saved = Form(s, "127.0.0.1", "UserFactory.ashx", "type=sg&uid=" + other);
+    EXPECT_EQ(Trim(PostFrom(s, "127.0.0.1", "UserFactory.ashx",
+                            "type=su&uid=" + other + "&linkmail=new%40example.org")
+                       .second),
+              "1");
+    const auto saved = PostFrom(s, "127.0.0.1", "UserFactory.ashx", "type=sg&uid=" + other);
     EXPECT_EQ(Text(saved, "linkmail"), "new@example.org");
     EXPECT_EQ(Text(saved, "displayName"), "Lab");
     EXPECT_EQ(Integrity(s), "ok");
@@ -260,13 +256,13 @@ TEST(HostileRequests, ATrustedGroupNeedsItsPasswordAndKeepsItsContactsToItself) 
 TEST(HostileRequests, GuessingIsThrottledPerAccountAndPerAddress) {
     const auto& s = HostileStore();
     auto& clock = HostileStandIns().secondsAhead;
-    ASSERT_GT(std::stoll(Trim(Form(s, "127.0.0.1", "UserFactory.ashx",
-                                   "type=src&regname=bob&regpass=g&userName=bob&userPass=right&linkmail="
-                                   "bob%40example.org")
+    ASSERT_GT(std::stoll(Trim(PostFrom(s, "127.0.0.1", "UserFactory.ashx",
+                                       "type=src&regname=bob&regpass=g&userName=bob&userPass=right&linkmail="
+                                       "bob%40example.org")
                                   .second)),
               0);
     const auto signIn = [&](const char* source, const std::string& password) {
-        return Text(Form(s, source, "UserFactory.ashx", "type=snew&username=bob&userpass=" + password),
+        return Text(PostFrom(s, source, "UserFactory.ashx", "type=snew&username=bob&userpass=" + password),
                     "Result");
     };
     // Wrong passwords, then the right one at once: refused, as any other guess would be.
@@ -279,8 +275,8 @@ TEST(HostileRequests, GuessingIsThrottledPerAccountAndPerAddress) {
 
     // One address guessing at many accounts is locked out of all of them.
     for (int i = 0; i < 25; ++i)
-        Form(s, "127.0.0.8", "UserFactory.ashx",
-             "type=snew&username=nobody" + std::to_string(i) + "&userpass=x");
+        PostFrom(s, "127.0.0.8", "UserFactory.ashx",
+                 "type=snew&username=nobody" + std::to_string(i) + "&userpass=x");
     EXPECT_EQ(signIn("127.0.0.8", "right"), "-6");
     EXPECT_EQ(signIn("127.0.0.1", "right"), "1") << "other addresses are not locked";
 
@@ -288,15 +284,16 @@ TEST(HostileRequests, GuessingIsThrottledPerAccountAndPerAddress) {
     // throttled are the "try again later" ones.
     std::string remail, signUp;
     for (int i = 0; i < 8; ++i) {
-        remail = Trim(Form(s, "127.0.0.9", "UserFactory.ashx", "type=remail&mail=bob%40example.org").second);
-        signUp = Trim(
-            Form(s, "127.0.0.9", "UserFactory.ashx", "type=src&regname=x&regpass=p&userName=bob&userPass=p")
-                .second);
+        remail =
+            Trim(PostFrom(s, "127.0.0.9", "UserFactory.ashx", "type=remail&mail=bob%40example.org").second);
+        signUp = Trim(PostFrom(s, "127.0.0.9", "UserFactory.ashx",
+                               "type=src&regname=x&regpass=p&userName=bob&userPass=p")
+                          .second);
     }
     EXPECT_EQ(remail, "0");
     EXPECT_EQ(signUp, "0");
     clock += 15 * 60;
-    EXPECT_EQ(Trim(Form(s, "127.0.0.9", "UserFactory.ashx", "type=remail&mail=bob%40example.org").second),
+    EXPECT_EQ(Trim(PostFrom(s, "127.0.0.9", "UserFactory.ashx", "type=remail&mail=bob%40example.org").second),
               "-1");
 }
 
@@ -339,16 +336,18 @@ TEST(HostileRequests, AFullDiskLosesNoMailAndReportsNoSuccess) {
     };
     const auto before = files();
     HostileStandIns().diskFull = true;
-    EXPECT_EQ(Trim(Form(s, "127.0.0.1", "UserFactory.ashx", "type=remail&mail=full%40example.org").second),
-              "0");
-    EXPECT_EQ(Form(s, "127.0.0.1", "NorixDataInterface.ashx?cmd=SendMail",
-                   "EmailAddr=full%40example.org&EmailTitle=t&EmailContent=c")
+    EXPECT_EQ(
+        Trim(PostFrom(s, "127.0.0.1", "UserFactory.ashx", "type=remail&mail=full%40example.org").second),
+        "0");
+    EXPECT_EQ(PostFrom(s, "127.0.0.1", "NorixDataInterface.ashx?cmd=SendMail",
+                       "EmailAddr=full%40example.org&EmailTitle=t&EmailContent=c")
                   .second,
               "邮件无法写入发件箱");
     HostileStandIns().diskFull = false;
     EXPECT_EQ(files(), before);
-    EXPECT_EQ(Trim(Form(s, "127.0.0.1", "UserFactory.ashx", "type=remail&mail=full%40example.org").second),
-              "1");
+    EXPECT_EQ(
+        Trim(PostFrom(s, "127.0.0.1", "UserFactory.ashx", "type=remail&mail=full%40example.org").second),
+        "1");
     for (const std::string& name : files()) {
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
         EXPECT_GT(std::filesystem::file_size(outbox / name), 0u) << name;
@@ -398,14 +397,14 @@ TEST(HostileRequests, AFullStoreAnswersStorageFullAndStaysWhole) {
     int status = 200;
     for (int i = 0; i < 200 && status == 200; ++i) {
         std::tie(status, answer) =
-            Form(s, "127.0.0.1", "UserFactory.ashx",
-                 "type=src&regname=g" + std::to_string(i) + "&regpass=p&userName=u" + std::to_string(i) +
-                     "&userPass=p&displayName=" + Repeated("x", 4000));
+            PostFrom(s, "127.0.0.1", "UserFactory.ashx",
+                     "type=src&regname=g" + std::to_string(i) + "&regpass=p&userName=u" + std::to_string(i) +
+                         "&userPass=p&displayName=" + Repeated("x", 4000));
     }
     EXPECT_EQ(status, 503) << answer;
     EXPECT_EQ(ErrorCode(answer), "storage-full");
     // The code is stored before its mail is written: no code, no mail, and no "sent".
-    EXPECT_EQ(Form(s, "127.0.0.1", "UserFactory.ashx", "type=remail&mail=full%40example.org").first, 503);
+    EXPECT_EQ(PostFrom(s, "127.0.0.1", "UserFactory.ashx", "type=remail&mail=full%40example.org").first, 503);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(s.dir) / "outbox", ec))
         EXPECT_GT(entry.file_size(), 0u) << entry.path();
