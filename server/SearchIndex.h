@@ -58,7 +58,7 @@ enum class TSortKey { Year, Cited };
 /// Rows one expression may read: enough for a report topic of hundreds of terms, where each
 /// term matches a few per cent of the records, not for thousands that each match most of them.
 inline constexpr long long kMinEvaluationRows = 1'000'000;
-inline constexpr long long kEvaluationRowsPerRecord = 16;
+inline constexpr long long kEvaluationRowsPerRecord = 8;
 
 class TSearchIndex {
 public:
