@@ -141,20 +141,25 @@ std::optional<TRecordFields> TAccounts::group(long long regid) {
 }
 
 int TAccounts::saveUser(long long uid, const TRecordFields& f) {
+    // A field that the request leaves out keeps its stored value: a form that sends only the
+    // contact address must not blank the rest.
+    static const char* const editable[] = {"unitname", "unitadd",  "regip",    "displayName",
+                                           "sex",      "unitcode", "linkmail", "telcode"};
     TTransaction tx(m_db);
-    auto st =
-        m_db.prepare("UPDATE usr SET unitname=?2, unitadd=?3, unitcode=?4, displayName=?5, sex=?6, regip=?7, "
-                     "linkmail=?8, telcode=?9 WHERE uid=?1");
-    st.bind(1, uid)
-        .bind(2, Field(f, "unitname"))
-        .bind(3, Field(f, "unitadd"))
-        .bind(4, Field(f, "unitcode"))
-        .bind(5, Field(f, "displayName"))
-        .bind(6, Field(f, "sex"))
-        .bind(7, Field(f, "regip"))
-        .bind(8, Field(f, "linkmail"))
-        .bind(9, Field(f, "telcode"))
-        .run();
+    auto st = m_db.prepare(
+        "UPDATE usr SET unitname=coalesce(?2,unitname), unitadd=coalesce(?3,unitadd), "
+        "regip=coalesce(?4,regip), "
+        "displayName=coalesce(?5,displayName), sex=coalesce(?6,sex), unitcode=coalesce(?7,unitcode), "
+        "linkmail=coalesce(?8,linkmail), telcode=coalesce(?9,telcode) WHERE uid=?1");
+    st.bind(1, uid);
+    for (int i = 0; i < 8; ++i) {
+        const auto it = f.find(editable[i]);
+        if (it == f.end())
+            st.bindNull(i + 2);
+        else
+            st.bind(i + 2, Trim(it->second));
+    }
+    st.run();
     if (m_db.changes() != 1) return 0;
     tx.commit();
     return 1;
@@ -168,7 +173,15 @@ long long TAccounts::signUp(const TRecordFields& g, const TRecordFields& u) {
     if (regname.empty() || userName.empty() || regpass == g.end() || regpass->second.empty() ||
         userPass == u.end() || userPass->second.empty())
         return 0;
-    // Hashing is slow on purpose: done before the write lock is taken.
+    // Joining a group takes its password: a name alone would let anyone in. Checked, like the
+    // hashing below, before the write lock is taken, as both are slow on purpose.
+    std::string knownGroupHash;
+    {
+        auto existing = m_db.prepare("SELECT passhash FROM grp WHERE regname = ?1");
+        existing.bind(1, regname);
+        if (existing.step()) knownGroupHash = existing.textAt(0);
+    }
+    if (!knownGroupHash.empty() && !VerifyPassword(regpass->second, knownGroupHash)) return -3;
     const std::string groupHash = HashPassword(regpass->second);
     const std::string userHash = HashPassword(userPass->second);
     TTransaction tx(m_db);
@@ -180,10 +193,12 @@ long long TAccounts::signUp(const TRecordFields& g, const TRecordFields& u) {
     taken.bind(1, userName);
     if (taken.step()) return -5;
     long long regid = 0;
-    auto existing = m_db.prepare("SELECT regid FROM grp WHERE regname = ?1");
+    auto existing = m_db.prepare("SELECT regid, passhash FROM grp WHERE regname = ?1");
     existing.bind(1, regname);
     if (existing.step()) {
         regid = existing.intAt(0);
+        // A group made (or changed) since the check above was not checked.
+        if (existing.textAt(1) != knownGroupHash) return -3;
     } else {
         auto ins =
             m_db.prepare("INSERT INTO grp(regname, passhash, sex, mail, regdate, unitname, unitadd, telcode, "
@@ -333,6 +348,13 @@ void TAccounts::noteSignIn(long long uid, const std::string& address) {
 bool TAccounts::signedInFrom(long long uid, const std::string& address) {
     auto st = m_db.prepare("SELECT 1 FROM signin_place WHERE uid = ?1 AND address = ?2 AND at >= ?3");
     st.bind(1, uid).bind(2, address).bind(3, NowSeconds() - kSignInTrustSeconds);
+    return st.step();
+}
+
+bool TAccounts::memberSignedInFrom(long long regid, const std::string& address) {
+    auto st = m_db.prepare("SELECT 1 FROM signin_place JOIN usr ON usr.uid = signin_place.uid "
+                           "WHERE usr.regid = ?1 AND signin_place.address = ?2 AND signin_place.at >= ?3");
+    st.bind(1, regid).bind(2, address).bind(3, NowSeconds() - kSignInTrustSeconds);
     return st.step();
 }
 

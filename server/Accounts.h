@@ -29,11 +29,12 @@ public:
     std::optional<TRecordFields> signIn(const std::string& name, const std::string& password);
     std::optional<TRecordFields> user(long long uid);
     std::optional<TRecordFields> group(long long regid);
-    /// Saves the editable fields; never the password nor the user name.
-    /// Returns 1 when saved, 0 for an unknown user.
+    /// Saves the editable fields that `fields` holds (others keep their values); never the
+    /// password nor the user name. Returns 1 when saved, 0 for an unknown user.
     int saveUser(long long uid, const TRecordFields& fields);
     /// Creates group and user; the new uid, or -4 (the group already has a user of that name),
-    /// -5 (the user name is taken), 0 (names or passwords missing).
+    /// -5 (the user name is taken), -3 (the group exists and `regpass` is not its password),
+    /// 0 (names or passwords missing).
     long long signUp(const TRecordFields& group, const TRecordFields& user);
     /// Adds a user in a group of its own name (operator command); the uid or -5.
     long long addUser(const std::string& name, const std::string& password);
@@ -58,6 +59,8 @@ public:
     /// True when the user signed in from this address within the last 12 hours: the requests
     /// that name a uid are served only there.
     bool signedInFrom(long long uid, const std::string& address);
+    /// True when a user of the group signed in from this address within the trust period.
+    bool memberSignedInFrom(long long regid, const std::string& address);
 
 private:
     TDatabase& m_db;

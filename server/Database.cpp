@@ -6,7 +6,7 @@ namespace norix::server {
 
 TStatement::TStatement(sqlite3* db, std::string_view sql) : m_db(db) {
     if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
-        throw TDbError(sqlite3_errmsg(db));
+        throw TDbError(sqlite3_errmsg(db), sqlite3_errcode(db));
 }
 
 TStatement::~TStatement() {
@@ -20,12 +20,13 @@ TStatement::TStatement(TStatement&& other) noexcept : m_db(other.m_db), m_stmt(o
 TStatement& TStatement::bind(int index, std::string_view text) {
     if (sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
         SQLITE_OK)
-        throw TDbError(sqlite3_errmsg(m_db));
+        throw TDbError(sqlite3_errmsg(m_db), sqlite3_errcode(m_db));
     return *this;
 }
 
 TStatement& TStatement::bind(int index, long long value) {
-    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK) throw TDbError(sqlite3_errmsg(m_db));
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        throw TDbError(sqlite3_errmsg(m_db), sqlite3_errcode(m_db));
     return *this;
 }
 
@@ -38,7 +39,7 @@ bool TStatement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw TDbError(sqlite3_errmsg(m_db));
+    throw TDbError(sqlite3_errmsg(m_db), sqlite3_errcode(m_db));
 }
 
 void TStatement::run() {
@@ -82,10 +83,11 @@ TDatabase::~TDatabase() {
 
 void TDatabase::exec(std::string_view sql) {
     char* error = nullptr;
-    if (sqlite3_exec(m_db, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const int rc = sqlite3_exec(m_db, std::string(sql).c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
         std::string message = error ? error : "SQL error";
         sqlite3_free(error);
-        throw TDbError(message);
+        throw TDbError(message, rc);
     }
 }
 

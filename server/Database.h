@@ -22,10 +22,16 @@ inline constexpr int kBusyTimeoutMs = 10000;
 /// Size the write-ahead log is cut back to after a checkpoint.
 inline constexpr long long kWalSizeLimitBytes = 8 << 20;
 
-/// Raised for every SQLite error; the message carries SQLite's own text.
+/// Raised for every SQLite error; the message carries SQLite's own text, `code()` its result
+/// code (SQLITE_FULL for a full disk).
 class TDbError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit TDbError(const std::string& message, int code = SQLITE_ERROR)
+        : std::runtime_error(message), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
 };
 
 class TStatement {

@@ -46,18 +46,22 @@ private:
         }
     }
 
-    /// An operator word at the current position: "AND", "OR" or "NOT" followed by a blank,
-    /// a parenthesis, a quote or the end.
-    std::string peekOperator() const {
+    /// The operator word at `pos`: "AND", "OR" or "NOT" followed by a blank, a parenthesis, a
+    /// quote or the end; else empty. A closing parenthesis counts too, so that "(a AND)" is a
+    /// dangling operator rather than the word "AND".
+    std::string operatorAt(size_t pos) const {
         for (const char* op : {"AND", "OR", "NOT"}) {
             const size_t n = std::char_traits<char>::length(op);
-            if (m_s.compare(m_pos, n, op) != 0) continue;
-            const size_t after = m_pos + n;
-            if (after == m_s.size() || IsBlank(m_s[after]) || m_s[after] == '(' || m_s[after] == '"')
+            if (m_s.compare(pos, n, op) != 0) continue;
+            const size_t after = pos + n;
+            if (after == m_s.size() || IsBlank(m_s[after]) || m_s[after] == '(' || m_s[after] == ')' ||
+                m_s[after] == '"')
                 return op;
         }
         return {};
     }
+
+    std::string peekOperator() const { return operatorAt(m_pos); }
 
     std::unique_ptr<TExprNode> parseOr(int depth) {
         auto left = parseAnd(depth);
@@ -105,7 +109,7 @@ private:
         if (m_pos >= m_s.size()) fail("运算符后缺少检索词");
         if (!peekOperator().empty()) fail("运算符 " + peekOperator() + " 前缺少检索词");
         const char c = m_s[m_pos];
-        if (c == ')') fail("括号内缺少检索词");
+        if (c == ')') fail("右括号前缺少检索词");
         if (c == '(') {
             if (depth + 1 > kMaxExpressionDepth) fail("括号嵌套过深");
             ++m_pos;
@@ -191,13 +195,7 @@ private:
         if (next == m_pos || next == std::string::npos) return false;
         const char c = m_s[next];
         if (c == '-' || c == ')' || c == '(' || c == '"') return false;
-        for (const char* op : {"AND", "OR", "NOT"}) {
-            const size_t n = std::char_traits<char>::length(op);
-            if (m_s.compare(next, n, op) == 0 && (next + n == m_s.size() || IsBlank(m_s[next + n]) ||
-                                                  m_s[next + n] == '(' || m_s[next + n] == '"'))
-                return false;
-        }
-        return true;
+        return operatorAt(next).empty();
     }
 
     void readRange(TExprNode& node) {

@@ -189,9 +189,7 @@ TServiceAnswer TService::followCatalogue(const TFields& f) const {
 }
 
 TServiceAnswer TService::followCounts(const TFields& f, const TServiceRequest& request) const {
-    long long uid = 0;
-    if (!ParseInt(RequiredField(f, "userId"), uid))
-        throw TRequestError(400, "bad-number", "字段 userId 应为整数");
+    const long long uid = NumberField(f, "userId");
     std::string out = std::string(kXmlHead) + "<AttentionData>";
     const std::vector<TFollow> list =
         signedIn(uid, request) ? TFollows(m_index->connection()).list(uid) : std::vector<TFollow>();

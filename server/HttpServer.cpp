@@ -3,6 +3,7 @@
 #include "Accounts.h"
 #include "TextUtil.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netdb.h>
@@ -13,23 +14,37 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <regex>
+#include <strings.h>
+#include <vector>
 
 namespace norix::server {
 
 /// What the server keeps of one request while its body arrives.
 struct TExchange {
     std::string uri; ///< as the client sent it, query included
+    std::string method, path, host, soapAction, remoteAddr;
     std::string body;
     size_t limit = kMaxBodyBytes;
     size_t received = 0;
     bool started = false;
+    bool answered = false;                ///< refused before its body: the rest of the body is dropped
+    std::optional<TServiceAnswer> answer; ///< set by a worker; sent when the connection resumes
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
 };
 
 namespace {
 
-constexpr unsigned kWorkerThreads = 8;
+// The library's threads only move bytes; requests run on the workers, password hashing on a
+// small pool of its own, so that neither a slow query nor a sign-in delays unrelated requests.
+constexpr unsigned kIoThreads = 4;
+constexpr unsigned kRequestWorkers = 8;
+constexpr size_t kMaxWaitingRequests = 1024;
+// Argon2 takes 19 MiB a hash: two at a time bound its memory and leave the cores to the rest.
+constexpr unsigned kPasswordHashers = 2;
+constexpr size_t kMaxWaitingSignIns = 256;
 constexpr unsigned kMaxConnections = 900; // below the usual limit of 1024 open files
 // Room per connection for its request line and headers: a follows page address carries the
 // follow's expression (up to 64 KiB, percent-encoded).
@@ -122,6 +137,60 @@ TServiceAnswer NotFound() {
     return ErrorAnswer(404, "not-found", "请求无法处理（HTTP 404）");
 }
 
+/// Collects the values of the header named by the first element of `values`.
+MHD_Result CollectHeader(void* values, MHD_ValueKind, const char* key, const char* value) {
+    auto& list = *static_cast<std::vector<std::string>*>(values);
+    if (strcasecmp(key, list.front().c_str()) == 0) list.push_back(value ? value : "");
+    return MHD_YES;
+}
+
+/// The values a header has in the request (more than one when it is repeated).
+std::vector<std::string> HeaderValues(MHD_Connection* connection, const char* name) {
+    std::vector<std::string> list{name};
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &list);
+    list.erase(list.begin());
+    return list;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+/// Why a request is refused before its body is read, if it is: two lengths that disagree
+/// leave the body's end to whoever reads it, and two hosts its destination (request smuggling
+/// past a proxy); a NUL byte in
+/// the path would cut it short where the file system reads it; a foreign `Host` or, on a
+/// request that may change something, a foreign `Origin` is a web page of another site.
+std::optional<TServiceAnswer> EarlyRefusal(MHD_Connection* connection, const std::string& method,
+                                           const std::string& rawUri, const std::vector<std::string>& hosts) {
+    const auto lengths = HeaderValues(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (std::adjacent_find(lengths.begin(), lengths.end(), std::not_equal_to<>()) != lengths.end())
+        return ErrorAnswer(400, "bad-request", "请求含有互相矛盾的 Content-Length");
+    if (HeaderValues(connection, MHD_HTTP_HEADER_HOST).size() > 1)
+        return ErrorAnswer(400, "bad-request", "请求含有多个 Host");
+    if (Lower(rawUri.substr(0, rawUri.find('?'))).find("%00") != std::string::npos)
+        return ErrorAnswer(400, "bad-character", "请求含有 NUL 字符");
+    const std::string host = Header(connection, MHD_HTTP_HEADER_HOST);
+    if (!IsOwnHost(host, hosts)) return ErrorAnswer(403, "foreign-host", "请求的主机名不是本服务");
+    const char* origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
+    if (method != "GET" && method != "HEAD" && origin && Lower(origin) != Lower("http://" + host))
+        return ErrorAnswer(403, "foreign-origin", "不接受其他网站发出的请求");
+    return std::nullopt;
+}
+
+TConnectionGuard::TTracked* Tracked(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<TConnectionGuard::TTracked*>(info->socket_context) : nullptr;
+}
+
+/// Sign-in and sign-up hash passwords on purpose slowly.
+bool HashesPasswords(const TExchange& exchange) {
+    if (exchange.path != "/mds/UserFactory.ashx") return false;
+    const std::string type = Trim(OptionalField(ParseFormBody(exchange.body), "type"));
+    return type == "snew" || type == "src";
+}
+
 bool Send(MHD_Connection* connection, const TServiceAnswer& answer) {
     MHD_Response* response = MHD_create_response_from_buffer(
         answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
@@ -145,14 +214,29 @@ struct TMhdCallbacks {
                               const char*, const char* upload, size_t* uploadSize, void** state) {
         auto* exchange = static_cast<TExchange*>(*state);
         if (!exchange) return MHD_NO;
-        return static_cast<const THttpServer*>(self)->exchange(connection, url, method, upload, uploadSize,
-                                                               *exchange)
+        return static_cast<THttpServer*>(self)->exchange(connection, url, method, upload, uploadSize,
+                                                         *exchange)
                    ? MHD_YES
                    : MHD_NO;
     }
-    static void end(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+    static void end(void* self, MHD_Connection* connection, void** state, MHD_RequestTerminationCode code) {
         delete static_cast<TExchange*>(*state);
         *state = nullptr;
+        auto* tracked = Tracked(connection);
+        if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK && tracked)
+            static_cast<THttpServer*>(self)->m_guard->awaiting(tracked);
+    }
+    static void connection(void* self, MHD_Connection* connection, void** socketContext,
+                           MHD_ConnectionNotificationCode code) {
+        TConnectionGuard& guard = *static_cast<THttpServer*>(self)->m_guard;
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* fd =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            *socketContext = guard.opened(fd ? fd->connect_fd : -1, RemoteAddress(connection));
+        } else if (*socketContext) {
+            guard.closed(static_cast<TConnectionGuard::TTracked*>(*socketContext));
+            *socketContext = nullptr;
+        }
     }
 };
 
@@ -187,19 +271,29 @@ int THttpServer::bind(const std::string& host, int port) {
 
 bool THttpServer::start() {
     if (m_socket < 0) return false;
+    m_guard = std::make_unique<TConnectionGuard>(m_limits);
+    m_workers = std::make_unique<TWorkerPool>(kRequestWorkers, kMaxWaitingRequests);
+    m_hashers = std::make_unique<TWorkerPool>(kPasswordHashers, kMaxWaitingSignIns);
+    m_dispatching = true;
     // clang-format off
-    MHD_Daemon* daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr, &TMhdCallbacks::request, this,
+    MHD_Daemon* daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
+        nullptr, &TMhdCallbacks::request, this,
         MHD_OPTION_LISTEN_SOCKET, m_socket,
-        MHD_OPTION_THREAD_POOL_SIZE, kWorkerThreads,
+        MHD_OPTION_THREAD_POOL_SIZE, kIoThreads,
         MHD_OPTION_CONNECTION_TIMEOUT, kConnectionTimeoutSeconds,
         MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, kMaxConnectionsPerAddress,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemoryBytes,
         MHD_OPTION_URI_LOG_CALLBACK, &TMhdCallbacks::begin, nullptr,
-        MHD_OPTION_NOTIFY_COMPLETED, &TMhdCallbacks::end, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &TMhdCallbacks::end, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &TMhdCallbacks::connection, this,
         MHD_OPTION_END);
     // clang-format on
-    if (!daemon) return false;
+    if (!daemon) {
+        stopDispatching();
+        m_guard.reset();
+        return false;
+    }
     m_socket = -1; // the daemon closes it
     std::lock_guard lock(m_mutex);
     m_daemon = daemon;
@@ -225,21 +319,46 @@ bool THttpServer::running() const {
     return m_daemon && !m_stopRequested;
 }
 
+void THttpServer::stopDispatching() {
+    {
+        std::lock_guard lock(m_dispatchMutex);
+        m_dispatching = false;
+    }
+    // The pools run what they hold, resuming those connections, and end.
+    m_workers.reset();
+    m_hashers.reset();
+}
+
 void THttpServer::shutDown() {
     MHD_Daemon* daemon = nullptr;
     {
         std::lock_guard lock(m_mutex);
         std::swap(daemon, m_daemon);
     }
-    if (daemon) MHD_stop_daemon(daemon);
+    if (!daemon) return;
+    // The library must not be stopped while connections wait for a worker.
+    stopDispatching();
+    MHD_stop_daemon(daemon);
+    m_guard.reset();
 }
 
 bool THttpServer::exchange(MHD_Connection* connection, const char* url, const char* method,
-                           const char* upload, size_t* uploadSize, TExchange& state) const {
-    const std::string path = url;
+                           const char* upload, size_t* uploadSize, TExchange& state) {
+    if (state.answered) {
+        *uploadSize = 0;
+        return true;
+    }
     if (!state.started) {
         state.started = true;
-        if (path == "/mds/NorixWechartInterface.asmx") state.limit = kMaxSoapBodyBytes;
+        state.method = method;
+        state.path = url;
+        if (state.path == "/mds/NorixWechartInterface.asmx") state.limit = kMaxSoapBodyBytes;
+        const auto refusal = EarlyRefusal(connection, method, state.uri, m_allowedHosts);
+        if (refusal) return answer(connection, state, *refusal);
+        // Read here, on the connection's own thread: a worker sees only the exchange.
+        state.host = Header(connection, MHD_HTTP_HEADER_HOST);
+        state.soapAction = Header(connection, "SOAPAction");
+        state.remoteAddr = RemoteAddress(connection);
         return true;
     }
     if (*uploadSize != 0) {
@@ -248,16 +367,48 @@ bool THttpServer::exchange(MHD_Connection* connection, const char* url, const ch
         *uploadSize = 0;
         return state.received <= std::max(state.limit, kMaxDiscardBytes);
     }
-    const TServiceAnswer answer = state.received > state.limit ? ErrorAnswer(413, "too-large", "请求过大")
-                                                               : route(connection, method, path, state);
-    logLine(method, path, answer,
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.t0)
-                .count());
-    return Send(connection, answer);
+    if (state.answer) return answer(connection, state, *state.answer); // back from a worker
+    // The request is whole: its deadline no longer runs.
+    if (auto* tracked = Tracked(connection)) m_guard->completed(tracked);
+    if (state.received > state.limit)
+        return answer(connection, state, ErrorAnswer(413, "too-large", "请求过大"));
+    dispatch(connection, state);
+    return true;
 }
 
-TServiceAnswer THttpServer::route(MHD_Connection* connection, const std::string& method,
-                                  const std::string& path, const TExchange& exchange) const {
+bool THttpServer::answer(MHD_Connection* connection, TExchange& state, const TServiceAnswer& reply) const {
+    state.answered = true;
+    logLine(state.method, state.path, reply,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.t0)
+                .count());
+    return Send(connection, reply);
+}
+
+void THttpServer::dispatch(MHD_Connection* connection, TExchange& state) {
+    const bool hashes = HashesPasswords(state);
+    MHD_suspend_connection(connection);
+    bool queued = false;
+    {
+        std::lock_guard lock(m_dispatchMutex);
+        TWorkerPool* pool = hashes ? m_hashers.get() : m_workers.get();
+        queued = m_dispatching && pool->post([this, connection, &state] {
+            try {
+                state.answer = route(state);
+            } catch (const std::exception&) { // a worker must resume its connection whatever happens
+                state.answer = ErrorAnswer(500, "internal", "服务内部错误");
+            }
+            MHD_resume_connection(connection);
+        });
+    }
+    if (!queued) {
+        state.answer = ErrorAnswer(503, "busy", "服务繁忙，请稍后再试");
+        MHD_resume_connection(connection);
+    }
+}
+
+TServiceAnswer THttpServer::route(const TExchange& exchange) const {
+    const std::string& method = exchange.method;
+    const std::string& path = exchange.path;
     static const std::regex factory(R"(/mds/([A-Za-z]+\.ashx))");
     static const std::regex page(R"(/mds/pages/([a-z]+))");
     static const std::regex doc(R"(/mds/docs/([A-Za-z0-9_.]+))");
@@ -265,8 +416,8 @@ TServiceAnswer THttpServer::route(MHD_Connection* connection, const std::string&
     static const std::regex site(R"(/mds/+((?:help|ad)/[a-z.]*))");
     std::smatch match;
     TServiceRequest request;
-    request.host = Header(connection, "Host");
-    request.remoteAddr = RemoteAddress(connection);
+    request.host = exchange.host;
+    request.remoteAddr = exchange.remoteAddr;
     if (method == "POST" && std::regex_match(path, match, factory)) {
         request.endpoint = match[1];
         request.command = OptionalField(ParseFormBody(QueryOf(exchange.uri)), "cmd");
@@ -278,7 +429,7 @@ TServiceAnswer THttpServer::route(MHD_Connection* connection, const std::string&
         if (method != "POST") return NotFound();
         request.endpoint = "NorixWechartInterface.asmx";
         request.body = exchange.body;
-        return m_service.messagingCall(request, Header(connection, "SOAPAction"));
+        return m_service.messagingCall(request, exchange.soapAction);
     }
     if (method != "GET") return NotFound();
     // Page addresses are decoded as a form ("+" is a blank), as the client encodes them.
@@ -303,6 +454,29 @@ void THttpServer::logLine(const std::string& method, const std::string& path, co
     *m_log << NowText() << ' ' << method << ' ' << safePath << ' ' << (label.empty() ? "-" : label) << ' '
            << answer.status << ' ' << ms << "ms\n";
     m_log->flush();
+}
+
+bool IsOwnHost(const std::string& hostHeader, const std::vector<std::string>& allowed) {
+    if (hostHeader.empty()) return true; // HTTP/1.0; browsers always send one
+    std::string name = Lower(hostHeader);
+    if (name.front() == '[') {
+        const size_t close = name.find(']');
+        if (close == std::string::npos) return false;
+        const std::string rest = name.substr(close + 1);
+        if (!rest.empty() && (rest[0] != ':' || rest.find_first_not_of("0123456789", 1) != std::string::npos))
+            return false;
+        in6_addr v6{};
+        return inet_pton(AF_INET6, name.substr(1, close - 1).c_str(), &v6) == 1;
+    }
+    const size_t colon = name.rfind(':');
+    if (colon != std::string::npos) {
+        if (name.find_first_not_of("0123456789", colon + 1) != std::string::npos) return false;
+        name.resize(colon);
+    }
+    in_addr v4{};
+    if (name == "localhost" || inet_pton(AF_INET, name.c_str(), &v4) == 1) return true;
+    return std::any_of(allowed.begin(), allowed.end(),
+                       [&](const std::string& a) { return Lower(a) == name; });
 }
 
 bool IsLoopbackHost(const std::string& host) {

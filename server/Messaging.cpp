@@ -112,18 +112,6 @@ std::string WsdlMessages(const std::string& op) {
            "SoapOut\"><wsdl:part name=\"parameters\" element=\"tns:" + op + "Response\"/></wsdl:message>";
 }
 
-/// Writes the report through a temporary file so that a reader never sees half of it.
-void WriteReport(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    const std::filesystem::path temp = path.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::runtime_error("cannot write report");
-    }
-    std::filesystem::rename(temp, path);
-}
-
 long long RequestNumber(const std::string& text) {
     long long id = 0;
     if (!ParseInt(text, id) || id <= 0) throw TSoapFault("Client", "未知的请求编号");
@@ -331,13 +319,17 @@ TServiceAnswer TService::messagingCall(const TServiceRequest& request, const std
             // The file name comes from the request number alone, never from the caller's text.
             const std::string name = std::to_string(id) + ".doc";
             if (!queue.contains(id)) throw TSoapFault("Client", "未知的请求编号");
-            WriteReport(std::filesystem::path(m_dataDir) / "wechat" / name, *report);
+            const std::filesystem::path folder = std::filesystem::path(m_dataDir) / "wechat";
+            std::filesystem::create_directories(folder);
+            m_writeFile(folder / name, *report);
             queue.deliver(id, name);
             return Result(operation, "1");
         }
         throw TSoapFault("Client", "未知的操作 " + operation);
     } catch (const TSoapFault& e) {
         return Fault(e.code(), e.what(), operation);
+    } catch (const TStorageError& e) {
+        return Fault("Server", e.full() ? "服务的存储空间已满，报告未保存" : "报告无法保存", operation);
     } catch (const std::exception&) {
         return Fault("Server", "服务内部错误", operation);
     }

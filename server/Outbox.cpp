@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 
 namespace norix::server {
 
@@ -60,21 +59,17 @@ std::string TOutbox::write(const std::string& to, const std::string& subject, co
     std::string name = stamp.substr(0, 10) + "-" + stamp.substr(11, 2) + stamp.substr(14, 2) +
                        stamp.substr(17, 2) + "-" + std::to_string(++sequence) + "-" + RandomHex(3) + ".eml";
     const std::filesystem::path path = std::filesystem::path(m_folder) / name;
-    const std::filesystem::path temp = path.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary);
-        out << "To: " << to << "\r\n"
-            << "From: norix-server@localhost\r\n"
-            << "Subject: =?UTF-8?B?" << Base64(subject) << "?=\r\n"
-            << "Date: " << stamp << "\r\n"
-            << "MIME-Version: 1.0\r\n"
-            << "Content-Type: text/plain; charset=UTF-8\r\n"
-            << "Content-Transfer-Encoding: base64\r\n\r\n"
-            << Wrap76(Base64(body));
-        if (!out) return {};
+    const std::string mail = "To: " + to + "\r\nFrom: norix-server@localhost\r\nSubject: =?UTF-8?B?" +
+                             Base64(subject) + "?=\r\nDate: " + stamp +
+                             "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+                             "Content-Transfer-Encoding: base64\r\n\r\n" +
+                             Wrap76(Base64(body));
+    try {
+        m_writer(path, mail);
+    } catch (const TStorageError&) {
+        return {};
     }
-    std::filesystem::rename(temp, path, ec);
-    return ec ? std::string() : path.string();
+    return path.string();
 }
 
 } // namespace norix::server

@@ -252,6 +252,12 @@ TBitset TSearchIndex::evaluate(TTarget target, const std::string& expression) co
 }
 
 TBitset TSearchIndex::evaluate(TTarget target, const TExprNode& node) const {
+    long long budget =
+        kMinEvaluationRows + kEvaluationRowsPerRecord * static_cast<long long>(kbCount(target));
+    return evaluateWithin(target, node, budget);
+}
+
+TBitset TSearchIndex::evaluateWithin(TTarget target, const TExprNode& node, long long& budget) const {
     const uint32_t size = kbCount(target);
     switch (node.kind) {
     case TExprNode::Kind::All: {
@@ -261,31 +267,38 @@ TBitset TSearchIndex::evaluate(TTarget target, const TExprNode& node) const {
     }
     case TExprNode::Kind::Clause: {
         TBitset out(size);
-        resolveClause(target, node, out);
+        resolveClause(target, node, out, budget);
         return out;
     }
     case TExprNode::Kind::Minus: {
-        TBitset kept = evaluate(target, *node.children[0]);
-        kept.andNot(evaluate(target, *node.children[1]));
+        TBitset kept = evaluateWithin(target, *node.children[0], budget);
+        kept.andNot(evaluateWithin(target, *node.children[1], budget));
         return kept;
     }
     case TExprNode::Kind::And: {
-        TBitset acc = evaluate(target, *node.children[0]);
+        TBitset acc = evaluateWithin(target, *node.children[0], budget);
         for (size_t i = 1; i < node.children.size(); ++i)
-            acc.andWith(evaluate(target, *node.children[i]));
+            acc.andWith(evaluateWithin(target, *node.children[i], budget));
         return acc;
     }
     case TExprNode::Kind::Or: {
-        TBitset acc = evaluate(target, *node.children[0]);
+        TBitset acc = evaluateWithin(target, *node.children[0], budget);
         for (size_t i = 1; i < node.children.size(); ++i)
-            acc.orWith(evaluate(target, *node.children[i]));
+            acc.orWith(evaluateWithin(target, *node.children[i], budget));
         return acc;
     }
     }
     return TBitset(size);
 }
 
-void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitset& out) const {
+void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitset& out,
+                                 long long& budget) const {
+    // Every row a clause reads counts: thousands of clauses that each match most records would
+    // otherwise cost minutes of one worker.
+    const auto spend = [&](long long rows) {
+        budget -= rows;
+        if (budget < 0) throw TExprError("检索式过于复杂，请减少检索词");
+    };
     const TClauseSql sql = TranslateClause(target, clause);
     if (sql.sql.empty()) { // YEAR and RN come from the narrow arrays
         long long from = 0, to = 0;
@@ -298,6 +311,7 @@ void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitse
             to = from;
         }
         const bool year = clause.field == "YEAR";
+        spend(m_docCount);
         for (uint32_t id = 1; id < m_docCount; ++id) {
             const long long v = year ? m_year[id] : m_rn[id];
             if (v >= from && v <= to && m_year[id] != 0) out.set(id);
@@ -314,12 +328,14 @@ void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitse
                                 : sql.expand == TClauseSql::Expand::Funds ? &m_fundDocs
                                                                           : nullptr;
     while (st.step()) {
+        spend(1);
         const long long id = st.intAt(0);
         if (!lists) {
             if (id > 0 && id < out.size()) out.set(static_cast<uint32_t>(id));
             continue;
         }
         if (id < 0 || static_cast<size_t>(id) + 1 >= lists->offsets.size()) continue;
+        spend(lists->offsets[id + 1] - lists->offsets[id]);
         for (uint32_t i = lists->offsets[id]; i < lists->offsets[id + 1]; ++i)
             out.set(lists->values[i]);
     }

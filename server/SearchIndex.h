@@ -55,6 +55,11 @@ struct TKbRow {
 
 enum class TSortKey { Year, Cited };
 
+/// Rows one expression may read: enough for a report topic of hundreds of terms, where each
+/// term matches a few per cent of the records, not for thousands that each match most of them.
+inline constexpr long long kMinEvaluationRows = 1'000'000;
+inline constexpr long long kEvaluationRowsPerRecord = 8;
+
 class TSearchIndex {
 public:
     /// Opens the store and loads the in-memory arrays; throws TDbError.
@@ -63,7 +68,8 @@ public:
     const std::string& path() const { return m_path; }
     uint32_t docCount() const { return m_docCount; }
 
-    /// Parses and evaluates; throws TExprError on a syntax error.
+    /// Parses and evaluates; throws TExprError on a syntax error, and when the expression would
+    /// read more rows than its budget (kMinEvaluationRows + kEvaluationRowsPerRecord a record).
     TBitset evaluate(TTarget target, const std::string& expression) const;
     TBitset evaluate(TTarget target, const TExprNode& node) const;
 
@@ -106,7 +112,8 @@ private:
     };
 
     void load();
-    void resolveClause(TTarget target, const TExprNode& clause, TBitset& out) const;
+    TBitset evaluateWithin(TTarget target, const TExprNode& node, long long& budget) const;
+    void resolveClause(TTarget target, const TExprNode& clause, TBitset& out, long long& budget) const;
     static int facetSlot(TKeyField field);
 
     std::string m_path;

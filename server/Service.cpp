@@ -20,10 +20,18 @@ const std::string& RequiredField(const std::map<std::string, std::string>& f, co
     return it->second;
 }
 
-long long NumberField(const std::map<std::string, std::string>& f, const std::string& name) {
+long long NumberField(const std::map<std::string, std::string>& f, const std::string& name, long long min,
+                      long long max) {
+    const std::string t = Trim(RequiredField(f, name));
     long long value = 0;
-    if (!ParseInt(RequiredField(f, name), value))
-        throw TRequestError(400, "bad-number", "字段 " + name + " 应为整数");
+    const bool parsed = ParseInt(t, value);
+    // Digits too many for any integer are a number out of range, not a malformed one.
+    const size_t sign = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+    const bool digits = t.size() > sign && t.find_first_not_of("0123456789", sign) == std::string::npos;
+    if (!parsed && !digits) throw TRequestError(400, "bad-number", "字段 " + name + " 应为整数");
+    if (!parsed || value < min || value > max)
+        throw TRequestError(400, "bad-value",
+                            "字段 " + name + " 超出范围 " + std::to_string(min) + "…" + std::to_string(max));
     return value;
 }
 
@@ -38,8 +46,24 @@ bool HasNulByte(const std::map<std::string, std::string>& f) {
     });
 }
 
-TService::TService(const std::string& dataDir)
-    : m_dataDir(dataDir), m_outbox((std::filesystem::path(dataDir) / "outbox").string()) {
+namespace {
+
+/// A write that found the disk full fails as "come back later"; the store itself stays whole
+/// (SQLite rolls the transaction back).
+TServiceAnswer StorageAnswer(bool full) {
+    TServiceAnswer answer;
+    answer.status = full ? 503 : 500;
+    answer.body = full ? ErrorDocument("storage-full", "服务的存储空间已满，请稍后再试")
+                       : ErrorDocument("internal", "服务内部错误");
+    return answer;
+}
+
+} // namespace
+
+TService::TService(const std::string& dataDir, TServiceOptions options)
+    : m_dataDir(dataDir), m_writeFile(options.writeFile),
+      m_outbox((std::filesystem::path(dataDir) / "outbox").string(), std::move(options.writeFile)),
+      m_throttle(std::move(options.clock), options.throttle) {
     const auto store = std::filesystem::path(dataDir) / "store.db";
     if (!std::filesystem::exists(store))
         throw TDbError("no store in " + dataDir + " (run norix-server init first)");
@@ -83,6 +107,10 @@ TServiceAnswer TService::handle(const TServiceRequest& request) const {
         answer.status = 200;
         answer.contentType = "text/xml; charset=utf-8";
         answer.body = ErrorDocument("syntax", std::string("检索式语法错误：") + e.what());
+    } catch (const TStorageError& e) {
+        answer = StorageAnswer(e.full());
+    } catch (const TDbError& e) {
+        answer = StorageAnswer(e.code() == SQLITE_FULL);
     } catch (const std::exception& e) {
         answer.status = 500;
         answer.contentType = "text/xml; charset=utf-8";

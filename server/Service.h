@@ -4,7 +4,9 @@
 
 #include "Outbox.h"
 #include "SearchIndex.h"
+#include "SignInThrottle.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -44,10 +46,17 @@ private:
 /// The error document every failed request gets: <Error code="...">message</Error>.
 std::string ErrorDocument(const std::string& code, const std::string& message);
 
+/// What a test may put in place of the service's surroundings.
+struct TServiceOptions {
+    TSteadyClock clock = &std::chrono::steady_clock::now; ///< for the sign-in throttle
+    TThrottleLimits throttle;
+    TFileWriter writeFile = &WriteFileDurably; ///< for mails and delivered reports
+};
+
 class TService {
 public:
     /// Opens the store of the data folder (DIR/store.db) and its outbox (DIR/outbox).
-    explicit TService(const std::string& dataDir);
+    explicit TService(const std::string& dataDir, TServiceOptions options = {});
 
     /// Never throws: every failure becomes an error answer.
     TServiceAnswer handle(const TServiceRequest& request) const;
@@ -110,7 +119,9 @@ private:
 
     std::string m_dataDir;
     std::unique_ptr<TSearchIndex> m_index;
+    TFileWriter m_writeFile;
     TOutbox m_outbox;
+    mutable TSignInThrottle m_throttle;
 };
 
 /// A plain-text answer (UTF-8), with an optional label for the request log.
@@ -122,8 +133,13 @@ std::string XmlElement(const std::string& name, const std::string& text);
 
 /// Reads a required field; TRequestError when missing.
 const std::string& RequiredField(const std::map<std::string, std::string>& f, const std::string& name);
-/// Reads a required number field; TRequestError when missing or not a number.
-long long NumberField(const std::map<std::string, std::string>& f, const std::string& name);
+/// Numbers on the wire are 32-bit integers, as the client reads and writes them.
+inline constexpr long long kMinFieldNumber = INT32_MIN;
+inline constexpr long long kMaxFieldNumber = INT32_MAX;
+/// Reads a required number field within [min, max]: TRequestError 400 "bad-number" when missing
+/// or not a number, 400 "bad-value" when out of range.
+long long NumberField(const std::map<std::string, std::string>& f, const std::string& name,
+                      long long min = kMinFieldNumber, long long max = kMaxFieldNumber);
 /// Reads an optional field (empty when missing).
 std::string OptionalField(const std::map<std::string, std::string>& f, const std::string& name);
 /// Whether a name or value holds a NUL byte (such requests are refused).

@@ -16,6 +16,12 @@ namespace {
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 constexpr long long kMaxPageSize = 1000;
 constexpr long long kMaxListSize = 10000;
+// More names than any list of fields or facets has (the record fields number 17).
+constexpr size_t kMaxListedNames = 32;
+// Seven full facet lists of 10000 long names would pass it; the client asks for 3000.
+constexpr size_t kMaxFacetAnswerBytes = 8 << 20;
+// The client asks for ten databases; the answer keeps the request's order and repeats.
+constexpr size_t kMaxCountedDatabases = 64;
 
 long long ClampedSize(const std::map<std::string, std::string>& f, const char* name, long long max) {
     const long long size = NumberField(f, name);
@@ -74,10 +80,15 @@ std::string HitDocument(const TDocRow& r, const std::vector<std::string>& wanted
     return "<hit>" + XmlElement("id", r.ident) + "<Fields>" + fields + "</Fields></hit>";
 }
 
+/// The names of a comma list, each once, in the order of their first appearance: a name
+/// repeated thousands of times must not cost thousands of times the work.
 std::vector<std::string> ListOf(const std::string& text) {
     std::vector<std::string> out;
-    for (const std::string& part : Split(text, ","))
-        if (!Trim(part).empty()) out.push_back(Trim(part));
+    for (const std::string& part : Split(text, ",")) {
+        const std::string name = Trim(part);
+        if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+        if (out.size() > kMaxListedNames) throw TRequestError(400, "bad-value", "列表中的名称过多");
+    }
     return out;
 }
 
@@ -157,7 +168,9 @@ TServiceAnswer TService::countOrSegment(const TFields& f) const {
     const TBitset hits = m_index->evaluate(TTarget::Docs, RequiredField(f, "qstr"));
     const auto counts = m_index->countByDatabase(hits);
     std::string out = std::string(kXmlHead) + "<Counts>";
-    for (const std::string& raw : Split(RequiredField(f, "dbType"), ",")) {
+    const std::vector<std::string> codes = Split(RequiredField(f, "dbType"), ",");
+    if (codes.size() > kMaxCountedDatabases) throw TRequestError(400, "bad-value", "数据库代码过多");
+    for (const std::string& raw : codes) {
         const std::string code = Trim(raw);
         if (code.empty()) continue;
         const auto db = DatabaseOfCode(code);
@@ -209,9 +222,12 @@ TServiceAnswer TService::facets(const TFields& f) const {
     for (TKeyField field : fields) {
         const std::string name(KeyFieldName(field));
         out += "<" + name + ">";
-        for (const auto& [value, count] : m_index->facet(hits, mask, field, static_cast<size_t>(size)))
+        for (const auto& [value, count] : m_index->facet(hits, mask, field, static_cast<size_t>(size))) {
+            // Lists end early rather than let one answer grow past its bound.
+            if (out.size() > kMaxFacetAnswerBytes) break;
             out +=
                 "<Item>" + XmlElement("Name", value) + XmlElement("Count", std::to_string(count)) + "</Item>";
+        }
         out += "</" + name + ">";
     }
     return XmlAnswer(out + "</Facets>");

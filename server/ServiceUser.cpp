@@ -6,6 +6,7 @@
 #include "TextUtil.h"
 
 #include <ctime>
+#include <optional>
 
 namespace norix::server {
 
@@ -45,8 +46,18 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
     TAccounts accounts(m_index->connection());
     TServiceAnswer answer;
     if (type == "snew") {
-        const auto user = accounts.signIn(RequiredField(f, "username"), RequiredField(f, "userpass"));
-        if (user) accounts.noteSignIn(std::stoll(user->at("uid")), request.remoteAddr);
+        const std::string name = Trim(RequiredField(f, "username"));
+        std::optional<TRecordFields> user;
+        // While the name or the address is throttled, even the right password gets the refusal.
+        if (m_throttle.allowed(name, request.remoteAddr)) {
+            user = accounts.signIn(name, RequiredField(f, "userpass"));
+            if (user) {
+                m_throttle.succeeded(name);
+                accounts.noteSignIn(std::stoll(user->at("uid")), request.remoteAddr);
+            } else {
+                m_throttle.failed(name, request.remoteAddr);
+            }
+        }
         answer = XmlAnswer(user ? RecordDocument("User", 1, &*user, kUserOrder)
                                 : RecordDocument("User", -6, nullptr, kUserOrder));
     } else if (type == "sg") {
@@ -55,7 +66,13 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
         answer = XmlAnswer(user ? RecordDocument("User", 1, &*user, kUserOrder)
                                 : RecordDocument("User", -6, nullptr, kUserOrder));
     } else if (type == "rg") {
-        const auto group = accounts.group(NumberField(f, "regid"));
+        const long long regid = NumberField(f, "regid");
+        auto group = accounts.group(regid);
+        // The group's contact details are for its own users only.
+        if (group && !accounts.memberSignedInFrom(regid, request.remoteAddr)) {
+            (*group)["mail"].clear();
+            (*group)["telcode"].clear();
+        }
         answer = XmlAnswer(group ? RecordDocument("Group", 1, &*group, kGroupOrder)
                                  : RecordDocument("Group", -6, nullptr, kGroupOrder));
     } else if (type == "su") {
@@ -73,7 +90,17 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
             {"telcode", OptionalField(f, "telcode")},         {"regip", OptionalField(f, "regip")},
             {"unitname", OptionalField(f, "unitname")},       {"unitadd", OptionalField(f, "unitadd")},
             {"unitcode", OptionalField(f, "unitcode")},       {"sex", OptionalField(f, "sex")}};
-        const long long uid = accounts.signUp(group, user);
+        // A taken name (-5) tells that an account exists and a wrong group password (-3) is a
+        // guess: both are throttled like failed sign-ins; while throttled, sign-up "fails" (0).
+        const std::string groupKey = "group\n" + Trim(group["regname"]);
+        const std::string userKey = "signup\n" + Trim(user["userName"]);
+        long long uid = 0;
+        if (m_throttle.allowed(groupKey, request.remoteAddr) &&
+            m_throttle.allowed(userKey, request.remoteAddr)) {
+            uid = accounts.signUp(group, user);
+            if (uid == -3) m_throttle.failed(groupKey, request.remoteAddr);
+            if (uid == -5) m_throttle.failed(userKey, request.remoteAddr);
+        }
         // The sign-up window reads the new account back at once, before anyone signed in.
         if (uid > 0) accounts.noteSignIn(uid, request.remoteAddr);
         answer = TextAnswer(std::to_string(uid));
@@ -84,9 +111,13 @@ TServiceAnswer TService::userFactory(const TFields& f, const TServiceRequest& re
                 : "0");
     } else if (type == "remail") {
         const std::string mail = MailAddress(RequiredField(f, "mail"));
+        const std::string mailKey = "mail\n" + mail;
         if (!IsMailAddress(mail)) {
             answer = TextAnswer("-2");
+        } else if (!m_throttle.allowed(mailKey, request.remoteAddr)) {
+            answer = TextAnswer("0"); // "sending failed": -1 would tell whether the address is known
         } else if (accounts.mailRegistered(mail)) {
+            m_throttle.failed(mailKey, request.remoteAddr);
             answer = TextAnswer("-1");
         } else {
             const std::string code = accounts.newVerificationCode(mail);

@@ -1,8 +1,11 @@
 // The server under load, over HTTP on loopback: CLIENTS clients (50) send a mix of sign-ins,
 // counts, record pages, facets and chapter data for SECONDS seconds (30); every 5xx answer and
 // every request without an answer is counted, and the median and 99th percentile reported per
-// kind. Then 200 idle connections are held open while normal requests are timed (goal: each
-// answered within 50 ms). Exit status 1 when a goal is missed.
+// kind. A second run of the same length makes every fifth request a password sign-in (goals:
+// p99 of the other requests within 150 ms, of all within 300 ms). Then 200 idle connections
+// are held open while normal requests are timed (goal: each answered within 50 ms), and 900
+// connections from 15 addresses that trickle their headers a byte at a time (goal: each
+// request of a normal client within 100 ms). Exit status 1 when a goal is missed.
 //
 // usage: bench_server_load [SECONDS [CLIENTS]]; the demo store is built once into
 // NORIX_LOAD_STORE (default /tmp/norix-load-store, 20000 records).
@@ -18,6 +21,7 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <pugixml.hpp>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -42,6 +46,11 @@ constexpr int kUsers = 50;
 constexpr int kIdleConnections = 200;
 constexpr int kIdleProbes = 50;
 constexpr double kIdleGoalMs = 50;
+constexpr int kSlowConnections = 900;
+constexpr int kSlowAddresses = 15;
+constexpr double kSlowGoalMs = 100;
+constexpr double kSignInHeavyOthersGoalMs = 150;
+constexpr double kSignInHeavyAllGoalMs = 300;
 
 struct TRequest {
     std::string kind;
@@ -145,14 +154,15 @@ std::vector<TRequest> ChapterRequests(const std::string& base) {
     return out;
 }
 
-/// The mix, in the order each client walks through it: a tenth sign-ins, the rest reads.
-std::vector<TRequest> Mix(const std::string& base) {
+/// The mix, in the order each client walks through it: one request in `signInEvery` a sign-in,
+/// the rest reads.
+std::vector<TRequest> Mix(const std::string& base, size_t signInEvery) {
     const std::vector<TRequest> chapters = ChapterRequests(base);
     std::vector<TRequest> mix;
     for (size_t i = 0; i < 40; ++i) {
         const std::string q = kExpressions[i % std::size(kExpressions)];
-        if (i % 10 == 0) {
-            const std::string n = std::to_string(i / 10);
+        if (i % signInEvery == 0) {
+            const std::string n = std::to_string(i / signInEvery);
             mix.push_back(
                 {"sign-in", "UserFactory.ashx",
                  Form({{"type", "snew"}, {"username", "load-" + n}, {"userpass", "password-" + n}})});
@@ -225,6 +235,14 @@ void PrintLine(const std::string& kind, const std::vector<double>& ms, int bad) 
               << " ms, max " << Percentile(ms, 1.0) << " ms, 5xx or no answer " << bad << "\n";
 }
 
+/// The 99th percentile of the requests other than `kind` (all when `kind` is empty).
+double P99Without(const std::vector<TResult>& results, const std::string& kind) {
+    std::vector<double> ms;
+    for (const TResult& r : results)
+        if (r.kind != kind) ms.push_back(r.ms);
+    return Percentile(ms, 0.99);
+}
+
 /// Prints the figures per kind and in all; returns the number of 5xx answers and missing ones.
 int Report(const std::vector<TResult>& results, double seconds) {
     std::map<std::string, std::vector<double>> byKind;
@@ -247,12 +265,10 @@ int Report(const std::vector<TResult>& results, double seconds) {
     return bad;
 }
 
-int Connect(int port, int index) {
+int Connect(int port, const std::string& source) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in local{}, remote{};
     local.sin_family = remote.sin_family = AF_INET;
-    // Spread over several loopback addresses: one address may hold only so many connections.
-    const std::string source = "127.0.1." + std::to_string(1 + index / 50);
     inet_pton(AF_INET, source.c_str(), &local.sin_addr);
     inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
     remote.sin_port = htons(static_cast<uint16_t>(port));
@@ -268,7 +284,7 @@ int Connect(int port, int index) {
 int IdleProbe(const std::string& base, int port, const TRequest& request) {
     std::vector<int> idle;
     for (int i = 0; i < kIdleConnections; ++i)
-        idle.push_back(Connect(port, i));
+        idle.push_back(Connect(port, "127.0.1." + std::to_string(1 + i / 50))); // 50 an address
     const long opened = std::count_if(idle.begin(), idle.end(), [](int fd) { return fd >= 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::vector<double> ms;
@@ -291,6 +307,56 @@ int IdleProbe(const std::string& base, int port, const TRequest& request) {
     return opened == kIdleConnections ? missed : missed + 1;
 }
 
+/// Times requests of a normal client while slow clients trickle their headers; returns how
+/// many missed the goal.
+int SlowProbe(const std::string& base, int port, const TRequest& request) {
+    std::vector<int> slow;
+    for (int i = 0; i < kSlowConnections; ++i)
+        slow.push_back(Connect(port, "127.0.2." + std::to_string(1 + i % kSlowAddresses)));
+    const std::string head = "POST /mds/UserFactory.ashx HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+    std::atomic<bool> done{false};
+    // A byte on every connection each second: never idle, never done.
+    std::thread trickle([&] {
+        for (size_t at = 0; !done; ++at) {
+            for (int fd : slow)
+                if (fd >= 0) send(fd, &head[at % head.size()], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (int i = 0; i < 10 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::vector<double> ms;
+    int missed = 0;
+    std::string answer;
+    for (int i = 0; i < kIdleProbes; ++i) {
+        CURL* curl = curl_easy_init();
+        const auto t0 = Clock::now();
+        const long status = Post(curl, base, request, answer);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        curl_easy_cleanup(curl);
+        if (status != 200 || ms.back() > kSlowGoalMs) ++missed;
+    }
+    done = true;
+    trickle.join();
+    const long opened = std::count_if(slow.begin(), slow.end(), [](int fd) { return fd >= 0; });
+    for (int fd : slow)
+        if (fd >= 0) close(fd);
+    std::cout << "slow: " << opened << " trickling connections from " << kSlowAddresses << " addresses; "
+              << kIdleProbes << " requests of a normal client: median " << Percentile(ms, 0.5) << " ms, p99 "
+              << Percentile(ms, 0.99) << " ms, max " << Percentile(ms, 1.0) << " ms; " << missed << " over "
+              << kSlowGoalMs << " ms or failed\n";
+    return missed;
+}
+
+/// Sockets for the server's connections and the bench's own in one process.
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -298,6 +364,7 @@ int main(int argc, char** argv) {
     const int clients = argc > 2 ? std::atoi(argv[2]) : 50;
     const std::string store = StorePath();
     PrepareStore(store);
+    RaiseOpenFileLimit();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     TService service(std::filesystem::path(store).parent_path().string());
     THttpServer server(service, nullptr);
@@ -307,14 +374,30 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/mds/";
-    const std::vector<TRequest> mix = Mix(base);
+    const std::vector<TRequest> mix = Mix(base, 10);
     std::cout << clients << " clients, " << seconds << " s, " << mix.size() << " requests in the mix\n";
     const int bad = Report(RunClients(base, mix, clients, seconds), seconds);
-    const int slow = IdleProbe(base, port, mix[1]);
+
+    std::cout << "sign-in heavy (every fifth request a password sign-in):\n";
+    const auto heavy = RunClients(base, Mix(base, 5), clients, seconds);
+    const int heavyBad = Report(heavy, seconds);
+    const double othersP99 = P99Without(heavy, "sign-in"), allP99 = P99Without(heavy, "");
+    std::cout << "  p99 of the requests other than sign-ins " << othersP99 << " ms (goal "
+              << kSignInHeavyOthersGoalMs << "), of all " << allP99 << " ms (goal " << kSignInHeavyAllGoalMs
+              << ")\n";
+    const bool heavyMet =
+        heavyBad == 0 && othersP99 <= kSignInHeavyOthersGoalMs && allP99 <= kSignInHeavyAllGoalMs;
+
+    const int idle = IdleProbe(base, port, mix[1]);
+    const int slow = SlowProbe(base, port, mix[1]);
     server.stop();
     curl_global_cleanup();
     std::cout << (bad == 0 ? "goal met: no 5xx answers\n" : "goal missed: 5xx answers or no answer\n")
-              << (slow == 0 ? "goal met: every request beside the idle connections within 50 ms\n"
-                            : "goal missed: requests beside the idle connections\n");
-    return bad == 0 && slow == 0 ? 0 : 1;
+              << (heavyMet ? "goal met: sign-ins delay no other request\n"
+                           : "goal missed: the sign-in heavy mix\n")
+              << (idle == 0 ? "goal met: every request beside the idle connections within 50 ms\n"
+                            : "goal missed: requests beside the idle connections\n")
+              << (slow == 0 ? "goal met: every request beside the slow connections within 100 ms\n"
+                            : "goal missed: requests beside the slow connections\n");
+    return bad == 0 && heavyMet && idle == 0 && slow == 0 ? 0 : 1;
 }

@@ -85,7 +85,8 @@ TEST(ServerAccounts, PasswordsAreStoredAsSaltedHashes) {
 TEST(ServerAccounts, SignUpSaveAndTheRefusalCodes) {
     const long long uid = SignUp("bob", "pw-bob", "bob@example.com");
     ASSERT_GT(uid, 0);
-    EXPECT_EQ(SignUp("bob", "other", "x@example.com"), -4);
+    EXPECT_EQ(SignUp("bob", "other", "x@example.com"), -3) << "the group's password is wrong";
+    EXPECT_EQ(SignUp("bob", "pw-bob", "x@example.com"), -4);
     EXPECT_EQ(SignUp("", "pw", "y@example.com"), 0);
 
     const std::string id = std::to_string(uid);
@@ -247,7 +248,7 @@ TEST(ServerMalformed, BadRequestsGetErrorAnswersAndTheServerGoesOn) {
         {"NorixDataInterface.ashx?cmd=GetEsFacets",
          "indexName=ov_mds_chn_qikan&queryString=x&facets=TITLE&size=5&", 400, "unknown-facet"},
         {"NorixDataInterface.ashx?cmd=KeyWordAutoComplete", "query=a&size=99999999999999999999999&", 400,
-         "bad-number"},
+         "bad-value"},
         {"NorixDataInterface.ashx?cmd=DataFactory", "DataType=S1&qstr=x&", 400, "missing-field"},
         {"NorixDataInterface.ashx?cmd=DataFactory", "DataType=Z9&qstr=x&", 400, "unsupported"},
         {"NorixDataInterface.ashx?cmd=GetEsSearch",

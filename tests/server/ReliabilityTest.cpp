@@ -117,8 +117,9 @@ TEST(ServerReliability, OneAddressCannotTakeEveryConnection) {
     const auto& s = HandStore();
     TConnections held;
     // Each connection answers one request first, so that the server has surely counted it.
-    const std::string request = "POST /mds/UserFactory.ashx HTTP/1.1\r\nHost: x\r\nContent-Length: 11\r\n"
-                                "Content-Type: application/x-www-form-urlencoded\r\n\r\ntype=udinfo";
+    const std::string request =
+        "POST /mds/UserFactory.ashx HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 11\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\n\r\ntype=udinfo";
     for (unsigned i = 0; i < kMaxConnectionsPerAddress; ++i) {
         const int fd = ConnectFrom(s, "127.0.0.4");
         ASSERT_GE(fd, 0);
@@ -129,8 +130,17 @@ TEST(ServerReliability, OneAddressCannotTakeEveryConnection) {
         ASSERT_GT(recv(fd, buffer, sizeof buffer - 1, 0), 0) << "connection " << i;
         EXPECT_EQ(std::string(buffer).substr(0, 12), "HTTP/1.1 200");
     }
-    EXPECT_EQ(PostFrom(s, "127.0.0.4", "UserFactory.ashx", "type=udinfo").first, 0);
+    // Waiting for their next request, only the newest of them are kept: the address holds no
+    // more than its share, and it is not shut out either.
+    EXPECT_EQ(PostFrom(s, "127.0.0.4", "UserFactory.ashx", "type=udinfo").first, 200);
     EXPECT_EQ(PostFrom(s, "127.0.0.5", "UserFactory.ashx", "type=udinfo").first, 200);
+    size_t open = 0;
+    for (int fd : held.fds) {
+        char byte;
+        const ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT);
+        open += n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 1 : 0;
+    }
+    EXPECT_LE(open, TConnectionLimits().maxIncompletePerAddress);
 }
 
 /// Runs norix-server with `args`; its exit status and what it wrote on both outputs.

@@ -29,8 +29,16 @@ std::string TempDir(const std::string& name) {
     return dir.string();
 }
 
-void Start(TRunningServer& s) {
-    s.service = std::make_unique<TService>(s.dir);
+/// The shared stores serve every test of the run, each with its own wrong passwords from
+/// 127.0.0.1: their throttle lets them all through (HostileStore tests the real limits).
+TServiceOptions Lenient() {
+    TServiceOptions options;
+    options.throttle = {1 << 20, 1 << 20};
+    return options;
+}
+
+void Start(TRunningServer& s, TServiceOptions options = Lenient()) {
+    s.service = std::make_unique<TService>(s.dir, std::move(options));
     s.http = std::make_unique<THttpServer>(*s.service, nullptr);
     s.port = s.http->bind("127.0.0.1", 0);
     ASSERT_GT(s.port, 0);
@@ -134,6 +142,31 @@ TRunningServer& HandStore() {
     return *server;
 }
 
+TStandIns& HostileStandIns() {
+    static TStandIns standIns;
+    return standIns;
+}
+
+TRunningServer& HostileStore() {
+    static const std::unique_ptr<TRunningServer> server = [] {
+        auto s = std::make_unique<TRunningServer>();
+        s->dir = TempDir("hostile");
+        BuildHandStore(s->dir + "/store.db");
+        TServiceOptions options;
+        options.clock = [] {
+            return std::chrono::steady_clock::now() +
+                   std::chrono::seconds(HostileStandIns().secondsAhead.load());
+        };
+        options.writeFile = [](const std::filesystem::path& target, std::string_view bytes) {
+            if (HostileStandIns().diskFull) throw TStorageError("no room for " + target.string(), true);
+            WriteFileDurably(target, bytes);
+        };
+        Start(*s, std::move(options));
+        return s;
+    }();
+    return *server;
+}
+
 TRunningServer& DemoStore() {
     static const std::unique_ptr<TRunningServer> server = [] {
         auto s = std::make_unique<TRunningServer>();
@@ -174,8 +207,6 @@ int ConnectFrom(const TRunningServer& server, const std::string& source) {
     return fd;
 }
 
-namespace {
-/// Sends one request on a connection of its own and reads the answer to its end.
 std::pair<int, std::string> Exchange(const TRunningServer& server, const std::string& source,
                                      const std::string& request) {
     const int fd = ConnectFrom(server, source);
@@ -192,7 +223,6 @@ std::pair<int, std::string> Exchange(const TRunningServer& server, const std::st
     const size_t head = answer.find("\r\n\r\n");
     return {status, head == std::string::npos ? std::string() : answer.substr(head + 4)};
 }
-} // namespace
 
 std::pair<int, std::string> PostFrom(const TRunningServer& server, const std::string& source,
                                      const std::string& path, const std::string& body) {

@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +30,16 @@ TRunningServer& HandStore();
 /// A 3000-record demo store (seed 7).
 TRunningServer& DemoStore();
 
+/// What the hostile store's service runs on in place of the real clock and disk.
+struct TStandIns {
+    std::atomic<long long> secondsAhead{0}; ///< added to the steady clock of the sign-in throttle
+    std::atomic<bool> diskFull{false};      ///< mails and reports fail as on a full disk
+};
+TStandIns& HostileStandIns();
+/// Another hand-made store, served on the stand-ins: for tests that move the clock or fill
+/// the disk without disturbing the others.
+TRunningServer& HostileStore();
+
 /// The client's request layer aimed at a running server.
 struct TServerLayer : norix::TRequestLayer {
     explicit TServerLayer(const TRunningServer& server) { setBaseAddress(server.base()); }
@@ -48,6 +59,10 @@ std::pair<int, std::string> PostFrom(const TRunningServer& server, const std::st
 /// GET base + path from a given loopback source address; as PostFrom.
 std::pair<int, std::string> GetFrom(const TRunningServer& server, const std::string& source,
                                     const std::string& path);
+/// Sends the raw `request` from `source` on a connection of its own and reads the answer to its
+/// end; status (0: no answer) and body.
+std::pair<int, std::string> Exchange(const TRunningServer& server, const std::string& source,
+                                     const std::string& request);
 /// An open TCP connection to the server from `source` (-1 when refused); the caller closes it.
 int ConnectFrom(const TRunningServer& server, const std::string& source);
 /// Signs the user in through the client's request layer; returns the uid (0 when refused).

@@ -1,0 +1,84 @@
+#include "ConnectionGuard.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+
+namespace norix::server {
+
+TConnectionGuard::TConnectionGuard(TConnectionLimits limits) : m_limits(limits) {
+    m_watcher = std::thread([this] { watch(); });
+}
+
+TConnectionGuard::~TConnectionGuard() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_watcher.join();
+}
+
+TConnectionGuard::TTracked* TConnectionGuard::opened(int fd, std::string address) {
+    auto* connection = new TTracked{fd, std::move(address), {}, false, {}};
+    std::lock_guard lock(m_mutex);
+    startWaiting(connection);
+    return connection;
+}
+
+void TConnectionGuard::completed(TTracked* connection) {
+    std::lock_guard lock(m_mutex);
+    stopWaiting(connection);
+}
+
+void TConnectionGuard::awaiting(TTracked* connection) {
+    std::lock_guard lock(m_mutex);
+    stopWaiting(connection);
+    startWaiting(connection);
+}
+
+void TConnectionGuard::closed(TTracked* connection) {
+    {
+        std::lock_guard lock(m_mutex);
+        stopWaiting(connection);
+    }
+    delete connection;
+}
+
+void TConnectionGuard::startWaiting(TTracked* connection) {
+    connection->since = std::chrono::steady_clock::now();
+    connection->incomplete = true;
+    connection->place = m_incomplete.insert(m_incomplete.end(), connection);
+    // The newest connection stays: it may be the one real client among the slow ones.
+    const auto sameAddress = [&](const TTracked* c) { return c->address == connection->address; };
+    if (static_cast<size_t>(std::count_if(m_incomplete.begin(), m_incomplete.end(), sameAddress)) >
+        m_limits.maxIncompletePerAddress)
+        drop(*std::find_if(m_incomplete.begin(), m_incomplete.end(), sameAddress));
+    if (m_incomplete.size() > m_limits.maxIncomplete) drop(m_incomplete.front());
+}
+
+void TConnectionGuard::stopWaiting(TTracked* connection) {
+    if (!connection->incomplete) return;
+    m_incomplete.erase(connection->place);
+    connection->incomplete = false;
+}
+
+void TConnectionGuard::drop(TTracked* connection) {
+    stopWaiting(connection);
+    // The socket stays open until the library closes it (after closed()), so the number cannot
+    // name another connection yet.
+    ::shutdown(connection->fd, SHUT_RDWR);
+}
+
+void TConnectionGuard::watch() {
+    std::unique_lock lock(m_mutex);
+    const auto tick = std::clamp(m_limits.requestDeadline / 10, std::chrono::milliseconds(5),
+                                 std::chrono::milliseconds(250));
+    while (!m_wake.wait_for(lock, tick, [this] { return m_stopping; })) {
+        const auto now = std::chrono::steady_clock::now();
+        while (!m_incomplete.empty() && now - m_incomplete.front()->since >= m_limits.requestDeadline)
+            drop(m_incomplete.front());
+    }
+}
+
+} // namespace norix::server

@@ -1,0 +1,64 @@
+#pragma once
+// Keeps slow clients from holding the server: a connection must complete each request within a
+// deadline that runs from the connection's start (or from its previous answer), however
+// steadily it trickles bytes; and connections still short of a complete request are limited in
+// number, overall and per client address, the oldest being dropped first. A dropped connection
+// is shut down; the HTTP library then closes it as a client that went away.
+
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace norix::server {
+
+struct TConnectionLimits {
+    /// From a connection's start, or its previous answer, until its request is complete.
+    std::chrono::milliseconds requestDeadline{30000};
+    /// Connections short of a complete request, overall and from one client address.
+    size_t maxIncomplete = 256;
+    size_t maxIncompletePerAddress = 32;
+};
+
+class TConnectionGuard {
+public:
+    /// One tracked connection; owned by the guard from opened() until closed().
+    struct TTracked {
+        int fd = -1;
+        std::string address;
+        std::chrono::steady_clock::time_point since;
+        bool incomplete = false;
+        std::list<TTracked*>::iterator place;
+    };
+
+    explicit TConnectionGuard(TConnectionLimits limits);
+    ~TConnectionGuard();
+    TConnectionGuard(const TConnectionGuard&) = delete;
+    TConnectionGuard& operator=(const TConnectionGuard&) = delete;
+
+    /// A connection was accepted on socket `fd`; its first request is awaited.
+    TTracked* opened(int fd, std::string address);
+    /// Its request is now complete (headers and body).
+    void completed(TTracked* connection);
+    /// Its answer went out; the next request on it is awaited.
+    void awaiting(TTracked* connection);
+    /// It was closed; `connection` is freed. Must come before the socket is closed.
+    void closed(TTracked* connection);
+
+private:
+    void startWaiting(TTracked* connection);
+    void stopWaiting(TTracked* connection);
+    void drop(TTracked* connection);
+    void watch();
+
+    TConnectionLimits m_limits;
+    std::mutex m_mutex;
+    std::list<TTracked*> m_incomplete; ///< oldest first
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::thread m_watcher;
+};
+
+} // namespace norix::server

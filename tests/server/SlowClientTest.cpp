@@ -1,0 +1,99 @@
+// Slow clients against the HTTP layer, with its deadline and limits shortened so that the
+// tests need no long waits: a trickle of bytes does not keep a request alive, and the oldest
+// incomplete connections make room for new ones.
+
+#include "ServerFixture.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace norix::server::test {
+namespace {
+
+/// Whether the server has closed (or reset) the connection; waits up to `patience` for it.
+bool ClosedByServer(int fd, std::chrono::milliseconds patience = std::chrono::milliseconds(0)) {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    do {
+        char byte;
+        const ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+/// A server of the hand store with short limits, for one test.
+struct TGuardedServer {
+    THttpServer http{*HandStore().service, nullptr};
+    TRunningServer view; ///< only its port, for the fixture's request helpers
+    explicit TGuardedServer(const TConnectionLimits& limits) {
+        http.setConnectionLimits(limits);
+        view.port = http.bind("127.0.0.1", 0);
+        EXPECT_GT(view.port, 0);
+        EXPECT_TRUE(http.start());
+    }
+};
+
+struct TOpen {
+    std::vector<int> fds;
+    ~TOpen() {
+        for (int fd : fds)
+            close(fd);
+    }
+};
+
+const std::string kPartial = "POST /mds/UserFactory.ashx HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+
+TEST(SlowClients, ATrickleOfBytesDoesNotKeepARequestAlive) {
+    TGuardedServer s({std::chrono::milliseconds(200), 64, 64});
+    const int fd = ConnectFrom(s.view, "127.0.0.2");
+    ASSERT_GE(fd, 0);
+    TOpen open{{fd}};
+    // A header line in pieces, a byte every 20 ms: never idle, never done. The library's own
+    // idle time-out (30 s) would keep it; the request deadline closes it.
+    const std::string slow = kPartial + "X-Slow: " + std::string(200, 'a');
+    bool closed = false;
+    for (size_t i = 0; i < slow.size() && !closed; ++i) {
+        if (send(fd, &slow[i], 1, MSG_NOSIGNAL) != 1) break;
+        closed = ClosedByServer(fd, std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(closed || ClosedByServer(fd)) << "the connection outlived 20 times its deadline";
+    // A request that arrives whole within the deadline is served as ever.
+    EXPECT_EQ(PostFrom(s.view, "127.0.0.2", "UserFactory.ashx", "type=udinfo").first, 200);
+}
+
+TEST(SlowClients, TheOldestIncompleteConnectionsMakeRoomForNewOnes) {
+    TGuardedServer s({std::chrono::minutes(5), 8, 4});
+    TOpen open;
+    // From one address: only the four newest stay.
+    for (int i = 0; i < 6; ++i) {
+        open.fds.push_back(ConnectFrom(s.view, "127.0.0.3"));
+        ASSERT_GE(open.fds.back(), 0);
+        ASSERT_EQ(send(open.fds.back(), kPartial.data(), kPartial.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(kPartial.size()));
+    }
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ClosedByServer(open.fds[i], std::chrono::milliseconds(i < 2 ? 2000 : 50)), i < 2) << i;
+
+    // From many addresses: at most eight in all, the newest; a normal client is still served
+    // and the connection it used was not the one dropped.
+    for (int i = 0; i < 12; ++i) {
+        open.fds.push_back(ConnectFrom(s.view, "127.0.1." + std::to_string(i + 1)));
+        ASSERT_GE(open.fds.back(), 0);
+    }
+    const auto answer = PostFrom(s.view, "127.0.0.1", "UserFactory.ashx", "type=udinfo");
+    EXPECT_EQ(answer.first, 200);
+    int stillOpen = 0;
+    for (int fd : open.fds)
+        stillOpen += ClosedByServer(fd, std::chrono::milliseconds(20)) ? 0 : 1;
+    EXPECT_LE(stillOpen, 8);
+    EXPECT_FALSE(ClosedByServer(open.fds.back())) << "the newest was dropped";
+}
+
+} // namespace
+} // namespace norix::server::test
