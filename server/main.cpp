@@ -3,6 +3,7 @@
 #include "Accounts.h"
 #include "DemoCorpus.h"
 #include "HttpServer.h"
+#include "ImportCommand.h"
 #include "Messaging.h"
 #include "ReportCatalogue.h"
 #include "Service.h"
@@ -29,6 +30,8 @@ constexpr const char* kUsage =
     "usage:\n"
     "  norix-server init --data DIR [--demo [--records N] [--seed S]] [--vocab DIR]\n"
     "  norix-server serve --data DIR [--listen 127.0.0.1:PORT] [--allow-remote]\n"
+    "  norix-server import --data DIR [--format auto|wos|wos-tab|scopus|ris|bibtex|medline|pubmed-xml] "
+    "FILE...\n"
     "  norix-server user add NAME --data DIR          (password on standard input)\n"
     "  norix-server user bind-ip ADDRESS NAME --data DIR\n"
     "  norix-server wechat add --type N --search TEXT [--org TEXT] --data DIR\n"
@@ -221,6 +224,8 @@ int Templates(const TArgs& a) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "import")
+        return ImportMain(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     try {
         const TArgs a = ParseArgs(argc, argv);
         if (a.has("--version")) {
