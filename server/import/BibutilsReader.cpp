@@ -1,5 +1,6 @@
 #include "BibutilsReader.h"
 
+#include "ImportRecord.h"
 #include "TextUtil.h"
 
 #include <bibutils/bibutils.h>
@@ -10,6 +11,7 @@ extern "C" { // the format header lacks the C++ guard that bibutils.h has
 #include <strings.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -164,10 +166,38 @@ bool IsNotARecord(const std::string& type) {
            strcasecmp(type.c_str(), "comment") == 0;
 }
 
+/// bibutils takes time that grows faster than a field's length; lines longer than any field may
+/// be are cut down to their ends (which keep the braces and quotes a field closes with) before
+/// it reads them, and their records are refused. Returns the numbers of the lines cut.
+std::vector<int> CutLongLines(std::string& text) {
+    constexpr size_t kKeep = 64;
+    std::vector<int> cut;
+    std::string out;
+    int lineNo = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        ++lineNo;
+        if (end - pos > kMaxFieldBytes) {
+            if (cut.empty()) out.assign(text, 0, pos);
+            out.append(text, pos, kKeep).append(" ").append(text, end - kKeep, kKeep);
+            cut.push_back(lineNo);
+        } else if (!cut.empty()) {
+            out.append(text, pos, end - pos);
+        }
+        if (!cut.empty() && end < text.size()) out += '\n';
+        pos = end + 1;
+    }
+    if (!cut.empty()) text = std::move(out);
+    return cut;
+}
+
 } // namespace
 
-std::vector<TRawRecord> ReadWithBibutils(const std::string& text, TExportFormat format) {
-    if (Trim(text).empty()) return {};
+std::vector<TRawRecord> ReadWithBibutils(const std::string& original, TExportFormat format) {
+    if (Trim(original).empty()) return {};
+    std::string text = original;
+    const std::vector<int> cutLines = CutLongLines(text);
     TParams params(format);
     TBibl records;
     int rc = BIBL_OK;
@@ -195,6 +225,10 @@ std::vector<TRawRecord> ReadWithBibutils(const std::string& text, TExportFormat 
         r.line = key != starts.byKey.end()     ? key->second
                  : order < starts.lines.size() ? starts.lines[order]
                                                : 0;
+        const int nextStart = order + 1 < starts.lines.size() ? starts.lines[order + 1] : INT_MAX;
+        for (const int cut : cutLines)
+            if (cut >= r.line && cut < nextStart)
+                r.problem = "a field is longer than " + std::to_string(kMaxFieldBytes) + " bytes";
         if (format == TExportFormat::Wos && order < starts.wosAddresses.size()) {
             std::erase_if(r.fields, [](const auto& field) { return field.first == "C1"; });
             for (const auto& address : starts.wosAddresses[order])

@@ -15,6 +15,7 @@ namespace norix::server {
 /// The records of UTF-8 `text` in `format` (Wos, Ris, Bibtex or Medline), each with the line
 /// it starts at. @String, @Preamble and @Comment entries are not records. Throws
 /// std::runtime_error when bibutils cannot read the text at all.
+/// Records with a line longer than kMaxFieldBytes carry a problem and lose that line's middle.
 std::vector<TRawRecord> ReadWithBibutils(const std::string& text, TExportFormat format);
 
 } // namespace norix::server

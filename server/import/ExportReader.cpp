@@ -70,6 +70,7 @@ void CheckComplete(std::string_view text, TExportFormat format) {
 
 /// Why a record cannot be imported, empty when it can.
 std::string Problem(const TImportRecord& r) {
+    if (!r.problem.empty()) return r.problem;
     if (r.title.empty()) return "record has no title";
     const auto tooLong = [](const std::string& s) { return s.size() > kMaxFieldBytes; };
     if (tooLong(r.title) || tooLong(r.abstract) || tooLong(r.journal))

@@ -14,9 +14,6 @@
 
 namespace norix::server {
 
-/// Longest text a single field may hold; longer ones reject their record.
-inline constexpr size_t kMaxFieldBytes = 1 << 20;
-
 /// A file that cannot be read as a whole (empty, unknown format, truncated, bad XML).
 class TExportError : public std::runtime_error {
 public:

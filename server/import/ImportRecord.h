@@ -7,6 +7,9 @@
 
 namespace norix::server {
 
+/// Longest text a single field may hold; longer ones reject their record.
+inline constexpr size_t kMaxFieldBytes = 1 << 20;
+
 /// What kind of publication a record is; decides its database slot together with its language.
 enum class TDocKind { Journal, Conference, Thesis, Patent, Standard };
 
@@ -26,6 +29,8 @@ struct TImportRecord {
     int timesCited = -1; ///< -1: the export does not say
     std::string language;
     std::string doi, ut, pmid, eid;
+    /// Why a reader already knows the record cannot be taken (empty: it can).
+    std::string problem;
 };
 
 /// A record that a reader could not take, with the line it starts at.

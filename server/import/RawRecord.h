@@ -12,6 +12,7 @@ namespace norix::server {
 struct TRawRecord {
     int line = 0; ///< where the record starts (from 1)
     std::vector<std::pair<std::string, std::string>> fields;
+    std::string problem; ///< why the record cannot be taken, found while reading (empty: none)
 
     /// The first value of `tag` (compared case-insensitively), empty when absent.
     std::string first(std::string_view tag) const;

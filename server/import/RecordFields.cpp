@@ -233,6 +233,7 @@ TImportRecord MapRawRecord(const TRawRecord& raw, TExportFormat format) {
         break;
     }
     r.line = raw.line;
+    r.problem = raw.problem;
     CompleteRecord(r);
     return r;
 }
