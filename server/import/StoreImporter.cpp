@@ -17,6 +17,7 @@ TStoreImporter::TStoreImporter(const std::string& path)
     : m_writer(path, TCommitMode::Explicit),
       m_keyFind(m_writer.database().prepare("SELECT doc FROM import_key WHERE key=?")),
       m_keyAdd(m_writer.database().prepare("INSERT OR IGNORE INTO import_key(key,doc) VALUES(?,?)")),
+      m_docKeys(m_writer.database().prepare("SELECT key FROM import_key WHERE doc=?")),
       m_orgFind(m_writer.database().prepare("SELECT id FROM org WHERE name=?")),
       m_fundFind(m_writer.database().prepare("SELECT id FROM fund WHERE name=?")),
       m_expertFind(m_writer.database().prepare("SELECT orgs FROM expert WHERE name=?")),
@@ -29,9 +30,23 @@ long long TStoreImporter::findDuplicate(const std::vector<std::string>& keys) {
         m_keyFind.bind(1, key);
         const long long doc = m_keyFind.step() ? m_keyFind.intAt(0) : 0;
         m_keyFind.reset();
-        if (doc > 0) return doc;
+        if (doc > 0 && (key.rfind("tya:", 0) != 0 || !conflicts(doc, keys))) return doc;
     }
     return 0;
+}
+
+bool TStoreImporter::conflicts(long long doc, const std::vector<std::string>& keys) {
+    // Two volumes of one proceedings share title, year and editor, but not their identifiers.
+    m_docKeys.bind(1, doc);
+    bool conflict = false;
+    while (m_docKeys.step()) {
+        const std::string stored = m_docKeys.textAt(0);
+        const std::string kind = stored.substr(0, stored.find(':') + 1);
+        for (const auto& key : keys)
+            conflict = conflict || (kind != "tya:" && key.rfind(kind, 0) == 0 && key != stored);
+    }
+    m_docKeys.reset();
+    return conflict;
 }
 
 long long TStoreImporter::orgId(const std::string& name) {

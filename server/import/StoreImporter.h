@@ -35,13 +35,15 @@ public:
 
 private:
     long long findDuplicate(const std::vector<std::string>& keys);
+    /// Whether stored record `doc` has an identifier of a kind in `keys` with another value.
+    bool conflicts(long long doc, const std::vector<std::string>& keys);
     long long orgId(const std::string& name);
     long long fundId(const std::string& name);
     void addExperts(const TImportRecord& record);
     void forgetCaches();
 
     TStoreWriter m_writer;
-    TStatement m_keyFind, m_keyAdd, m_orgFind, m_fundFind, m_expertFind, m_generation;
+    TStatement m_keyFind, m_keyAdd, m_docKeys, m_orgFind, m_fundFind, m_expertFind, m_generation;
     std::unordered_map<std::string, long long> m_orgs, m_funds;
     std::unordered_set<std::string> m_expertNames; ///< names whose experts are known below
     std::unordered_set<std::string> m_expertOrgs;  ///< "name\x1forganization" of known experts

@@ -81,8 +81,14 @@ TEST_F(ImportStore, AgainImportsNothingAndDuplicatesFillWhatTheStoredRecordLacks
     EXPECT_EQ(r.out, second + "\tformat=ris\tread=2\timported=0\tduplicates=2\trejected=0\n");
     EXPECT_EQ(r.exit, kImportOk);
 
+    // Volumes of one proceedings: same title, year and editor, other identifiers.
+    const std::string volumes =
+        file("v.ris", Ris("TI  - Proceedings\nAU  - Ed, A\nPY  - 2010\nDO  - 10.1/v1\n") +
+                          Ris("TI  - Proceedings\nAU  - Ed, A\nPY  - 2010\nDO  - 10.1/v2\n"));
+    EXPECT_THAT(run({volumes}).out, HasSubstr("\timported=2\tduplicates=0\t"));
+
     TSearchIndex index(store());
-    ASSERT_EQ(index.docCount(), 2u); // ids from 1
+    ASSERT_EQ(index.docCount(), 4u); // ids from 1
     const TDocRow doc = index.fetchDocs({1}).at(0);
     EXPECT_EQ(doc.abstract, "Filled in.");
     EXPECT_EQ(doc.orgs, "Peking University");
