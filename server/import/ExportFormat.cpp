@@ -7,7 +7,7 @@ namespace norix::server {
 
 namespace {
 
-constexpr std::array<std::pair<TExportFormat, std::string_view>, 7> kNames{{
+constexpr std::array<std::pair<TExportFormat, std::string_view>, 8> kNames{{
     {TExportFormat::Wos, "wos"},
     {TExportFormat::WosTab, "wos-tab"},
     {TExportFormat::Scopus, "scopus"},
@@ -15,6 +15,7 @@ constexpr std::array<std::pair<TExportFormat, std::string_view>, 7> kNames{{
     {TExportFormat::Bibtex, "bibtex"},
     {TExportFormat::Medline, "medline"},
     {TExportFormat::PubmedXml, "pubmed-xml"},
+    {TExportFormat::CslJson, "csl-json"},
 }};
 
 /// How much of a file recognition looks at: exports say what they are in their first records.
@@ -70,6 +71,10 @@ std::optional<TExportFormat> DetectFormat(std::string_view text) {
         (firstLine.find("EID") != firstLine.npos || firstLine.find("Source title") != firstLine.npos))
         return TExportFormat::Scopus;
     if (text.find("<PubmedArticle") != text.npos) return TExportFormat::PubmedXml;
+    if (const size_t first = text.find_first_not_of(" \t\r\n"); first != text.npos &&
+                                                                (text[first] == '[' || text[first] == '{') &&
+                                                                text.find("\"title\"") != text.npos)
+        return TExportFormat::CslJson;
 
     bool sawEntry = false;
     size_t pos = 0;

@@ -8,9 +8,9 @@
 
 namespace norix::server {
 
-enum class TExportFormat { Wos, WosTab, Scopus, Ris, Bibtex, Medline, PubmedXml };
+enum class TExportFormat { Wos, WosTab, Scopus, Ris, Bibtex, Medline, PubmedXml, CslJson };
 
-/// The command-line name: "wos", "wos-tab", "scopus", "ris", "bibtex", "medline", "pubmed-xml".
+/// The command-line name: "wos", "wos-tab", "scopus", "ris", "bibtex", "medline", "pubmed-xml", "csl-json".
 std::string_view FormatName(TExportFormat format);
 /// The format of a command-line name, none when unknown.
 std::optional<TExportFormat> FormatOfName(std::string_view name);

@@ -1,6 +1,7 @@
 #include "ExportReader.h"
 
 #include "BibutilsReader.h"
+#include "CslJsonReader.h"
 #include "PubmedXmlReader.h"
 #include "RecordFields.h"
 #include "ScopusReader.h"
@@ -90,6 +91,11 @@ std::vector<TImportRecord> ReadRecords(const std::string& text, TExportFormat fo
             if (r.reason.find("does not end") != std::string::npos)
                 throw TExportError("line " + std::to_string(r.line) + ": " + r.reason);
         rejected = std::move(read.rejected);
+        return std::move(read.records);
+    }
+    case TExportFormat::CslJson: {
+        TCslRead read = ReadCslJson(text);
+        if (!read.error.empty()) throw TExportError(read.error);
         return std::move(read.records);
     }
     case TExportFormat::PubmedXml: {

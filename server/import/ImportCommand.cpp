@@ -15,9 +15,9 @@ namespace norix::server {
 
 namespace {
 
-constexpr const char* kImportUsageText =
-    "usage: norix-server import --data DIR [--format auto|wos|wos-tab|scopus|ris|bibtex|medline|pubmed-xml] "
-    "FILE...\n";
+constexpr const char* kImportUsageText = "usage: norix-server import --data DIR [--format "
+                                         "auto|wos|wos-tab|scopus|ris|bibtex|medline|pubmed-xml|csl-json] "
+                                         "FILE...\n";
 
 using TClock = std::chrono::steady_clock;
 

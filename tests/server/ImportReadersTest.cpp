@@ -256,6 +256,33 @@ TEST(PubmedXmlExport, ReadsAffiliationsGrantsAndInlineMarkup) {
     EXPECT_THAT(r.keywords, Contains("Telomere Shortening"));
 }
 
+TEST(CslJsonExport, ReadsItemsWithTheirLines) {
+    const TExportRead read = ReadExport(R"([
+  {"type": "paper-conference", "title": "Graph mining", "container-title": "Proc. X",
+   "author": [{"family": "Li", "given": "Wei"}, {"literal": "张三"}],
+   "issued": {"date-parts": [[2019, 5]]}, "keyword": "graphs, mining", "DOI": "10.1/G"},
+  {"type": "article-journal", "title": "基于图的挖掘", "issued": {"date-parts": [["2012"]]}},
+  {"type": "book", "author": []}
+])",
+                                        std::nullopt);
+    EXPECT_EQ(read.format, TExportFormat::CslJson);
+    ASSERT_EQ(read.records.size(), 2u);
+    const TImportRecord& first = read.records[0];
+    EXPECT_EQ(first.kind, TDocKind::Conference);
+    EXPECT_THAT(first.authors, ElementsAre("Li, Wei", "张三"));
+    EXPECT_EQ(first.journal, "Proc. X");
+    EXPECT_EQ(first.year, 2019);
+    EXPECT_THAT(first.keywords, ElementsAre("graphs", "mining"));
+    EXPECT_EQ(first.doi, "10.1/g");
+    EXPECT_EQ(first.line, 2);
+    EXPECT_EQ(read.records[1].year, 2012);
+    EXPECT_EQ(read.records[1].line, 5);
+    ASSERT_EQ(read.rejected.size(), 1u);
+    EXPECT_EQ(read.rejected[0].line, 6);
+    EXPECT_THROW(ReadExport("[{\"title\": \"x\"", TExportFormat::CslJson), TExportError);
+    EXPECT_THROW(ReadExport("[1, 2]", TExportFormat::CslJson), TExportError);
+}
+
 TEST(OrganizationReduction, TakesTheOrganizationBeforeTheDepartment) {
     struct TCase {
         const char* address;
