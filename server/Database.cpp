@@ -39,7 +39,11 @@ bool TStatement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw TDbError(sqlite3_errmsg(m_db), sqlite3_errcode(m_db));
+    // Reset, so that the statement can be bound and run again after the caller rolled back.
+    const std::string message = sqlite3_errmsg(m_db);
+    const int code = sqlite3_errcode(m_db);
+    sqlite3_reset(m_stmt);
+    throw TDbError(message, code);
 }
 
 void TStatement::run() {

@@ -58,20 +58,25 @@ TServiceAnswer StorageAnswer(bool full) {
     return answer;
 }
 
-} // namespace
-
-TService::TService(const std::string& dataDir, TServiceOptions options)
-    : m_dataDir(dataDir), m_writeFile(options.writeFile),
-      m_outbox((std::filesystem::path(dataDir) / "outbox").string(), std::move(options.writeFile)),
-      m_throttle(std::move(options.clock), options.throttle) {
+/// DIR/store.db, which must exist.
+std::string ExistingStore(const std::string& dataDir) {
     const auto store = std::filesystem::path(dataDir) / "store.db";
     if (!std::filesystem::exists(store))
         throw TDbError("no store in " + dataDir + " (run norix-server init first)");
-    m_index = std::make_unique<TSearchIndex>(store.string());
+    return store.string();
+}
+
+} // namespace
+
+TService::TService(const std::string& dataDir, TServiceOptions options)
+    : m_dataDir(dataDir), m_index(ExistingStore(dataDir)), m_writeFile(options.writeFile),
+      m_outbox((std::filesystem::path(dataDir) / "outbox").string(), std::move(options.writeFile)),
+      m_throttle(std::move(options.clock), options.throttle) {
     CreateSchema(m_index->connection()); // stores made by older builds gain the newer tables
 }
 
 TServiceAnswer TService::handle(const TServiceRequest& request) const {
+    const TLiveIndex::TPin pin(m_index);
     TServiceAnswer answer;
     try {
         TFields fields = ParseFormBody(request.body);

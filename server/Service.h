@@ -2,6 +2,7 @@
 // The protocol: maps one request (endpoint, command, form fields) to one answer.
 // Independent of the HTTP server so that the mapping can be driven directly.
 
+#include "LiveIndex.h"
 #include "Outbox.h"
 #include "SearchIndex.h"
 #include "SignInThrottle.h"
@@ -118,7 +119,8 @@ private:
     bool signedIn(long long uid, const TServiceRequest& request) const;
 
     std::string m_dataDir;
-    std::unique_ptr<TSearchIndex> m_index;
+    /// Switches to a new index within a second or two of an import into the store.
+    TLiveIndex m_index;
     TFileWriter m_writeFile;
     TOutbox m_outbox;
     mutable TSignInThrottle m_throttle;

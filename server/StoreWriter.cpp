@@ -32,6 +32,8 @@ CREATE VIRTUAL TABLE IF NOT EXISTS ft_expert USING fts5(name, content='', tokeni
 CREATE TABLE IF NOT EXISTS word(kind INTEGER NOT NULL, word TEXT NOT NULL, freq INTEGER NOT NULL,
   PRIMARY KEY(kind, word)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS translation(zh TEXT PRIMARY KEY, en TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS import_key(key TEXT PRIMARY KEY, doc INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS import_key_doc ON import_key(doc);
 CREATE TABLE IF NOT EXISTS grp(regid INTEGER PRIMARY KEY, regname TEXT NOT NULL UNIQUE, passhash TEXT NOT NULL,
   sex TEXT NOT NULL DEFAULT '', mail TEXT NOT NULL DEFAULT '', regdate TEXT NOT NULL DEFAULT '',
   state INTEGER NOT NULL DEFAULT 1, unitname TEXT NOT NULL DEFAULT '', unitadd TEXT NOT NULL DEFAULT '',
@@ -62,7 +64,7 @@ CREATE TABLE IF NOT EXISTS wechat(id INTEGER PRIMARY KEY, stype TEXT NOT NULL, s
 
 struct TStoreWriter::Statements {
     TStatement doc, ftTk, ftAb, valFind, valInsert, post, org, ftOrg, docOrg, fund, ftFund, docFund, expert,
-        ftExpert, word;
+        ftExpert, word, countWord, docFind, docAbstract, docOrgs, docRn;
     explicit Statements(TDatabase& db)
         : doc(db.prepare("INSERT INTO doc(id,db,year,rn,ident,title,keywords,abstract,authors,teachers,orgs,"
                          "journal,funds,fundsupport) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)")),
@@ -79,12 +81,19 @@ struct TStoreWriter::Statements {
           docFund(db.prepare("INSERT OR IGNORE INTO doc_fund(fund,doc) VALUES(?,?)")),
           expert(db.prepare("INSERT INTO expert(name,orgs) VALUES(?,?)")),
           ftExpert(db.prepare("INSERT INTO ft_expert(rowid,name) VALUES(?,?)")),
-          word(db.prepare("INSERT OR REPLACE INTO word(kind,word,freq) VALUES(?,?,?)")) {}
+          word(db.prepare("INSERT OR REPLACE INTO word(kind,word,freq) VALUES(?,?,?)")),
+          countWord(db.prepare("INSERT INTO word(kind,word,freq) VALUES(?,?,?) "
+                               "ON CONFLICT(kind,word) DO UPDATE SET freq=freq+excluded.freq")),
+          docFind(db.prepare("SELECT db, rn, abstract, orgs FROM doc WHERE id=?")),
+          docAbstract(db.prepare("UPDATE doc SET abstract=? WHERE id=?")),
+          docOrgs(db.prepare("UPDATE doc SET orgs=? WHERE id=?")),
+          docRn(db.prepare("UPDATE doc SET rn=? WHERE id=?")) {}
     std::unordered_map<std::string, long long> valCache;
     long long nextDoc = 1;
 };
 
-TStoreWriter::TStoreWriter(const std::string& path) : m_db(std::make_unique<TDatabase>(path, true)) {
+TStoreWriter::TStoreWriter(const std::string& path, TCommitMode mode)
+    : m_db(std::make_unique<TDatabase>(path, true)), m_mode(mode) {
     m_db->exec("PRAGMA synchronous=NORMAL");
     CreateSchema(*m_db);
     m_st = std::make_unique<Statements>(*m_db);
@@ -96,10 +105,24 @@ TStoreWriter::TStoreWriter(const std::string& path) : m_db(std::make_unique<TDat
 TStoreWriter::~TStoreWriter() = default;
 
 void TStoreWriter::maybeCommit() {
-    if (++m_pending < 20000) return;
+    if (++m_pending < 20000 || m_mode == TCommitMode::Explicit) return;
+    commit();
+}
+
+void TStoreWriter::commit() {
     m_tx->commit();
     m_tx = std::make_unique<TTransaction>(*m_db);
     m_pending = 0;
+}
+
+void TStoreWriter::rollback() {
+    m_tx.reset(); // rolls back
+    m_tx = std::make_unique<TTransaction>(*m_db);
+    m_pending = 0;
+    // Ids handed out since the last commit are gone with it.
+    m_st->valCache.clear();
+    auto last = m_db->prepare("SELECT coalesce(max(id),0)+1 FROM doc");
+    if (last.step()) m_st->nextDoc = last.intAt(0);
 }
 
 long long TStoreWriter::addOrg(const std::string& name, const std::vector<std::string>& variants,
@@ -181,14 +204,7 @@ long long TStoreWriter::addDoc(const TDocRecord& r) {
         post(TKeyField::AU, v);
     for (const auto& v : r.teachers)
         post(TKeyField::TEA, v);
-    const bool foreign = kDatabases[r.db].foreign;
-    for (size_t i = 0; i < r.orgs.size(); ++i) {
-        // Chinese records write a department after a blank; English names have blanks of their own.
-        const std::string name = foreign ? r.orgs[i] : OrgNameOnly(r.orgs[i]);
-        if (!foreign) post(TKeyField::FORGC, name);
-        if (i == 0) post(TKeyField::FIRSTORG, name);
-        if (i < r.orgIds.size() && r.orgIds[i] > 0) m_st->docOrg.bind(1, r.orgIds[i]).bind(2, id).run();
-    }
+    postOrgs(id, r);
     post(TKeyField::FJOUCN, r.journal);
     for (size_t i = 0; i < r.funds.size(); ++i) {
         post(TKeyField::FUND, r.funds[i]);
@@ -206,6 +222,50 @@ long long TStoreWriter::addDoc(const TDocRecord& r) {
         post(TKeyField::CKEY, v);
     maybeCommit();
     return id;
+}
+
+void TStoreWriter::postOrgs(long long id, const TDocRecord& r) {
+    const auto post = [&](TKeyField field, const std::string& value) {
+        if (!value.empty()) m_st->post.bind(1, valueId(field, value)).bind(2, id).run();
+    };
+    const bool foreign = kDatabases[r.db].foreign;
+    for (size_t i = 0; i < r.orgs.size(); ++i) {
+        // Chinese records write a department after a blank; English names have blanks of their own.
+        const std::string name = foreign || r.orgNamesOnly ? r.orgs[i] : OrgNameOnly(r.orgs[i]);
+        if (!foreign || r.orgNamesOnly) post(TKeyField::FORGC, name);
+        if (i == 0) post(TKeyField::FIRSTORG, name);
+        if (i < r.orgIds.size() && r.orgIds[i] > 0) m_st->docOrg.bind(1, r.orgIds[i]).bind(2, id).run();
+    }
+}
+
+void TStoreWriter::completeDoc(long long id, const TDocRecord& more) {
+    TStatement& find = m_st->docFind;
+    find.bind(1, id);
+    if (!find.step()) {
+        find.reset();
+        return;
+    }
+    const int db = static_cast<int>(find.intAt(0));
+    const long long rn = find.intAt(1);
+    const bool noAbstract = find.textAt(2).empty(), noOrgs = find.textAt(3).empty();
+    find.reset();
+    if (noAbstract && !more.abstract.empty()) {
+        m_st->docAbstract.bind(1, more.abstract).bind(2, id).run();
+        m_st->ftAb.bind(1, id).bind(2, more.abstract).run();
+    }
+    if (noOrgs && !more.orgs.empty()) {
+        m_st->docOrgs.bind(1, Join(more.orgs, "%")).bind(2, id).run();
+        TDocRecord slot = more;
+        slot.db = db; // the stored record keeps its database
+        postOrgs(id, slot);
+    }
+    if (rn == 0 && more.rn > 0) m_st->docRn.bind(1, more.rn).bind(2, id).run();
+    maybeCommit();
+}
+
+void TStoreWriter::countWord(int kind, const std::string& word, long long by) {
+    m_st->countWord.bind(1, kind).bind(2, word).bind(3, by).run();
+    maybeCommit();
 }
 
 void TStoreWriter::addWord(int kind, const std::string& word, long long freq) {

@@ -31,6 +31,15 @@ struct TDocRecord {
     std::vector<std::string> core;      ///< "1".."5"
     std::vector<std::string> publisher; ///< SCI, EI, ...
     std::vector<std::string> zcid;
+    /// Organizations are names without departments (imports): every record, foreign ones too,
+    /// counts them in the organization facet.
+    bool orgNamesOnly = false;
+};
+
+/// When a writer commits what it wrote.
+enum class TCommitMode {
+    Batches, ///< every 20000 writes and at finish(): building a store from scratch
+    Explicit ///< only at commit(): an import that must land whole or not at all
 };
 
 /// Creates every table of a store (records, knowledge bases, accounts) when missing.
@@ -39,7 +48,7 @@ void CreateSchema(TDatabase& db);
 class TStoreWriter {
 public:
     /// Opens (creating) the store file `path` and its schema.
-    explicit TStoreWriter(const std::string& path);
+    explicit TStoreWriter(const std::string& path, TCommitMode mode = TCommitMode::Batches);
     ~TStoreWriter();
 
     long long addOrg(const std::string& name, const std::vector<std::string>& variants,
@@ -48,22 +57,32 @@ public:
     long long addExpert(const std::string& name, const std::vector<std::string>& orgs);
     /// Appends a record; ids are dense, from 1.
     long long addDoc(const TDocRecord& record);
+    /// Fills what record `id` lacks (abstract, organizations, times cited) from `more`.
+    void completeDoc(long long id, const TDocRecord& more);
     /// Completion word of `kind` (0 keywords, 1 organizations, 2 funds) with its frequency.
     void addWord(int kind, const std::string& word, long long freq);
+    /// Raises the frequency of a completion word, adding it when new.
+    void countWord(int kind, const std::string& word, long long by);
     /// English form of a Chinese topic word (for searches that also want English records).
     void addTranslation(const std::string& zh, const std::string& en);
     void setMeta(const std::string& key, const std::string& value);
     /// Commits the open batch and optimizes the full-text indexes.
     void finish();
+    /// Commits everything written so far and begins the next transaction.
+    void commit();
+    /// Discards everything written since the last commit.
+    void rollback();
     TDatabase& database() { return *m_db; }
 
 private:
     long long valueId(TKeyField field, const std::string& value);
     void maybeCommit();
+    void postOrgs(long long id, const TDocRecord& record);
 
     std::unique_ptr<TDatabase> m_db;
     std::unique_ptr<TTransaction> m_tx;
     int m_pending = 0;
+    TCommitMode m_mode;
     struct Statements;
     std::unique_ptr<Statements> m_st;
 };

@@ -3,6 +3,8 @@
 #include "Accounts.h"
 #include "DemoCorpus.h"
 #include "HttpServer.h"
+#include "ImportCommand.h"
+#include "ImportCommand.h"
 #include "Messaging.h"
 #include "ReportCatalogue.h"
 #include "Service.h"
@@ -340,6 +342,25 @@ TCommand AddTemplates(CLI::App& app) {
             }};
 }
 
+/// Literature exports into the store, one transaction per file.
+TCommand AddImport(CLI::App& app) {
+    auto o = std::make_shared<TImportOptions>();
+    auto format = std::make_shared<std::string>("auto");
+    CLI::App* c = app.add_subcommand("import", "add the records of literature exports to the store");
+    AddDataOption(*c, o->dataDir);
+    c->add_option("--format", *format, "the files' format; auto recognises it from the content")
+        ->check(CLI::IsMember({"auto", "wos", "wos-tab", "scopus", "ris", "bibtex", "medline", "pubmed-xml",
+                               "csl-json"}));
+    c->add_option("files", o->files, "export files")->type_name("FILE")->required();
+    c->footer("\nExit codes: 0 every record imported or a duplicate, 1 a file could not be read,\n"
+              "2 wrong usage, 3 some records were rejected (one line each on standard error).");
+    return {c, [o, format] {
+                if (*format != "auto") o->format = FormatOfName(*format);
+                o->progressBar = isatty(STDERR_FILENO) != 0;
+                return RunImport(*o, std::cout, std::cerr);
+            }};
+}
+
 int Run(int argc, char** argv) {
     CLI::App app{"norix-server: a local literature service for the Norix client.", "norix-server"};
     app.set_version_flag("--version", "norix-server " NORIX_VERSION);
@@ -348,7 +369,7 @@ int Run(int argc, char** argv) {
     // One line that names the problem; the help is one --help away.
     app.failure_message(
         [](const CLI::App*, const CLI::Error& e) { return "norix-server: " + std::string(e.what()) + "\n"; });
-    const std::vector<TCommand> commands{AddInit(app),   AddServe(app),      AddUser(app),
+    const std::vector<TCommand> commands{AddInit(app),   AddServe(app),      AddImport(app), AddUser(app),
                                          AddWechat(app), AddCategories(app), AddTemplates(app)};
     // Without this, a misspelt command would only be told that a command is required.
     if (argc > 1 && argv[1][0] != '-' &&

@@ -1,0 +1,76 @@
+#include "LiveIndex.h"
+
+#include "import/StoreImporter.h"
+
+namespace norix::server {
+
+namespace {
+
+/// The index a request of this thread pinned (null: none).
+thread_local const TSearchIndex* tPinned = nullptr;
+
+/// How long a switched-out index stays alive for callers that did not pin it.
+constexpr auto kRetiredLife = std::chrono::seconds(120);
+
+} // namespace
+
+TLiveIndex::TLiveIndex(const std::string& path, std::chrono::milliseconds interval)
+    : m_path(path), m_interval(interval), m_current(std::make_shared<const TSearchIndex>(path)) {
+    m_watcher = std::jthread([this](std::stop_token stop) { watch(stop); });
+}
+
+TLiveIndex::~TLiveIndex() {
+    m_watcher.request_stop();
+    m_wake.notify_all();
+}
+
+const TSearchIndex& TLiveIndex::operator*() const {
+    if (tPinned) return *tPinned;
+    return *m_current.load(); // kept alive by m_current or m_retired
+}
+
+TLiveIndex::TPin::TPin(const TLiveIndex& live) : m_index(live.m_current.load()), m_previous(tPinned) {
+    tPinned = m_index.get();
+}
+
+TLiveIndex::TPin::~TPin() {
+    tPinned = m_previous;
+}
+
+std::string TLiveIndex::generation() const {
+    // Read on the watcher's own connection; a missing key reads as the empty generation.
+    TStatement st = m_current.load()->connection().prepare("SELECT value FROM meta WHERE key=?1");
+    st.bind(1, kStoreGenerationKey);
+    return st.step() ? st.textAt(0) : std::string();
+}
+
+void TLiveIndex::watch(std::stop_token stop) {
+    std::string seen;
+    try {
+        seen = generation();
+    } catch (const std::exception&) {
+    }
+    while (!stop.stop_requested()) {
+        {
+            std::unique_lock lock(m_wakeMutex);
+            m_wake.wait_for(lock, stop, m_interval, [] { return false; });
+        }
+        if (stop.stop_requested()) break;
+        try {
+            const std::string now = generation();
+            const auto clock = std::chrono::steady_clock::now();
+            while (!m_retired.empty() && clock - m_retired.front().first > kRetiredLife)
+                m_retired.pop_front();
+            if (now == seen) continue;
+            // Loaded beside the serving index; requests keep using that one meanwhile.
+            auto fresh = std::make_shared<const TSearchIndex>(m_path);
+            m_retired.emplace_back(clock, m_current.exchange(std::move(fresh)));
+            seen = now;
+            ++m_reloads;
+        } catch (const std::exception&) {
+            // A store being written may be busy; the next round tries again.
+        }
+    }
+}
+
+} // namespace norix::server

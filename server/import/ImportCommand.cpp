@@ -1,0 +1,159 @@
+#include "ImportCommand.h"
+
+#include "ExportReader.h"
+#include "StoreImporter.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace norix::server {
+
+namespace {
+
+constexpr const char* kImportUsageText = "usage: norix-server import --data DIR [--format "
+                                         "auto|wos|wos-tab|scopus|ris|bibtex|medline|pubmed-xml|csl-json] "
+                                         "FILE...\n";
+
+using TClock = std::chrono::steady_clock;
+
+/// The whole file; throws TExportError when it cannot be opened or read to its end.
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw TExportError("cannot open the file");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad() || (!in.eof() && in.fail() && bytes.tellp() != 0))
+        throw TExportError("reading the file failed");
+    if (std::filesystem::is_directory(path)) throw TExportError("a folder, not a file");
+    return bytes.str();
+}
+
+/// Records read and their rate, on a terminal line of its own, or nothing.
+class TProgress {
+public:
+    TProgress(std::ostream& err, bool bar) : m_err(err), m_bar(bar) {}
+    void show(const std::string& file, size_t doneInFile) {
+        if (!m_bar) return;
+        const double seconds = std::chrono::duration<double>(TClock::now() - m_start).count();
+        const size_t total = m_done + doneInFile;
+        char line[200];
+        std::snprintf(line, sizeof line, "\r%-40.40s %10zu records %9.0f records/s", file.c_str(), total,
+                      seconds > 0 ? total / seconds : 0.0);
+        m_err << line << std::flush;
+    }
+    void fileDone(size_t records) { m_done += records; }
+    void finish(size_t files, size_t imported) {
+        const double seconds = std::chrono::duration<double>(TClock::now() - m_start).count();
+        if (m_bar) m_err << "\n";
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "import: %zu files, %zu records read, %zu imported, %.1f s, %.0f records/s\n", files,
+                      m_done, imported, seconds, seconds > 0 ? m_done / seconds : 0.0);
+        m_err << line;
+    }
+
+private:
+    std::ostream& m_err;
+    bool m_bar;
+    size_t m_done = 0;
+    TClock::time_point m_start = TClock::now();
+};
+
+} // namespace
+
+std::optional<TImportOptions> ParseImportArgs(const std::vector<std::string>& args, std::string& error) {
+    TImportOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&]() -> std::optional<std::string> {
+            if (const size_t eq = a.find('='); eq != std::string::npos) return a.substr(eq + 1);
+            if (i + 1 < args.size()) return args[++i];
+            return std::nullopt;
+        };
+        if (a == "--data" || a.rfind("--data=", 0) == 0) {
+            const auto v = value();
+            if (!v || v->empty()) return error = "--data needs a folder", std::nullopt;
+            o.dataDir = *v;
+        } else if (a == "--format" || a.rfind("--format=", 0) == 0) {
+            const auto v = value();
+            if (!v) return error = "--format needs a format", std::nullopt;
+            if (*v != "auto") {
+                o.format = FormatOfName(*v);
+                if (!o.format) return error = "unknown format " + *v, std::nullopt;
+            }
+        } else if (a == "--") {
+            o.files.insert(o.files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        } else if (a.rfind("-", 0) == 0 && a.size() > 1) {
+            return error = "unknown option " + a, std::nullopt;
+        } else {
+            o.files.push_back(a);
+        }
+    }
+    if (o.dataDir.empty()) return error = "--data DIR is required", std::nullopt;
+    if (o.files.empty()) return error = "no export files given", std::nullopt;
+    return o;
+}
+
+int RunImport(const TImportOptions& options, std::ostream& out, std::ostream& err) {
+    std::filesystem::create_directories(options.dataDir);
+    TStoreImporter importer((std::filesystem::path(options.dataDir) / "store.db").string());
+    TProgress progress(err, options.progressBar);
+    bool failed = false, rejected = false;
+    size_t imported = 0;
+    for (const std::string& file : options.files) {
+        std::string format = options.format ? std::string(FormatName(*options.format)) : "unknown";
+        size_t read = 0;
+        TImportCounts counts;
+        std::vector<TRejectedRecord> rejections;
+        try {
+            TExportRead records = ReadExport(ReadWholeFile(file), options.format);
+            format = FormatName(records.format);
+            read = records.readCount();
+            rejections = std::move(records.rejected);
+            counts = importer.importFile(records.records, [&](size_t n) { progress.show(file, n); });
+        } catch (const std::exception& e) {
+            // Nothing of this file is in the store: the reader threw before the transaction
+            // began, or the transaction was rolled back.
+            if (options.progressBar) err << "\n";
+            err << file << ": error: " << e.what() << "; nothing imported from this file\n";
+            failed = true;
+            read = 0;
+            counts = {};
+            rejections.clear();
+        }
+        for (const auto& r : rejections)
+            err << file << ":" << r.line << ": rejected: " << r.reason << "\n";
+        rejected = rejected || !rejections.empty();
+        progress.fileDone(read);
+        imported += counts.imported;
+        out << file << "\tformat=" << format << "\tread=" << read << "\timported=" << counts.imported
+            << "\tduplicates=" << counts.duplicates << "\trejected=" << rejections.size() << "\n";
+        out.flush();
+    }
+    progress.finish(options.files.size(), imported);
+    return failed ? kImportFileFailed : rejected ? kImportRejected : kImportOk;
+}
+
+int ImportMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string error;
+    auto options = ParseImportArgs(args, error);
+    if (!options) {
+        err << "norix-server import: " << error << "\n" << kImportUsageText;
+        return kImportUsage;
+    }
+    options->progressBar = isatty(STDERR_FILENO) != 0;
+    try {
+        return RunImport(*options, out, err);
+    } catch (const std::exception& e) {
+        err << "norix-server import: " << e.what() << "\n";
+        return kImportFileFailed;
+    }
+}
+
+} // namespace norix::server

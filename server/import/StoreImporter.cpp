@@ -1,0 +1,152 @@
+#include "StoreImporter.h"
+
+#include "RecordMapper.h"
+#include "TextUtil.h"
+
+namespace norix::server {
+
+namespace {
+
+std::string ExpertKey(const std::string& name, const std::string& org) {
+    return name + '\x1f' + org;
+}
+
+} // namespace
+
+TStoreImporter::TStoreImporter(const std::string& path)
+    : m_writer(path, TCommitMode::Explicit),
+      m_keyFind(m_writer.database().prepare("SELECT doc FROM import_key WHERE key=?")),
+      m_keyAdd(m_writer.database().prepare("INSERT OR IGNORE INTO import_key(key,doc) VALUES(?,?)")),
+      m_docKeys(m_writer.database().prepare("SELECT key FROM import_key WHERE doc=?")),
+      m_orgFind(m_writer.database().prepare("SELECT id FROM org WHERE name=?")),
+      m_fundFind(m_writer.database().prepare("SELECT id FROM fund WHERE name=?")),
+      m_expertFind(m_writer.database().prepare("SELECT orgs FROM expert WHERE name=?")),
+      m_generation(m_writer.database().prepare(
+          "INSERT INTO meta(key,value) VALUES(?1,'1') "
+          "ON CONFLICT(key) DO UPDATE SET value=CAST(CAST(value AS INTEGER)+1 AS TEXT)")) {
+    // A file is one transaction: pages it changes must stay in memory rather than spill into
+    // the write-ahead log again and again.
+    m_writer.database().exec("PRAGMA cache_size=-262144");
+}
+
+long long TStoreImporter::findDuplicate(const std::vector<std::string>& keys) {
+    for (const auto& key : keys) {
+        m_keyFind.bind(1, key);
+        const long long doc = m_keyFind.step() ? m_keyFind.intAt(0) : 0;
+        m_keyFind.reset();
+        if (doc > 0 && (key.rfind("tya:", 0) != 0 || !conflicts(doc, keys))) return doc;
+    }
+    return 0;
+}
+
+bool TStoreImporter::conflicts(long long doc, const std::vector<std::string>& keys) {
+    // Two volumes of one proceedings share title, year and editor, but not their identifiers.
+    m_docKeys.bind(1, doc);
+    bool conflict = false;
+    while (m_docKeys.step()) {
+        const std::string stored = m_docKeys.textAt(0);
+        const std::string kind = stored.substr(0, stored.find(':') + 1);
+        for (const auto& key : keys)
+            conflict = conflict || (kind != "tya:" && key.rfind(kind, 0) == 0 && key != stored);
+    }
+    m_docKeys.reset();
+    return conflict;
+}
+
+long long TStoreImporter::orgId(const std::string& name) {
+    if (const auto it = m_orgs.find(name); it != m_orgs.end()) return it->second;
+    m_orgFind.bind(1, name);
+    const long long found = m_orgFind.step() ? m_orgFind.intAt(0) : 0;
+    m_orgFind.reset();
+    const long long id = found ? found : m_writer.addOrg(name, {}, {});
+    return m_orgs.emplace(name, id).first->second;
+}
+
+long long TStoreImporter::fundId(const std::string& name) {
+    if (const auto it = m_funds.find(name); it != m_funds.end()) return it->second;
+    m_fundFind.bind(1, name);
+    const long long found = m_fundFind.step() ? m_fundFind.intAt(0) : 0;
+    m_fundFind.reset();
+    const long long id = found ? found : m_writer.addFund(name, {});
+    return m_funds.emplace(name, id).first->second;
+}
+
+void TStoreImporter::addExperts(const TImportRecord& r) {
+    for (size_t i = 0; i < r.authors.size(); ++i) {
+        const std::string& name = r.authors[i];
+        if (m_expertNames.insert(name).second) {
+            m_expertFind.bind(1, name);
+            while (m_expertFind.step()) {
+                m_expertOrgs.insert(ExpertKey(name, ""));
+                for (const auto& org : Split(m_expertFind.textAt(0), "%"))
+                    m_expertOrgs.insert(ExpertKey(name, org));
+            }
+            m_expertFind.reset();
+        }
+        const auto& orgs = r.authorOrgs[i];
+        // An author is a new expert unless an expert of that name works at one of the author's
+        // organizations (or, for an author without any, unless the name is known at all).
+        bool known = orgs.empty() && m_expertOrgs.count(ExpertKey(name, ""));
+        for (const auto& org : orgs)
+            known = known || m_expertOrgs.count(ExpertKey(name, org));
+        if (known) continue;
+        m_writer.addExpert(name, orgs);
+        m_expertOrgs.insert(ExpertKey(name, ""));
+        for (const auto& org : orgs)
+            m_expertOrgs.insert(ExpertKey(name, org));
+    }
+}
+
+void TStoreImporter::forgetCaches() {
+    m_orgs.clear();
+    m_funds.clear();
+    m_expertNames.clear();
+    m_expertOrgs.clear();
+}
+
+TImportCounts TStoreImporter::importFile(const std::vector<TImportRecord>& records,
+                                         const std::function<void(size_t)>& progress) {
+    TImportCounts counts;
+    try {
+        for (size_t n = 0; n < records.size(); ++n) {
+            const TImportRecord& r = records[n];
+            const std::vector<std::string> keys = DuplicateKeys(r);
+            TDocRecord doc = ToDocRecord(r);
+            long long id = findDuplicate(keys);
+            if (id > 0) {
+                for (const auto& org : doc.orgs)
+                    doc.orgIds.push_back(orgId(org));
+                m_writer.completeDoc(id, doc);
+                ++counts.duplicates;
+            } else {
+                for (const auto& org : doc.orgs)
+                    doc.orgIds.push_back(orgId(org));
+                for (const auto& fund : doc.funds)
+                    doc.fundIds.push_back(fundId(fund));
+                id = m_writer.addDoc(doc);
+                addExperts(r);
+                for (const auto& k : doc.keywords)
+                    m_writer.countWord(0, k, 1);
+                for (const auto& o : doc.orgs)
+                    m_writer.countWord(1, o, 1);
+                for (const auto& f : doc.funds)
+                    m_writer.countWord(2, f, 1);
+                ++counts.imported;
+            }
+            // Keys the stored record did not have yet find it from now on.
+            for (const auto& key : keys)
+                m_keyAdd.bind(1, key).bind(2, id).run();
+            if (progress && (n + 1) % 1000 == 0) progress(n + 1);
+        }
+        m_generation.bind(1, kStoreGenerationKey).run();
+        m_writer.commit();
+    } catch (...) {
+        m_writer.rollback();
+        forgetCaches();
+        throw;
+    }
+    if (progress) progress(records.size());
+    return counts;
+}
+
+} // namespace norix::server

@@ -1,0 +1,52 @@
+#pragma once
+// Adds import records to a store: finds duplicates, fills what stored records lack, adds the
+// organizations, experts and funds it meets to the knowledge bases, and lands each file in
+// one transaction.
+
+#include "ImportRecord.h"
+#include "StoreWriter.h"
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace norix::server {
+
+struct TImportCounts {
+    size_t imported = 0;
+    size_t duplicates = 0;
+};
+
+/// Meta key that every committed import raises, so that a serving index knows to reload.
+inline constexpr const char* kStoreGenerationKey = "generation";
+
+class TStoreImporter {
+public:
+    /// Opens (creating) the store file `path`.
+    explicit TStoreImporter(const std::string& path);
+
+    /// Adds the records of one file in one transaction: either all of them land, or (on any
+    /// exception, which is passed on) none. `progress` is called now and then with the number
+    /// of records done.
+    TImportCounts importFile(const std::vector<TImportRecord>& records,
+                             const std::function<void(size_t)>& progress = {});
+
+private:
+    long long findDuplicate(const std::vector<std::string>& keys);
+    /// Whether stored record `doc` has an identifier of a kind in `keys` with another value.
+    bool conflicts(long long doc, const std::vector<std::string>& keys);
+    long long orgId(const std::string& name);
+    long long fundId(const std::string& name);
+    void addExperts(const TImportRecord& record);
+    void forgetCaches();
+
+    TStoreWriter m_writer;
+    TStatement m_keyFind, m_keyAdd, m_docKeys, m_orgFind, m_fundFind, m_expertFind, m_generation;
+    std::unordered_map<std::string, long long> m_orgs, m_funds;
+    std::unordered_set<std::string> m_expertNames; ///< names whose experts are known below
+    std::unordered_set<std::string> m_expertOrgs;  ///< "name\x1forganization" of known experts
+};
+
+} // namespace norix::server

@@ -1,0 +1,17 @@
+#pragma once
+// Reads Web of Science tab-delimited exports (one record per line under a header line of field
+// tags). No library reads this form; its tags are those of the plain-text form, so the records
+// get the same meaning.
+
+#include "RawRecord.h"
+
+#include <string>
+#include <vector>
+
+namespace norix::server {
+
+/// The records of UTF-8 tab-delimited text; author lists ("; ") come as one value per author,
+/// like the plain-text form gives them.
+std::vector<TRawRecord> ReadWosTab(const std::string& text);
+
+} // namespace norix::server
