@@ -2,6 +2,9 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/ui/PictureButton.h"
@@ -40,6 +43,29 @@ private:
 
 void MakeDragArea(QWidget* handle, QWidget* window) {
     handle->installEventFilter(new TDragFilter(window, handle));
+}
+
+void SetKeyboardStart(QWidget* window, QWidget* close, QWidget* first) {
+    QList<QWidget*> stops;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if (w != close && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window) && w->isEnabled())
+            stops << w;
+    // Qt does not move a widget behind the last one of the chain (that one is followed by the
+    // window itself): the close picture goes before the last stop, and the last stop before it.
+    if (stops.size() >= 2) {
+        QWidget::setTabOrder(stops[stops.size() - 2], close);
+        QWidget::setTabOrder(stops[stops.size() - 2], stops.back());
+    }
+    if (!first) {
+        // Buttons and page tabs act rather than take input: the user starts on a field.
+        const auto takesInput = [](QWidget* w) {
+            return !qobject_cast<QPushButton*>(w) && !qobject_cast<TPictureButton*>(w) &&
+                   !qobject_cast<QTabBar*>(w) && !qobject_cast<QTabWidget*>(w);
+        };
+        const auto field = std::find_if(stops.begin(), stops.end(), takesInput);
+        first = field != stops.end() ? *field : stops.value(0, close);
+    }
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 TFramedDialog::TFramedDialog(const QString& caption, const QString& titlePicture, QWidget* parent)
@@ -81,6 +107,12 @@ TFramedDialog::TFramedDialog(const QString& caption, const QString& titlePicture
 void TFramedDialog::setTitlePicture(const QString& file) {
     m_title = LoadPicture(file);
     if (!m_title.isNull()) m_strip->setPixmap(m_title.copy(0, 0, m_title.width(), kStripHeight));
+}
+
+void TFramedDialog::showEvent(QShowEvent* event) {
+    // A window given back by the desktop keeps the focus where the user left it.
+    if (!event->spontaneous()) SetKeyboardStart(this, m_close);
+    QDialog::showEvent(event);
 }
 
 void TFramedDialog::resizeEvent(QResizeEvent* event) {
