@@ -5,7 +5,7 @@
 namespace norix {
 
 TAttentionInbox::TAttentionInbox(TPoster& poster, Handler onList, Handler onCounts)
-    : m_poster(&poster), m_onList(std::move(onList)), m_onCounts(std::move(onCounts)) {}
+    : m_poster(poster.gate()), m_onList(std::move(onList)), m_onCounts(std::move(onCounts)) {}
 
 void TAttentionInbox::close() {
     std::lock_guard lock(m_mutex);

@@ -11,6 +11,7 @@
 namespace norix {
 
 class TPoster;
+class TPostGate;
 
 /// Where a refresh delivers. The owner sets it up on the main thread and calls
 /// close() before it goes; handlers run on the main thread only.
@@ -18,7 +19,7 @@ class TAttentionInbox {
 public:
     using Handler = std::function<void(const TRequestResult&)>;
 
-    /// `poster` must stay valid until close().
+    /// Keeps `poster`'s gate: a delivery after the poster has gone is dropped.
     TAttentionInbox(TPoster& poster, Handler onList, Handler onCounts);
     /// Stops every later delivery; call on the main thread.
     void close();
@@ -27,8 +28,8 @@ public:
     void deliver(bool list, TRequestResult result, const std::weak_ptr<TAttentionInbox>& self);
 
 private:
-    std::mutex m_mutex; // guards m_poster against close() while a worker posts
-    TPoster* m_poster;
+    std::mutex m_mutex;                  // guards m_poster against close() while a worker posts
+    std::shared_ptr<TPostGate> m_poster; // null once closed
     Handler m_onList;
     Handler m_onCounts;
 };

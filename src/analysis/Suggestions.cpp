@@ -57,16 +57,17 @@ void TSuggestions::start(const TSuggestionField& field) {
 void TSuggestions::startWorker(int kind, const std::string& term) {
     const std::weak_ptr<char> alive = m_alive;
     const std::uint64_t serial = m_asked;
-    TPoster& poster = m_poster;
+    // The worker may finish after the loop has gone: it posts through the gate only.
+    const std::shared_ptr<TPostGate> gate = m_poster.gate();
     m_starter(
         kind, term,
-        [alive, serial, &poster, this](const std::shared_ptr<TGetHintListThread>&, const std::string& lines) {
-            poster.post([alive, serial, lines, this] {
+        [alive, serial, gate, this](const std::shared_ptr<TGetHintListThread>&, const std::string& lines) {
+            gate->post([alive, serial, lines, this] {
                 if (alive.lock()) onHintResult(serial, lines);
             });
         },
-        [alive, &poster, this](const std::string& text) {
-            poster.post([alive, text, this] {
+        [alive, gate, this](const std::string& text) {
+            gate->post([alive, text, this] {
                 if (alive.lock() && !m_data.batchMode()) m_notifier.error(text);
             });
         });

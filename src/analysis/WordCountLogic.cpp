@@ -33,7 +33,7 @@ std::string CoreListsClause(const std::string& coreLists) {
 // a report that arrives later neither posts to a gone loop nor reaches the logic.
 struct TWordCountLogic::Mailbox {
     std::mutex mutex;
-    TPoster* poster = nullptr;
+    std::shared_ptr<TPostGate> poster; // null once the logic has gone
     TWordCountLogic* logic = nullptr;
 
     /// Runs `fn` on the main thread while the logic lives.
@@ -53,7 +53,7 @@ struct TWordCountLogic::Mailbox {
 TWordCountLogic::TWordCountLogic(TAppContext& ctx, TStatisticsRequest request, Clock clock)
     : m_ctx(ctx), m_request(std::move(request)), m_clock(std::move(clock)),
       m_mailbox(std::make_shared<Mailbox>()) {
-    m_mailbox->poster = &ctx.poster();
+    m_mailbox->poster = ctx.poster().gate();
     m_mailbox->logic = this;
     m_labels.fill("0");
     m_baseCounts.fill("0");

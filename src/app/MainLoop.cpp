@@ -4,6 +4,24 @@
 
 namespace norix {
 
+bool TPostGate::post(std::function<void()> fn) {
+    // Held while posting, so that close() returns only once no post is under way.
+    std::lock_guard lock(m_mutex);
+    if (!m_target) return false;
+    m_target->post(std::move(fn));
+    return true;
+}
+
+void TPostGate::close() {
+    std::lock_guard lock(m_mutex);
+    m_target = nullptr;
+}
+
+bool TPostGate::open() const {
+    std::lock_guard lock(m_mutex);
+    return m_target != nullptr;
+}
+
 void TQueueLoop::post(std::function<void()> fn) {
     {
         std::lock_guard lock(m_mutex);

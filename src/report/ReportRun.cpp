@@ -23,7 +23,7 @@ namespace norix {
 // so a worker that finishes later neither posts to a gone loop nor reaches the run.
 struct TReportRun::Mailbox {
     std::mutex mutex;
-    TPoster* poster = nullptr;
+    std::shared_ptr<TPostGate> poster; // null once the run has gone
     TReportRun* run = nullptr;
 };
 
@@ -89,7 +89,7 @@ TReportRun::TReportRun(std::string appDir, const TSettings& settings, const TReq
       m_data(std::make_unique<TDataInterface>(data.layer(), notifier, log)),
       m_templates(m_appDir, settings, *m_data), m_catalogue(*m_data, m_templates, settings, notifier, log),
       m_today(LocalToday), m_runner(&InlineRunner()), m_mailbox(std::make_shared<Mailbox>()) {
-    m_mailbox->poster = &poster;
+    m_mailbox->poster = poster.gate();
     m_mailbox->run = this;
 }
 

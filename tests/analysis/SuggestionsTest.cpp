@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <thread>
 
 #include "AppFixture.h"
 #include "analysis/Suggestions.h"
+#include "app/MainLoop.h"
 #include "service/Text.h"
 
 namespace norix::test {
@@ -372,6 +376,91 @@ TEST_F(SuggestionsTest, AnswerAfterTheReceiverIsGoneIsDropped) {
     EXPECT_EQ(loop.drain(), 2);
     EXPECT_TRUE(notifier.boxes().empty());
     EXPECT_EQ(host.changes, before);
+}
+
+} // namespace norix::test
+
+namespace norix::test {
+
+namespace {
+
+/// Releases the held answer when it goes: declared last in a fixture, it lets the
+/// worker finish while the rest of the fixture, the loop included, is torn down.
+struct TReleaseOnTeardown {
+    std::promise<void> release;
+    ~TReleaseOnTeardown() { release.set_value(); }
+};
+
+/// Suggestions on the real worker, with the service's answer held back.
+struct THeldBackFixture : TAppFixture {
+    THeldBackFixture() {
+        host.suggestions = &suggestions;
+        host.add(1, skKeyword);
+        service.on("NorixDataInterface.ashx",
+                   [held = teardown.release.get_future().share()](const TRecordedRequest&) {
+                       held.wait();
+                       return TReply::Ok("?" + AutoCompleteAnswer({"deep"}));
+                   });
+    }
+    TFakeHost host;
+    TSuggestions suggestions{host, loop, notifier, ctx->data()};
+    TReleaseOnTeardown teardown;
+};
+
+} // namespace
+
+TEST(WorkerLifetimeTest, SuggestionWorkerFinishingDuringTeardownPostsIntoNothing) {
+    std::weak_ptr<TPostGate> gate;
+    {
+        THeldBackFixture fixture;
+        gate = fixture.loop.gate();
+        fixture.host.type(1, "deep");
+        // Wait until the worker's request has reached the service, then tear everything down.
+        for (int i = 0; i < 500 && fixture.service.requests().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(fixture.service.requests().size(), 1u);
+    }
+    // The worker holds the gate until it has finished; it must find it closed and post nothing.
+    for (int i = 0; i < 1000 && !gate.expired(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(gate.expired()) << "the suggestion worker never finished";
+}
+
+TEST(PostGateTest, PostsUntilClosedThenDropsQuietly) {
+    std::shared_ptr<TPostGate> gate;
+    int ran = 0;
+    {
+        TQueueLoop loop;
+        gate = loop.gate();
+        EXPECT_TRUE(gate->open());
+        EXPECT_TRUE(gate->post([&] { ++ran; }));
+        EXPECT_EQ(loop.drain(), 1);
+    }
+    EXPECT_FALSE(gate->open());
+    EXPECT_FALSE(gate->post([&] { ++ran; }));
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(PostGateTest, WorkersPostingWhileTheLoopGoesNeverTouchIt) {
+    for (int round = 0; round < 20; ++round) {
+        auto loop = std::make_unique<TQueueLoop>();
+        const std::shared_ptr<TPostGate> gate = loop->gate();
+        std::atomic<int> posted = 0;
+        std::vector<std::thread> workers;
+        for (int w = 0; w < 3; ++w)
+            workers.emplace_back([gate, &posted] {
+                for (int i = 0; i < 200 && gate->post([] {}); ++i)
+                    ++posted;
+            });
+        // The loop goes while the workers are still posting.
+        while (posted < 3)
+            std::this_thread::yield();
+        loop.reset();
+        for (std::thread& t : workers)
+            t.join();
+        EXPECT_FALSE(gate->open());
+        EXPECT_FALSE(gate->post([] {}));
+    }
 }
 
 } // namespace norix::test

@@ -7,6 +7,9 @@ namespace norix {
 
 class TQtPoster : public TPoster {
 public:
+    TQtPoster() = default;
+    ~TQtPoster() override { closeGate(); }
+
     /// Runs `fn` on the GUI thread once the event loop gets to it; safe from any thread.
     void post(std::function<void()> fn) override;
 };
