@@ -296,7 +296,7 @@ void TReportRun::finishSingle() {
     }
     m_lastPath = path;
     m_progress->reportWritten(m_request, path, false);
-    m_notifier.openExternal(path);
+    m_notifier.openWritten(path);
 }
 
 void TReportRun::finishBatchItem(int code) {

@@ -231,6 +231,7 @@ private slots:
         QCOMPARE(w.findChild<QLabel*>("reportTitleLabel")->text(), QString("批量生成报告"));
         QCOMPARE(w.run().batchMarks().at(0), 14);
         QVERIFY(std::filesystem::exists(w.run().batchPaths().at(0)));
+        QCOMPARE(w.findChild<QLabel*>("statusLabel")->text(), "报告已写入：" + Q(w.run().batchPaths().at(0)));
         QVERIFY(!batch.list()->topLevelItem(0)->icon(0).isNull());
     }
 
