@@ -1,8 +1,10 @@
 #include "app/ui/FramedDialog.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -109,9 +111,24 @@ void TFramedDialog::setTitlePicture(const QString& file) {
     if (!m_title.isNull()) m_strip->setPixmap(m_title.copy(0, 0, m_title.width(), kStripHeight));
 }
 
+void KeepInsideScreen(QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen) screen = window->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // Left and top win where the window is larger than the screen: its title strip stays reachable.
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top()) window->move(x, y);
+}
+
 void TFramedDialog::showEvent(QShowEvent* event) {
     // A window given back by the desktop keeps the focus where the user left it.
-    if (!event->spontaneous()) SetKeyboardStart(this, m_close);
+    if (!event->spontaneous()) {
+        SetKeyboardStart(this, m_close);
+        KeepInsideScreen(this);
+    }
     QDialog::showEvent(event);
 }
 

@@ -46,4 +46,7 @@ void MakeDragArea(QWidget* handle, QWidget* window);
 /// is null to the first control that takes input (else the first control at all).
 void SetKeyboardStart(QWidget* window, QWidget* close, QWidget* first = nullptr);
 
+/// Moves `window` as little as needed to lie wholly on the screen it is mostly on.
+void KeepInsideScreen(QWidget* window);
+
 } // namespace norix
