@@ -137,7 +137,7 @@ private slots:
             return std::nullopt;
         };
         QVERIFY(WaitFor([&] { return asked("Get_NorixGuanZPings").has_value(); }));
-        QVERIFY(asked("OrgAutoComplete").has_value());
+        QVERIFY(WaitFor([&] { return asked("OrgAutoComplete").has_value(); }));
         const std::string body = *asked("Get_NorixGuanZPings");
         QVERIFY2(body.find("DirType=1") != std::string::npos, body.c_str());
         QVERIFY2(body.find(EncodeFormValue("清华大学")) != std::string::npos, body.c_str());
