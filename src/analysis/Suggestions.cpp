@@ -35,6 +35,13 @@ TSuggestions::TSuggestions(TSuggestionHost& host, TPoster& poster, TNotifier& no
 }
 
 void TSuggestions::fieldChanged(const TSuggestionField& field) {
+    if (m_picking) {
+        // The chosen entry is what the user wanted: nothing to complete, and an
+        // answer still out for the typed word must not open the list again.
+        ++m_asked;
+        m_pending = false;
+        return;
+    }
     if (field.hidesOnOtherKind && m_kind != field.kind) hide();
     start(field);
 }
@@ -86,7 +93,9 @@ void TSuggestions::onHintResult(std::uint64_t serial, const std::string& lines) 
 void TSuggestions::listClicked(int selected) {
     if (selected >= 0 && static_cast<size_t>(selected) < m_entries.size() && m_target >= 0) {
         const std::string entry = m_entries[static_cast<size_t>(selected)];
+        m_picking = true;
         m_host.setFieldText(m_target, ReplaceWithEntry(m_host.fieldText(m_target), entry));
+        m_picking = false;
     }
     hide();
 }

@@ -75,7 +75,8 @@ public:
     void setStarter(Starter starter) { m_starter = std::move(starter); }
 
     /// A field's change handler: hides the list when the field asks for another kind
-    /// than the last one (unless it keeps the list), then starts suggestions.
+    /// than the last one (unless it keeps the list), then starts suggestions. The
+    /// change that puts a chosen entry in place asks nothing.
     void fieldChanged(const TSuggestionField& field);
     /// Start suggestions for a field.
     void start(const TSuggestionField& field);
@@ -114,6 +115,7 @@ private:
     bool m_pending = false;
     bool m_created = false;
     bool m_shown = false;
+    bool m_picking = false;
     TBox m_fieldBox;
     std::vector<std::string> m_entries;
     int m_target = -1;

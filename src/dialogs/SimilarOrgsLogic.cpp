@@ -136,8 +136,13 @@ std::string TSimilarOrgsLogic::choose(TSimilarMode mode, const std::vector<std::
     return choice.result();
 }
 
+int ReadAutoOrgExt(const TSettings& settings) {
+    const int value = settings.readInt(kSection, "autoOrgExt", 2);
+    return value == 0 || value == 1 ? value : 2;
+}
+
 void TSimilarOrgsLogic::readSettings() {
-    m_autoOrgExt = m_settings.readInt(kSection, "autoOrgExt", 2);
+    m_autoOrgExt = ReadAutoOrgExt(m_settings);
     m_autoRwOrgExt = m_settings.readInt(kSection, "autoRwOrgExt", 1);
 }
 

@@ -40,6 +40,10 @@ public:
     virtual void show(TSimilarOrgsChoice& choice) = 0;
 };
 
+/// `autoOrgExt` as the forms and the settings window both read it: 0 widens silently,
+/// 1 lets the user choose, anything else (and a fresh folder) does not widen.
+int ReadAutoOrgExt(const TSettings& settings);
+
 class TSimilarOrgsLogic {
 public:
     /// Borrows everything; all must outlive the logic. `dialog` may be null where no

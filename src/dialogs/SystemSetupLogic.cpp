@@ -4,6 +4,7 @@
 
 #include "app/AppContext.h"
 #include "app/BlockingRunner.h"
+#include "dialogs/SimilarOrgsLogic.h"
 #include "service/Notifier.h"
 
 namespace norix {
@@ -14,10 +15,6 @@ int AutoLoginChoice(const std::string& text) {
     if (text == "0") return 0;
     if (text == "1") return 1;
     return 2;
-}
-
-int AutoOrgExtChoice(int value) {
-    return value == 0 || value == 1 ? value : 2;
 }
 
 std::string CheckNewChoice(const std::string& answer) {
@@ -36,7 +33,7 @@ TSystemSetupChoices TSystemSetupLogic::load() const {
     const TSettings& settings = m_ctx.settings();
     TSystemSetupChoices c;
     c.autoLogin = AutoLoginChoice(settings.read("IsShow", "autoLogin"));
-    c.autoOrgExt = AutoOrgExtChoice(settings.readInt("IsShow", "autoOrgExt", 0));
+    c.autoOrgExt = ReadAutoOrgExt(settings);
     const std::string displayNum = settings.readText("IsShow", "DisplayNum", "20");
     const auto& list = DisplayNumChoices();
     if (std::find(list.begin(), list.end(), displayNum) != list.end()) c.displayNum = displayNum;

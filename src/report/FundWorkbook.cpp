@@ -58,8 +58,8 @@ void TFundWorkbook::MakeFundWorkbook(const TBatchModal& request, TFileDialogs& d
     if (!chosen) return;
     const TFundOutcome outcome = write(request, WithWorkbookExtension(*chosen));
     // The spreadsheet stays open for the user, as does the chart in the browser.
-    if (!outcome.workbook.empty()) m_notifier.openExternal(outcome.workbook);
-    if (!outcome.chartPage.empty()) m_notifier.openExternal(outcome.chartPage);
+    if (!outcome.workbook.empty()) m_notifier.openWritten(outcome.workbook);
+    if (!outcome.chartPage.empty()) m_notifier.openWritten(outcome.chartPage);
 }
 
 TFundOutcome TFundWorkbook::write(const TBatchModal& request, const std::string& path) {

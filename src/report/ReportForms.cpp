@@ -250,7 +250,7 @@ void TReportForms::topicProcedure() {
     if (SplitWords(push.words).empty())
         singleTopic(expression, result, target);
     else
-        multiTopic(expression, push.words, push.combine, target);
+        multiTopic(expression, result, push.words, push.combine, target);
 }
 
 std::vector<std::string> TReportForms::SplitWords(const std::string& words) {
@@ -260,23 +260,27 @@ std::vector<std::string> TReportForms::SplitWords(const std::string& words) {
     return out;
 }
 
+void TReportForms::takeTopic(const std::string& expression, const TStatisticsResult& result) {
+    m_page.setText(F::ZtName3, expression);
+    resetRequest(rkTopic);
+    m_request.ZtName = m_page.value(F::ZtName3);
+    m_request.XkName = m_page.value(F::XkName3);
+    takeStatistics(result);
+    takeOptions(true);
+}
+
 void TReportForms::singleTopic(const std::string& expression, const TStatisticsResult& result,
                                const std::string& target) {
     try {
-        m_page.setText(F::ZtName3, expression);
-        resetRequest(rkTopic);
-        m_request.ZtName = m_page.value(F::ZtName3);
-        m_request.XkName = m_page.value(F::XkName3);
-        takeStatistics(result);
-        takeOptions(true);
+        takeTopic(expression, result);
         run(target);
     } catch (const std::exception& e) {
         m_log.log("StartSideWord_Zt", e.what());
     }
 }
 
-void TReportForms::multiTopic(const std::string& expression, const std::string& words, bool combine,
-                              const std::string& target) {
+void TReportForms::multiTopic(const std::string& expression, const TStatisticsResult& result,
+                              const std::string& words, bool combine, const std::string& target) {
     const std::string discipline = m_page.value(F::XkName3);
     const std::string fields = m_page.UserFixedOptions();
     const auto topic = [&](const std::string& zt, const std::string& subject) {
@@ -293,8 +297,14 @@ void TReportForms::multiTopic(const std::string& expression, const std::string& 
         const std::string zt = combine ? "(" + word + ") AND (" + expression + ")" : word;
         topic(zt, zt);
     }
-    topic(m_page.text(F::ZtName3), expression);
-    m_run.RunBatch(WithTrailingSlash(FolderOf(target)), m_batch);
+    // The main report is the one the user shaped in the statistics dialog and named;
+    // the reports of the pushed words go beside it.
+    takeTopic(expression, result);
+    m_request.SubjectName = expression;
+    m_batch.push_back(std::make_shared<TBatchModal>(m_request));
+    std::vector<std::string> targets(m_batch.size());
+    targets.back() = target;
+    m_run.RunBatch(WithTrailingSlash(FolderOf(target)), m_batch, std::move(targets));
 }
 
 } // namespace norix

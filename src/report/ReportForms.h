@@ -81,8 +81,11 @@ private:
     void topicProcedure();
     void singleTopic(const std::string& expression, const TStatisticsResult& result,
                      const std::string& target);
-    void multiTopic(const std::string& expression, const std::string& words, bool combine,
-                    const std::string& target);
+    void multiTopic(const std::string& expression, const TStatisticsResult& result, const std::string& words,
+                    bool combine, const std::string& target);
+    /// The topic request as the statistics dialog left it: its expression (also put
+    /// into the form's field), strikes and the form's options.
+    void takeTopic(const std::string& expression, const TStatisticsResult& result);
 
     TReportInputPage& m_page;
     TReportRun& m_run;

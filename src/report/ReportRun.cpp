@@ -296,7 +296,7 @@ void TReportRun::finishSingle() {
     }
     m_lastPath = path;
     m_progress->reportWritten(m_request, path, false);
-    m_notifier.openExternal(path);
+    m_notifier.openWritten(path);
 }
 
 void TReportRun::finishBatchItem(int code) {
@@ -304,7 +304,9 @@ void TReportRun::finishBatchItem(int code) {
     int mark = code;
     if (code == bmGenerated) {
         PrepareBatchSubject(request);
-        const std::string path = BatchReportPath(m_folder, request, today());
+        const std::string& target = m_batchTargets[m_batchIndex];
+        const std::string path =
+            target.empty() ? BatchReportPath(m_folder, request, today()) : SingleReportPath(target);
         std::string error;
         if (BuildReportDocument(m_document, m_chapters, request, m_appDir + "Resources/czlym.htm", today(),
                                 path, &error, [this](size_t done, size_t total) { setParts(total, done); })) {
@@ -321,12 +323,15 @@ void TReportRun::finishBatchItem(int code) {
     ++m_batchIndex;
 }
 
-void TReportRun::RunBatch(const std::string& folder, std::vector<std::shared_ptr<TBatchModal>> rows) {
+void TReportRun::RunBatch(const std::string& folder, std::vector<std::shared_ptr<TBatchModal>> rows,
+                          std::vector<std::string> targets) {
     if (m_batchState == bsRunning || m_runState == rsRunning || m_starting) return;
     m_batchState = bsRunning;
     m_batchQueue = std::move(rows);
     m_batchMarks.assign(m_batchQueue.size(), bmWaiting);
     m_batchPaths.assign(m_batchQueue.size(), std::string());
+    m_batchTargets = std::move(targets);
+    m_batchTargets.resize(m_batchQueue.size());
     m_folder = WithTrailingSlash(folder);
     m_batchMode = true;
     m_batchIndex = 0;

@@ -51,7 +51,10 @@ public:
     void RunReport(const TBatchModal& request, const std::string& targetFile);
     /// Runs the requests in order into `folder`; ignored while a run or a batch is
     /// going on. The requests are updated in place (their SubjectName) as named.
-    void RunBatch(const std::string& folder, std::vector<std::shared_ptr<TBatchModal>> rows);
+    /// `targets[i]`, when given and not empty, is the file row i is written to
+    /// (cleaned as a single report's name is) instead of a name made from its subject.
+    void RunBatch(const std::string& folder, std::vector<std::shared_ptr<TBatchModal>> rows,
+                  std::vector<std::string> targets = {});
 
     /// A chapter's result, on the main thread.
     void OnResult(const TDataFactoryThread& worker, const std::string& keyName, double seconds,
@@ -149,6 +152,7 @@ private:
     std::vector<std::shared_ptr<TBatchModal>> m_batchQueue;
     std::vector<int> m_batchMarks;
     std::vector<std::string> m_batchPaths;
+    std::vector<std::string> m_batchTargets;
     size_t m_batchIndex = 0;
     bool m_inBatchLoop = false;
     std::string m_folder;

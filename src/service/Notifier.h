@@ -23,6 +23,12 @@ public:
     /// Opens a file or web address with the desktop's default handler; false when that failed.
     virtual bool openExternal(const std::string& target) = 0;
 
+    /// Opens a file the program wrote; when nothing opens it (no program for its type),
+    /// says so with the file's path, so that finished work is never lost from sight.
+    void openWritten(const std::string& path) {
+        if (!openExternal(path)) message("文件已保存，但系统中没有可以打开它的程序：\n" + path);
+    }
+
     /// A box with a caption of its own (start-up's "系统提示"), information icon, OK.
     /// Falls back to a notice where captions cannot be shown.
     virtual void inform(const std::string& caption, const std::string& text) {

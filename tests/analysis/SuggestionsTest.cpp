@@ -228,26 +228,34 @@ TEST_F(SuggestionsTest, AnswerOfAnOlderKeystrokeIsDropped) {
     EXPECT_EQ(suggestions.entries(), std::vector<std::string>{"deep"});
 }
 
-TEST_F(SuggestionsTest, ChoosingAnEntryReplacesTheWordAndAsksAgain) {
+TEST_F(SuggestionsTest, ChoosingAnEntryReplacesTheWordAndNeverReopensForIt) {
     holdRequests();
     host.type(1, "deep lear");
     held[0].answer({"learned", "learning"});
     deliver();
+    // One more keystroke is out when the user picks from the list still showing.
+    host.type(1, "deep learn");
+    ASSERT_EQ(held.size(), 2u);
     suggestions.listClicked(1);
     EXPECT_EQ(host.fields[1].text, "deep  learning");
     EXPECT_FALSE(suggestions.shown());
-    // Setting the text ran the change handler: the chosen word is asked for, and
-    // its answer opens the list again.
-    ASSERT_EQ(held.size(), 2u);
-    EXPECT_EQ(held[1].term, "learning");
+    // Putting the entry in place asks nothing, and the late answer opens nothing.
+    EXPECT_EQ(held.size(), 2u);
     held[1].answer({"learning rate"});
+    deliver();
+    EXPECT_FALSE(suggestions.shown());
+    // Typing on asks again as usual.
+    host.type(1, "deep  learning r");
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_EQ(held[2].term, "r");
+    held[2].answer({"rate"});
     deliver();
     EXPECT_TRUE(suggestions.shown());
     // No entry selected: only hides.
     suggestions.listClicked(-1);
     EXPECT_FALSE(suggestions.shown());
-    EXPECT_EQ(host.fields[1].text, "deep  learning");
-    EXPECT_EQ(held.size(), 2u);
+    EXPECT_EQ(host.fields[1].text, "deep  learning r");
+    EXPECT_EQ(held.size(), 3u);
 }
 
 TEST_F(SuggestionsTest, SingleWordIsReplacedWhole) {

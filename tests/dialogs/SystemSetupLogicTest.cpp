@@ -39,23 +39,24 @@ struct LoadCase {
 
 TEST_F(SystemSetupLogicTest, OpeningShowsTheStoredChoicesByTheirReadingRules) {
     const LoadCase cases[] = {
-        {"", 2, 0, "20", true},
-        {"[IsShow]\nautoLogin=0\n", 0, 0, "20", true},
-        {"[IsShow]\nautoLogin=1\n", 1, 0, "20", true},
-        {"[IsShow]\nautoLogin=2\n", 2, 0, "20", true},
-        {"[IsShow]\nautoLogin=x\n", 2, 0, "20", true},
-        {"[IsShow]\nautoLogin=\n", 2, 0, "20", true},
+        {"", 2, 2, "20", true},
+        {"[IsShow]\nautoLogin=0\n", 0, 2, "20", true},
+        {"[IsShow]\nautoLogin=1\n", 1, 2, "20", true},
+        {"[IsShow]\nautoLogin=2\n", 2, 2, "20", true},
+        {"[IsShow]\nautoLogin=x\n", 2, 2, "20", true},
+        {"[IsShow]\nautoLogin=\n", 2, 2, "20", true},
+        {"[IsShow]\nautoOrgExt=0\n", 2, 0, "20", true},
         {"[IsShow]\nautoOrgExt=1\n", 2, 1, "20", true},
         {"[IsShow]\nautoOrgExt=2\n", 2, 2, "20", true},
         {"[IsShow]\nautoOrgExt=7\n", 2, 2, "20", true},
         {"[IsShow]\nautoOrgExt=-1\n", 2, 2, "20", true},
-        {"[IsShow]\nautoOrgExt=abc\n", 2, 0, "20", true},
-        {"[IsShow]\nDisplayNum=35\n", 2, 0, "20", true},
-        {"[IsShow]\nDisplayNum=100\n", 2, 0, "100", true},
-        {"[IsShow]\nDisplayNum=5\n", 2, 0, "5", true},
-        {"[IsShow]\nDisplayNum=abc\n", 2, 0, "20", true},
-        {"[IsShow]\nTuiShongKey=0\n", 2, 0, "20", false},
-        {"[IsShow]\nTuiShongKey=1\n", 2, 0, "20", true},
+        {"[IsShow]\nautoOrgExt=abc\n", 2, 2, "20", true},
+        {"[IsShow]\nDisplayNum=35\n", 2, 2, "20", true},
+        {"[IsShow]\nDisplayNum=100\n", 2, 2, "100", true},
+        {"[IsShow]\nDisplayNum=5\n", 2, 2, "5", true},
+        {"[IsShow]\nDisplayNum=abc\n", 2, 2, "20", true},
+        {"[IsShow]\nTuiShongKey=0\n", 2, 2, "20", false},
+        {"[IsShow]\nTuiShongKey=1\n", 2, 2, "20", true},
         {"[isshow]\nAUTOLOGIN=1\nautoorgext=1\ndisplaynum=40\ntuishongkey=0\n", 1, 1, "40", false},
     };
     serveTemplateChoice("K");
@@ -132,7 +133,8 @@ TEST_F(SystemSetupLogicTest, ConfirmingWhatOpeningShowedFillsTheMissingKeysAndCo
     serveTemplateChoice("NO");
     ASSERT_TRUE(logic.confirm(logic.load()));
     EXPECT_EQ(ctx->settings().read("IsShow", "autoLogin"), "2");
-    EXPECT_EQ(ctx->settings().read("IsShow", "autoOrgExt"), "0");
+    // What the forms do on a fresh folder (no widening), not a change the user never made.
+    EXPECT_EQ(ctx->settings().read("IsShow", "autoOrgExt"), "2");
     EXPECT_EQ(ctx->settings().read("IsShow", "DisplayNum"), "20");
     EXPECT_EQ(ctx->settings().read("IsShow", "TuiShongKey"), "1");
     const auto sent = commands("SetUserCheckNewSetUp");

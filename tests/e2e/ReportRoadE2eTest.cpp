@@ -342,8 +342,10 @@ TEST_F(ReportRoad, TopicWithTwoPushedWordsRunsABatchOfThreeReports) {
     ASSERT_EQ(words.size(), 2u);
     EXPECT_TRUE(loop.runUntilFor([&] { return run.BatchState() == bsDone && !run.busy(); }, 400000));
 
-    const std::vector<std::string> subjects{"(" + words[0] + ") AND (" + kTopic + ")",
-                                            "(" + words[1] + ") AND (" + kTopic + ")", kTopic};
+    ASSERT_EQ(dialogs.statisticsGiven.size(), 1u);
+    const std::string chosen = dialogs.statisticsGiven[0].expression;
+    const std::vector<std::string> subjects{"(" + words[0] + ") AND (" + chosen + ")",
+                                            "(" + words[1] + ") AND (" + chosen + ")", chosen};
     ASSERT_EQ(forms.batchRequests().size(), 3u);
     ASSERT_EQ(run.batchPaths().size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
@@ -359,7 +361,8 @@ TEST_F(ReportRoad, TopicWithTwoPushedWordsRunsABatchOfThreeReports) {
             EXPECT_TRUE(Contains(document, words[i])) << path;
         }
     }
-    EXPECT_FALSE(fs::exists(dir.file("out/topic.doc"))) << "the chosen name only gives the folder";
+    EXPECT_EQ(fs::path(run.batchPaths()[2]), fs::path(dir.file("out/topic.doc")))
+        << "the main report keeps the chosen name";
     EXPECT_TRUE(notifier.texts("error").empty());
 }
 

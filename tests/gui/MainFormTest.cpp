@@ -137,7 +137,7 @@ private slots:
             return std::nullopt;
         };
         QVERIFY(WaitFor([&] { return asked("Get_NorixGuanZPings").has_value(); }));
-        QVERIFY(asked("OrgAutoComplete").has_value());
+        QVERIFY(WaitFor([&] { return asked("OrgAutoComplete").has_value(); }));
         const std::string body = *asked("Get_NorixGuanZPings");
         QVERIFY2(body.find("DirType=1") != std::string::npos, body.c_str());
         QVERIFY2(body.find(EncodeFormValue("清华大学")) != std::string::npos, body.c_str());
@@ -231,6 +231,7 @@ private slots:
         QCOMPARE(w.findChild<QLabel*>("reportTitleLabel")->text(), QString("批量生成报告"));
         QCOMPARE(w.run().batchMarks().at(0), 14);
         QVERIFY(std::filesystem::exists(w.run().batchPaths().at(0)));
+        QCOMPARE(w.findChild<QLabel*>("statusLabel")->text(), "报告已写入：" + Q(w.run().batchPaths().at(0)));
         QVERIFY(!batch.list()->topLevelItem(0)->icon(0).isNull());
     }
 

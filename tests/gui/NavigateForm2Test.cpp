@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -173,9 +174,9 @@ void NavigateForm2Test::showNavigationPlacesTheDialogUnderTheField() {
     TGuiFixture f;
     ServeNames(f, "北京大学%复旦大学");
     QWidget form;
-    form.setGeometry(100, 80, 900, 300);
+    form.setGeometry(20, 80, 700, 300);
     auto* field = new QLineEdit(&form);
-    field->setGeometry(300, 40, 500, 24);
+    field->setGeometry(200, 40, 400, 24);
     form.show();
     QRect placed;
     QTimer::singleShot(0, [&] {
@@ -206,6 +207,23 @@ void NavigateForm2Test::showNavigationPlacesTheDialogUnderTheField() {
     QCOMPARE(shownPrompt, QString("在此输入导航关键词"));
     QCOMPARE(f.service.requestCount(), size_t(0));
     QCOMPARE(Q(text), QString("(清华大学 OR 复旦大学)"));
+
+    // A field near the screen's bottom-right corner: the dialog moves up and left, whole on the screen.
+    const QRect screen = form.screen()->availableGeometry();
+    form.move(screen.right() - 620, screen.bottom() - 60);
+    QApplication::processEvents();
+    QRect shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        shown = dialog->frameGeometry();
+        dialog->close();
+    });
+    ShowNavigation(*f.ctx, nkOrganization, "清华大学", field, text);
+    QVERIFY2(screen.contains(shown), qPrintable(QString("%1,%2 %3x%4 outside the screen")
+                                                    .arg(shown.x())
+                                                    .arg(shown.y())
+                                                    .arg(shown.width())
+                                                    .arg(shown.height())));
 }
 
 } // namespace norix::test

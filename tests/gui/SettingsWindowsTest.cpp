@@ -93,10 +93,11 @@ void SettingsWindowsTest::systemSetupConfirmWritesTheChoices() {
     ServeTemplateChoice(f, "NO");
     TSystemSetupFRM window(*f.ctx);
     QVERIFY(Find<QRadioButton>(&window, "autoLoginRadio")->isChecked());
-    QVERIFY(Find<QRadioButton>(&window, "autoExtendRadio")->isChecked());
+    // A fresh folder does not widen, in the forms and here alike.
+    QVERIFY(Find<QRadioButton>(&window, "noExtendRadio")->isChecked());
     QVERIFY(Find<QRadioButton>(&window, "manualTemplateRadio")->isChecked());
     Click(&window, "verifyEachTimeRadio");
-    Click(&window, "noExtendRadio");
+    Click(&window, "autoExtendRadio");
     Find<QComboBox>(&window, "displayNumCombo")->setCurrentText("50");
     Click(&window, "mostTemplateRadio");
     Click(&window, "pushWizardCheckBox");
@@ -104,7 +105,7 @@ void SettingsWindowsTest::systemSetupConfirmWritesTheChoices() {
     QCOMPARE(window.result(), int(QDialog::Accepted));
     const TSettings& s = f.ctx->settings();
     QCOMPARE(s.read("IsShow", "autoLogin"), std::string("0"));
-    QCOMPARE(s.read("IsShow", "autoOrgExt"), std::string("2"));
+    QCOMPARE(s.read("IsShow", "autoOrgExt"), std::string("0"));
     QCOMPARE(s.read("IsShow", "DisplayNum"), std::string("50"));
     QCOMPARE(s.read("IsShow", "TuiShongKey"), std::string("0"));
     QCOMPARE(s.read("IsShow", "UserName"), std::string("AB"));

@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "GuiFixture.h"
@@ -57,6 +59,8 @@ private slots:
     void answerOpensTheListUnderTheField();
     void clickReplacesTheTypedWord();
     void enterAndHideCloseTheList();
+    void keysOfTheFieldWorkTheList();
+    void leavingTheFieldClosesTheListAndClicksGoThrough();
     void hintTextAndBusyStatesKeepItClosed();
     void detachedFieldAsksNothing();
 };
@@ -92,9 +96,69 @@ void SuggestionListTest::clickReplacesTheTypedWord() {
     QCOMPARE(page.keyword->text(), QString("deep  learning"));
     QVERIFY(!page.list->isVisible());
     QCOMPARE(page.list->height(), 0);
-    // The new text asked again; its empty answer keeps the list closed.
-    QVERIFY(f.service.waitForRequests(2, 5000));
+    // The chosen word is not asked for again, so nothing reopens the list over the page.
     QTest::qWait(200);
+    QCOMPARE(f.service.requestCount(), size_t(1));
+    QVERIFY(!page.list->isVisible());
+}
+
+void SuggestionListTest::keysOfTheFieldWorkTheList() {
+    TGuiFixture f;
+    f.service.always(TReply::Ok(Answer({"清华大学", "清华大学医学院", "清华大学出版社"})));
+    TPage page(*f.ctx);
+    page.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page.window));
+    page.org->setFocus();
+    QTest::keyClicks(page.org, "qh");
+    QVERIFY(f.service.waitForRequests(2, 5000));
+    QVERIFY(WaitFor([&] { return page.list->isVisible(); }));
+    const size_t asked = f.service.requestCount();
+    QTest::keyClick(page.org, Qt::Key_Down);
+    QTest::keyClick(page.org, Qt::Key_Down);
+    QTest::keyClick(page.org, Qt::Key_Down);
+    QTest::keyClick(page.org, Qt::Key_Up);
+    QCOMPARE(page.list->listBox()->currentRow(), 1);
+    QTest::keyClick(page.org, Qt::Key_Return);
+    QCOMPARE(page.org->text(), QString("清华大学医学院"));
+    QVERIFY(!page.list->isVisible());
+    QVERIFY(page.org->hasFocus());
+    QTest::qWait(200);
+    QCOMPARE(f.service.requestCount(), asked);
+
+    // Esc closes it, and the field keeps the focus.
+    QTest::keyClicks(page.org, " q");
+    QVERIFY(WaitFor([&] { return page.list->isVisible(); }));
+    QCOMPARE(page.list->listBox()->currentRow(), -1);
+    QTest::keyClick(page.org, Qt::Key_Escape);
+    QVERIFY(!page.list->isVisible());
+    QVERIFY(page.org->hasFocus());
+}
+
+void SuggestionListTest::leavingTheFieldClosesTheListAndClicksGoThrough() {
+    TGuiFixture f;
+    f.service.always(TReply::Ok(Answer({"deep learning"})));
+    TPage page(*f.ctx);
+    auto* button = new QPushButton("生成报告", &page.window);
+    button->setGeometry(600, 500, 120, 30);
+    button->show();
+    page.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page.window));
+    QSignalSpy clicked(button, &QPushButton::clicked);
+
+    page.keyword->setFocus();
+    QTest::keyClicks(page.keyword, "deep");
+    QVERIFY(WaitFor([&] { return page.list->isVisible(); }));
+    // A click on a control the list does not cover closes it and still reaches the control.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!page.list->isVisible());
+    QCOMPARE(clicked.count(), 1);
+
+    // Focus going to another field closes it too.
+    page.keyword->setFocus();
+    QTest::keyClicks(page.keyword, "er");
+    QVERIFY(WaitFor([&] { return page.list->isVisible(); }));
+    QTest::keyClick(page.keyword, Qt::Key_Tab);
+    QVERIFY(!page.keyword->hasFocus());
     QVERIFY(!page.list->isVisible());
 }
 

@@ -477,14 +477,17 @@ TEST_F(FormsTest, TopicWithoutPushedWordsIsOneReportOnTheChosenExpression) {
     EXPECT_EQ(written(), dir.file("t.doc"));
 }
 
-TEST_F(FormsTest, TopicFansOutIntoABatchInTheChosenFolder) {
+// The main report is the one shaped in the statistics dialog (its expression, its
+// strikes) under the name the user chose; the pushed words' reports go beside it.
+TEST_F(FormsTest, TopicFansOutIntoABatchBesideTheChosenReport) {
     struct TCase {
         bool combine;
         std::vector<std::string> topics;
     };
+    const std::string chosen = "风电 OR 风力发电";
     const TCase cases[] = {
-        {true, {"(A) AND (风电)", "(B) AND (风电)", "风电"}},
-        {false, {"A", "B", "风电"}},
+        {true, {"(A) AND (" + chosen + ")", "(B) AND (" + chosen + ")", chosen}},
+        {false, {"A", "B", chosen}},
     };
     int round = 0;
     for (const TCase& c : cases) {
@@ -492,11 +495,19 @@ TEST_F(FormsTest, TopicFansOutIntoABatchInTheChosenFolder) {
         const std::string folder = dir.file("out" + std::to_string(++round));
         std::filesystem::create_directories(folder);
         dialogs = TScriptedFormDialogs{};
+        dialogs.statistics = [&](const TStatisticsRequest&) {
+            TStatisticsResult r;
+            r.accepted = true;
+            r.expression = chosen;
+            r.excludedIds = "d9";
+            r.excludedOrgs = "某大学";
+            return r;
+        };
         dialogs.push = {"A,B", c.combine};
         choose(ftTopic);
-        type(F::ZtName3, "风电");
+        type(F::ZtName3, "风电 风力发电");
         page.setOption(orKeyword, 2, true);
-        files.answer(folder + "/ignored.doc");
+        files.answer(folder + "/我的报告.doc");
         forms.RZB_Now_ReportClick();
 
         const auto& batch = forms.batchRequests();
@@ -508,8 +519,11 @@ TEST_F(FormsTest, TopicFansOutIntoABatchInTheChosenFolder) {
             EXPECT_EQ(batch[i]->XkName, "");
         }
         EXPECT_EQ(batch[0]->SubjectName, c.topics[0]);
-        EXPECT_EQ(batch[2]->SubjectName, "风电");
-        EXPECT_EQ(page.text(F::ZtName3), "风电");
+        EXPECT_EQ(batch[0]->ExcludedIds, "");
+        EXPECT_EQ(batch[2]->SubjectName, chosen);
+        EXPECT_EQ(batch[2]->ExcludedIds, "d9");
+        EXPECT_EQ(batch[2]->ExcludedOrgs, "某大学");
+        EXPECT_EQ(page.text(F::ZtName3), chosen);
         ASSERT_TRUE(loop.runUntilFor([&] { return run.BatchState() == bsDone; }, 20000));
         std::vector<std::string> names;
         for (const std::string& path : run.batchPaths()) {
@@ -517,10 +531,9 @@ TEST_F(FormsTest, TopicFansOutIntoABatchInTheChosenFolder) {
             EXPECT_TRUE(std::filesystem::exists(path)) << path;
             names.push_back(FileNameOf(path));
         }
-        const std::string first = c.combine ? "(A) AND (风电)" : "A";
+        const std::string first = c.combine ? "(A) AND (" + chosen + ")" : "A";
         EXPECT_EQ(names.at(0), first + "_Norix_主题报告_2024-01-05.doc");
-        EXPECT_EQ(names.at(2), "风电_Norix_主题报告_2024-01-05.doc");
-        EXPECT_FALSE(std::filesystem::exists(folder + "/ignored.doc"));
+        EXPECT_EQ(names.at(2), "我的报告.doc");
     }
 }
 

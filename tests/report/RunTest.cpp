@@ -75,6 +75,17 @@ protected:
     std::unique_ptr<TReportRun> run;
 };
 
+TEST_F(RunTest, ReportNoProgramOpensIsShownWithItsPath) {
+    catalogue = Catalogue({{"k1"}});
+    useTemplate(3, {"0.1", "k1"});
+    notifier.opens = false;
+    run->RunReport(Topic("风电"), dir.file("out.doc"));
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(notifier.texts("open"), std::vector<std::string>{dir.file("out.doc")});
+    ASSERT_EQ(notifier.texts("message").size(), 1u);
+    EXPECT_NE(notifier.texts("message")[0].find(dir.file("out.doc")), std::string::npos);
+}
+
 TEST_F(RunTest, PlaceholderFilterKeepsOnlyTemplateChapters) {
     catalogue = Catalogue({{"k1"}, {"k2"}, {""}, {"K3"}, {"k4"}, {"k5"}});
     useTemplate(3, {"0.1", "k1", "k3", "k5"});

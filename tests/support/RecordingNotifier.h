@@ -27,7 +27,7 @@ public:
     void error(const std::string& text) override { add("error", text); }
     bool openExternal(const std::string& target) override {
         add("open", target);
-        return true;
+        return opens;
     }
 
     void inform(const std::string& caption, const std::string& text) override {
@@ -41,6 +41,8 @@ public:
     }
 
     void answerQuestionsWith(Answer a) { m_answer = a; }
+    /// What openExternal answers: false plays a desktop with no program for the file.
+    bool opens = true;
     void clear() {
         std::lock_guard lock(m_mutex);
         m_boxes.clear();

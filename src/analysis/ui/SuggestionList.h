@@ -45,6 +45,11 @@ public:
     TSuggestions& logic() { return m_logic; }
     QListWidget* listBox() const { return m_box; }
 
+protected:
+    /// Keys of the attached fields work the list; focus leaving them or a press
+    /// elsewhere closes it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct TAttached {
         int id;

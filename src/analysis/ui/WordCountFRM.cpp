@@ -137,6 +137,8 @@ QWidget* TWordCountFRM::makeQueryPage() {
         m_boxes[k]->setObjectName(QString("expressionEdit%1").arg(k + 1));
         m_boxes[k]->setAccessibleName(SpokenName(kBoxCaptions[k]));
         m_boxes[k]->setFixedHeight(k == 0 ? 60 : 44);
+        // An expression never holds a tab: Tab moves on, as in every other field.
+        m_boxes[k]->setTabChangesFocus(true);
         m_boxes[k]->installEventFilter(this);
         grid->addWidget(m_radios[k], k, 0, Qt::AlignTop);
         grid->addWidget(m_boxes[k], k, 1);
@@ -148,6 +150,7 @@ QWidget* TWordCountFRM::makeQueryPage() {
     m_final = new QPlainTextEdit(page);
     m_final->setObjectName("finalExpressionEdit");
     m_final->setFixedHeight(60);
+    m_final->setTabChangesFocus(true);
     SetGrey(m_final, true);
     m_finalLabel = MakeBuddyLabel("检索表达式：", "finalExpressionLabel", m_final, page);
     grid->addWidget(m_finalLabel, 3, 0, Qt::AlignTop);

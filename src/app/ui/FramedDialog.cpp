@@ -1,7 +1,12 @@
 #include "app/ui/FramedDialog.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/ui/PictureButton.h"
@@ -40,6 +45,29 @@ private:
 
 void MakeDragArea(QWidget* handle, QWidget* window) {
     handle->installEventFilter(new TDragFilter(window, handle));
+}
+
+void SetKeyboardStart(QWidget* window, QWidget* close, QWidget* first) {
+    QList<QWidget*> stops;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if (w != close && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window) && w->isEnabled())
+            stops << w;
+    // Qt does not move a widget behind the last one of the chain (that one is followed by the
+    // window itself): the close picture goes before the last stop, and the last stop before it.
+    if (stops.size() >= 2) {
+        QWidget::setTabOrder(stops[stops.size() - 2], close);
+        QWidget::setTabOrder(stops[stops.size() - 2], stops.back());
+    }
+    if (!first) {
+        // Buttons and page tabs act rather than take input: the user starts on a field.
+        const auto takesInput = [](QWidget* w) {
+            return !qobject_cast<QPushButton*>(w) && !qobject_cast<TPictureButton*>(w) &&
+                   !qobject_cast<QTabBar*>(w) && !qobject_cast<QTabWidget*>(w);
+        };
+        const auto field = std::find_if(stops.begin(), stops.end(), takesInput);
+        first = field != stops.end() ? *field : stops.value(0, close);
+    }
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 TFramedDialog::TFramedDialog(const QString& caption, const QString& titlePicture, QWidget* parent)
@@ -81,6 +109,27 @@ TFramedDialog::TFramedDialog(const QString& caption, const QString& titlePicture
 void TFramedDialog::setTitlePicture(const QString& file) {
     m_title = LoadPicture(file);
     if (!m_title.isNull()) m_strip->setPixmap(m_title.copy(0, 0, m_title.width(), kStripHeight));
+}
+
+void KeepInsideScreen(QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen) screen = window->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // Left and top win where the window is larger than the screen: its title strip stays reachable.
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top()) window->move(x, y);
+}
+
+void TFramedDialog::showEvent(QShowEvent* event) {
+    // A window given back by the desktop keeps the focus where the user left it.
+    if (!event->spontaneous()) {
+        SetKeyboardStart(this, m_close);
+        KeepInsideScreen(this);
+    }
+    QDialog::showEvent(event);
 }
 
 void TFramedDialog::resizeEvent(QResizeEvent* event) {

@@ -27,6 +27,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    /// Puts the close picture last in the Tab order and the focus on the first input field.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* m_strip;
@@ -38,5 +40,13 @@ private:
 
 /// Keeps a frameless window movable: drags that start on `handle` move `window`.
 void MakeDragArea(QWidget* handle, QWidget* window);
+
+/// The keyboard start of a frameless window: `close` (its title strip's close picture,
+/// created first) goes last in the Tab order, and focus goes to `first`, or when that
+/// is null to the first control that takes input (else the first control at all).
+void SetKeyboardStart(QWidget* window, QWidget* close, QWidget* first = nullptr);
+
+/// Moves `window` as little as needed to lie wholly on the screen it is mostly on.
+void KeepInsideScreen(QWidget* window);
 
 } // namespace norix

@@ -373,8 +373,13 @@ void TMainForm::buildStatusBar() {
     m_gauge->setRange(0, 1);
     m_gauge->setValue(0);
     m_gauge->setFormat("%p%");
+    // Where the last report went: easy to miss otherwise when no program opens it.
+    m_status = new QLabel(bar);
+    m_status->setObjectName("statusLabel");
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bar->addWidget(icon);
-    bar->addWidget(m_version, 1);
+    bar->addWidget(m_version);
+    bar->addWidget(m_status, 1);
     bar->addPermanentWidget(m_gauge);
     layout()->addWidget(bar);
 }
@@ -436,7 +441,11 @@ void TMainForm::wireRun() {
         if (m_batch) m_batch->markRow(index, mark);
     };
     m_progress->onHideSuggestions = [this] { hideSuggestions(); };
+    m_progress->onFailed = [this](const TBatchModal&, const std::string& path, const std::string&) {
+        m_status->setText("报告未能写入：" + Q(path));
+    };
     m_progress->onWritten = [this](const TBatchModal& request, const std::string& path, bool batch) {
+        m_status->setText("报告已写入：" + Q(path));
         if (!batch || !m_batch || !m_batch->logic().watching() || m_run->BatchState() != bsRunning) return;
         m_batch->logic().sendReport(request, path);
     };

@@ -126,6 +126,7 @@ private:
     QLabel* m_iconFrame = nullptr;
 
     QLabel* m_version = nullptr;
+    QLabel* m_status = nullptr;
     QProgressBar* m_gauge = nullptr;
     TBatchListFRM* m_batch = nullptr;
     TFollowsPage* m_follows = nullptr;

@@ -1,6 +1,7 @@
 #include "app/ui/PictureButton.h"
 
 #include <QBitmap>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace norix {
@@ -13,8 +14,10 @@ QPixmap LoadPicture(const QString& file) {
 
 QRegion KeyColourRegion(const QPixmap& picture) {
     if (picture.isNull()) return {};
-    const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
-    return QRegion(QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 0, 0), Qt::MaskOutColor)));
+    // QPixmap's mask leaves the matching pixels transparent (colour 0), and a region
+    // holds the colour-1 pixels: the window keeps everything but the key colour.
+    // (QImage's mask of the same name counts the other way round.)
+    return QRegion(picture.createMaskFromColor(QColor(255, 0, 0), Qt::MaskInColor));
 }
 
 TPictureButton::TPictureButton(const QString& name, QWidget* parent) : QAbstractButton(parent) {
@@ -49,10 +52,25 @@ void TPictureButton::paintEvent(QPaintEvent*) {
     const QPixmap& shown = m_under && !m_hover.isNull() ? m_hover : m_picture;
     if (!shown.isNull()) painter.drawPixmap(rect(), shown);
     if (hasFocus()) {
-        painter.setPen(QPen(QColor(255, 255, 255, 160), 1, Qt::DotLine));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        // Black dashes on white, two pixels wide, so that the ring shows on light and dark pictures alike.
+        const QRect ring = rect().adjusted(0, 0, -1, -1);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawRect(ring.adjusted(1, 1, 0, 0));
+        QPen dashes(Qt::black, 2, Qt::CustomDashLine);
+        dashes.setDashPattern({2, 2});
+        painter.setPen(dashes);
+        painter.drawRect(ring.adjusted(1, 1, 0, 0));
     }
     if (isDown()) painter.fillRect(rect(), QColor(0, 0, 0, 40));
+}
+
+void TPictureButton::keyPressEvent(QKeyEvent* event) {
+    // Space is a button's own key; Enter does the same, as on the program's other buttons.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void TPictureButton::enterEvent(QEnterEvent* event) {

@@ -74,6 +74,8 @@ QGroupBox* TfeedbackForm::detailsGroup() {
     m_description->setAccessibleName("详细描述");
     m_description->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_description->setMinimumHeight(120);
+    // Tab leaves the description, so that the keyboard reaches the fields below it.
+    m_description->setTabChangesFocus(true);
     m_description->installEventFilter(this);
     grid->addWidget(m_description, 0, 0, 1, 4);
     m_mail = new QLineEdit(group);

@@ -46,12 +46,12 @@ TLoginForm::TLoginForm(TAppContext& context, QWidget* parent)
     m_background->setGeometry(rect());
     MakeDragArea(m_background, this);
 
-    auto* close = new TPictureButton("关闭", this);
-    close->setObjectName("closeButton");
-    close->setPicture(QString::fromStdString(context.imagePath("close.png")), QSize(24, 24));
-    close->setHoverPicture(QString::fromStdString(context.imagePath("close_hover.png")));
-    close->setGeometry(width() - 36, 9, 24, 24);
-    connect(close, &TPictureButton::clicked, this, &QDialog::reject);
+    m_close = new TPictureButton("关闭", this);
+    m_close->setObjectName("closeButton");
+    m_close->setPicture(QString::fromStdString(context.imagePath("close.png")), QSize(24, 24));
+    m_close->setHoverPicture(QString::fromStdString(context.imagePath("close_hover.png")));
+    m_close->setGeometry(width() - 36, 9, 24, 24);
+    connect(m_close, &TPictureButton::clicked, this, &QDialog::reject);
 
     const QString editStyle = "QLineEdit { border: 1px solid #9fb6cc; border-radius: 3px; padding: 0 6px;"
                               " font-size: 14px; background: white; }"
@@ -138,6 +138,8 @@ void TLoginForm::showEvent(QShowEvent* event) {
         m_background->setPixmap(picture);
         setMask(KeyColourRegion(picture));
     }
+    // A remembered name leaves only the password to type.
+    if (!event->spontaneous()) SetKeyboardStart(this, m_close, nameText().isEmpty() ? m_name : m_password);
     QDialog::showEvent(event);
 }
 

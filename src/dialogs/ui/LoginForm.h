@@ -51,6 +51,7 @@ private:
     QLineEdit* m_password;
     QCheckBox* m_autoLogin;
     QCheckBox* m_remember;
+    TPictureButton* m_close;
     TPictureButton* m_signIn;
     QPushButton* m_forgot;
     QPushButton* m_signUp;

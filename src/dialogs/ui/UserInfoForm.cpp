@@ -39,6 +39,9 @@ TuserInfoForm::TuserInfoForm(TAppContext& context, QWidget* parent)
     m_grid->setColumnWidth(1, kValueWidth);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The grid only lays out the value fields: Tab goes from field to field, not from cell to cell.
+    m_grid->setFocusPolicy(Qt::NoFocus);
+    m_grid->setTabKeyNavigation(false);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fillGrid();
@@ -75,6 +78,10 @@ void TuserInfoForm::fillGrid() {
         edit->setReadOnly(!rows[i].editable);
         edit->setFrame(false);
         m_grid->setCellWidget(row, 1, edit);
+        // A screen reader walking the table reads the cell under the field: it holds the same value.
+        auto* value = new QTableWidgetItem(edit->text());
+        m_grid->setItem(row, 1, value);
+        connect(edit, &QLineEdit::textChanged, this, [value](const QString& text) { value->setText(text); });
         m_grid->setRowHeight(row, kRowHeight);
         m_values.push_back(edit);
     }
