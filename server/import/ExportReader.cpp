@@ -126,6 +126,8 @@ TExportRead ReadExport(std::string_view bytes, std::optional<TExportFormat> form
     TExportText decoded = DecodeExport(bytes);
     out.encoding = decoded.encoding;
     if (Trim(decoded.text).empty()) throw TExportError("the file is empty");
+    // No text export holds a NUL byte; bibutils reads lines as C strings and can loop on one.
+    if (decoded.text.find('\0') != std::string::npos) throw TExportError("a binary file, not a text export");
     if (!format) format = DetectFormat(decoded.text);
     if (!format) throw TExportError("unknown format (not an export of a supported kind)");
     out.format = *format;

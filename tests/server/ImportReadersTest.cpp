@@ -317,7 +317,10 @@ TEST(ExportReading, RecognisesFormatsFromContentAndRefusesWhatItCannotRead) {
         {std::string("\x7F"
                      "ELF\x02\x01\x01\0\0\0\x03\0>\0",
                      16),
-         "unknown format"},
+         "a binary file"},
+        // A NUL byte in a MEDLINE file once sent bibutils into an endless loop.
+        {std::string("PMID- 1\nTI\xff\xff\0\0 - *Data]\n\xff\nPMID- 2\nTI  - Second.\n", 48),
+         "a binary file"},
         {"TY  - JOUR\nTI  - Cut here", "truncated"},
         {"PT J\nTI A title\n", "truncated"},
         {"@Article{k, title={A half", "truncated"},

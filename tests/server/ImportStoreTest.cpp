@@ -179,7 +179,7 @@ TEST_F(ImportStore, HostileFilesGiveAMessageAndLeaveTheStoreIntact) {
         std::string name, bytes, message;
     } cases[] = {
         {"empty.ris", "", "the file is empty"},
-        {"binary.bin", binary, "unknown format"},
+        {"binary.bin", binary, "a binary file, not a text export"},
         {"cut.ris", "TY  - JOUR\nTI  - A record cut off in the mid", "the last record does not end"},
         {"notes.txt", "Dear colleague,\nplease find the papers attached.\n", "unknown format"},
     };
