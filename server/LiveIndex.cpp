@@ -26,10 +26,15 @@ TLiveIndex::~TLiveIndex() {
 
 const TSearchIndex& TLiveIndex::operator*() const {
     if (tPinned) return *tPinned;
-    return *m_current.load(); // kept alive by m_current or m_retired
+    return *current(); // kept alive by m_current or m_retired
 }
 
-TLiveIndex::TPin::TPin(const TLiveIndex& live) : m_index(live.m_current.load()), m_previous(tPinned) {
+std::shared_ptr<const TSearchIndex> TLiveIndex::current() const {
+    std::lock_guard lock(m_currentMutex);
+    return m_current;
+}
+
+TLiveIndex::TPin::TPin(const TLiveIndex& live) : m_index(live.current()), m_previous(tPinned) {
     tPinned = m_index.get();
 }
 
@@ -39,7 +44,7 @@ TLiveIndex::TPin::~TPin() {
 
 std::string TLiveIndex::generation() const {
     // Read on the watcher's own connection; a missing key reads as the empty generation.
-    TStatement st = m_current.load()->connection().prepare("SELECT value FROM meta WHERE key=?1");
+    TStatement st = current()->connection().prepare("SELECT value FROM meta WHERE key=?1");
     st.bind(1, kStoreGenerationKey);
     return st.step() ? st.textAt(0) : std::string();
 }
@@ -64,7 +69,11 @@ void TLiveIndex::watch(std::stop_token stop) {
             if (now == seen) continue;
             // Loaded beside the serving index; requests keep using that one meanwhile.
             auto fresh = std::make_shared<const TSearchIndex>(m_path);
-            m_retired.emplace_back(clock, m_current.exchange(std::move(fresh)));
+            {
+                std::lock_guard lock(m_currentMutex);
+                std::swap(m_current, fresh);
+            }
+            m_retired.emplace_back(clock, std::move(fresh));
             seen = now;
             ++m_reloads;
         } catch (const std::exception&) {

@@ -54,7 +54,11 @@ private:
 
     std::string m_path;
     std::chrono::milliseconds m_interval;
-    std::atomic<std::shared_ptr<const TSearchIndex>> m_current;
+    /// The serving index. A mutex rather than std::atomic<shared_ptr>: libstdc++ 12 guards that
+    /// with a lock bit ThreadSanitizer cannot see, and the lock is held only to copy a pointer.
+    std::shared_ptr<const TSearchIndex> current() const;
+    mutable std::mutex m_currentMutex;
+    std::shared_ptr<const TSearchIndex> m_current;
     std::atomic<long long> m_reloads{0};
     /// Indexes switched out lately, for callers that hold a plain reference without a pin.
     std::deque<std::pair<std::chrono::steady_clock::time_point, std::shared_ptr<const TSearchIndex>>>
