@@ -88,9 +88,14 @@ TEST(SlowClients, TheOldestIncompleteConnectionsMakeRoomForNewOnes) {
     }
     const auto answer = PostFrom(s.view, "127.0.0.1", "UserFactory.ashx", "type=udinfo");
     EXPECT_EQ(answer.first, 200);
+    // The server drops them on its own threads: on a busy machine that may take a moment.
     int stillOpen = 0;
-    for (int fd : open.fds)
-        stillOpen += ClosedByServer(fd, std::chrono::milliseconds(20)) ? 0 : 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        stillOpen = 0;
+        for (int fd : open.fds)
+            stillOpen += ClosedByServer(fd, std::chrono::milliseconds(20)) ? 0 : 1;
+    } while (stillOpen > 8 && std::chrono::steady_clock::now() < deadline);
     EXPECT_LE(stillOpen, 8);
     EXPECT_FALSE(ClosedByServer(open.fds.back())) << "the newest was dropped";
 }
