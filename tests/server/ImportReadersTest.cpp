@@ -306,6 +306,7 @@ TEST(OrganizationReduction, TakesTheOrganizationBeforeTheDepartment) {
 }
 
 TEST(ExportReading, RecognisesFormatsFromContentAndRefusesWhatItCannotRead) {
+    using namespace std::string_literals;
     EXPECT_EQ(ReadExport("TY  - JOUR\nTI  - A\nER  - \n", std::nullopt).format, TExportFormat::Ris);
     EXPECT_EQ(ReadExport("\xEF\xBB\xBFPMID- 1\nTI  - A\n", std::nullopt).format, TExportFormat::Medline);
     EXPECT_EQ(ReadExport("% comment\n@Article{k, title={A}}\n", std::nullopt).format, TExportFormat::Bibtex);
@@ -314,12 +315,11 @@ TEST(ExportReading, RecognisesFormatsFromContentAndRefusesWhatItCannotRead) {
         const char* message;
     } bad[] = {
         {"", "the file is empty"},
-        {std::string("\x7F"
-                     "ELF\x02\x01\x01\0\0\0\x03\0>\0",
-                     16),
+        {"\x7F"
+         "ELF\x02\x01\x01\0\0\0\x03\0>\0"s,
          "a binary file"},
         // A NUL byte in a MEDLINE file once sent bibutils into an endless loop.
-        {std::string("PMID- 1\nTI\xff\xff\0\0 - *Data]\n\xff\nPMID- 2\nTI  - Second.\n", 48),
+        {"PMID- 1\nTI\xff\xff\0\0 - *Data]\n\xff\nPMID- 2\nTI  - Second.\n"s,
          "a binary file"},
         {"TY  - JOUR\nTI  - Cut here", "truncated"},
         {"PT J\nTI A title\n", "truncated"},
