@@ -20,7 +20,7 @@ TConnectionGuard::~TConnectionGuard() {
 }
 
 TConnectionGuard::TTracked* TConnectionGuard::opened(int fd, std::string address) {
-    auto* connection = new TTracked{fd, std::move(address), {}, false, {}};
+    auto* connection = new TTracked{fd, std::move(address), {}, false, false, {}};
     std::lock_guard lock(m_mutex);
     startWaiting(connection);
     return connection;
@@ -48,6 +48,7 @@ void TConnectionGuard::closed(TTracked* connection) {
 void TConnectionGuard::startWaiting(TTracked* connection) {
     connection->since = std::chrono::steady_clock::now();
     connection->incomplete = true;
+    connection->endSeen = false;
     connection->place = m_incomplete.insert(m_incomplete.end(), connection);
     // The newest connection stays: it may be the one real client among the slow ones.
     const auto sameAddress = [&](const TTracked* c) { return c->address == connection->address; };
@@ -78,6 +79,22 @@ void TConnectionGuard::watch() {
         const auto now = std::chrono::steady_clock::now();
         while (!m_incomplete.empty() && now - m_incomplete.front()->since >= m_limits.requestDeadline)
             drop(m_incomplete.front());
+        dropEnded();
+    }
+}
+
+void TConnectionGuard::dropEnded() {
+    // The end must be seen at two looks in a row: between the library's read of a whole request
+    // and its call that completes it, the socket already shows the end of a request that will
+    // be answered.
+    for (auto it = m_incomplete.begin(); it != m_incomplete.end();) {
+        TTracked* connection = *it++;
+        char byte;
+        const bool ended = ::recv(connection->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+        if (ended && connection->endSeen)
+            drop(connection);
+        else
+            connection->endSeen = ended;
     }
 }
 

@@ -3,7 +3,9 @@
 // deadline that runs from the connection's start (or from its previous answer), however
 // steadily it trickles bytes; and connections still short of a complete request are limited in
 // number, overall and per client address, the oldest being dropped first. A dropped connection
-// is shut down; the HTTP library then closes it as a client that went away.
+// is shut down; the HTTP library then closes it as a client that went away. So is one whose
+// client has ended its sending half while still short of a request: that request can never
+// complete, and the library does not always notice the end while it waits for more bytes.
 
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +32,8 @@ public:
         std::string address;
         std::chrono::steady_clock::time_point since;
         bool incomplete = false;
+        /// The client's half was seen ended at the previous look, with nothing left unread.
+        bool endSeen = false;
         std::list<TTracked*>::iterator place;
     };
 
@@ -52,6 +56,7 @@ private:
     void stopWaiting(TTracked* connection);
     void drop(TTracked* connection);
     void watch();
+    void dropEnded();
 
     TConnectionLimits m_limits;
     std::mutex m_mutex;

@@ -1,5 +1,6 @@
 #include "BibutilsReader.h"
 
+#include "ExportText.h"
 #include "ImportRecord.h"
 #include "TextUtil.h"
 
@@ -73,9 +74,6 @@ public:
         case TExportFormat::Bibtex:
             rc = bibtexin_initparams(&m_p, name);
             break;
-        case TExportFormat::Medline:
-            rc = nbibin_initparams(&m_p, name);
-            break;
         default:
             break;
         }
@@ -111,18 +109,8 @@ struct TRecordStarts {
 
 TRecordStarts FindRecordStarts(const std::string& text, TExportFormat format) {
     TRecordStarts starts;
-    int lineNo = 0;
     bool inAddresses = false;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
-        // Some exports write "\r\r\n": a carriage return may also start the next line.
-        while (!line.empty() && line.front() == '\r')
-            line.remove_prefix(1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ForEachLine(text, [&](int lineNo, std::string_view line) {
         switch (format) {
         case TExportFormat::Wos:
             if (StartsWith(line, "PT ")) {
@@ -136,15 +124,12 @@ TRecordStarts FindRecordStarts(const std::string& text, TExportFormat format) {
         case TExportFormat::Ris:
             if (StartsWith(line, "TY  -")) starts.lines.push_back(lineNo);
             break;
-        case TExportFormat::Medline:
-            if (StartsWith(line, "PMID-")) starts.lines.push_back(lineNo);
-            break;
         default: {
             const std::string trimmed = Trim(line);
             const size_t open = trimmed.find_first_of("{(");
-            if (trimmed.empty() || trimmed[0] != '@' || open == std::string::npos) break;
+            if (trimmed.empty() || trimmed[0] != '@' || open == std::string::npos) return;
             const std::string type = FoldText(Trim(trimmed.substr(1, open - 1)));
-            if (type == "string" || type == "preamble" || type == "comment") break;
+            if (type == "string" || type == "preamble" || type == "comment") return;
             starts.lines.push_back(lineNo);
             const size_t comma = trimmed.find(',', open);
             starts.byKey.emplace(
@@ -153,7 +138,7 @@ TRecordStarts FindRecordStarts(const std::string& text, TExportFormat format) {
             break;
         }
         }
-    }
+    });
     return starts;
 }
 

@@ -2,6 +2,7 @@
 
 #include "BibutilsReader.h"
 #include "CslJsonReader.h"
+#include "MedlineReader.h"
 #include "PubmedXmlReader.h"
 #include "RecordFields.h"
 #include "ScopusReader.h"
@@ -108,7 +109,9 @@ std::vector<TImportRecord> ReadRecords(const std::string& text, TExportFormat fo
     }
     std::vector<TRawRecord> raw;
     try {
-        raw = format == TExportFormat::WosTab ? ReadWosTab(text) : ReadWithBibutils(text, format);
+        raw = format == TExportFormat::WosTab    ? ReadWosTab(text)
+              : format == TExportFormat::Medline ? ReadMedline(text)
+                                                 : ReadWithBibutils(text, format);
     } catch (const std::runtime_error& e) {
         throw TExportError(e.what());
     }

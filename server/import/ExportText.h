@@ -17,4 +17,20 @@ struct TExportText {
 /// Decodes `bytes`; never fails (malformed UTF-16 units become U+FFFD).
 TExportText DecodeExport(std::string_view bytes);
 
+/// Calls `visit(lineNo, line)` for each line of `text`, numbered from 1, without its line end.
+/// Some exports end lines with "\r\r\n": carriage returns that start a line are left out too.
+template <class TVisit> void ForEachLine(std::string_view text, TVisit&& visit) {
+    int lineNo = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        while (!line.empty() && line.front() == '\r')
+            line.remove_prefix(1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        visit(++lineNo, line);
+    }
+}
+
 } // namespace norix::server

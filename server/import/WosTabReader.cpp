@@ -1,5 +1,6 @@
 #include "WosTabReader.h"
 
+#include "ExportText.h"
 #include "TextUtil.h"
 
 namespace norix::server {
@@ -7,20 +8,13 @@ namespace norix::server {
 std::vector<TRawRecord> ReadWosTab(const std::string& text) {
     std::vector<TRawRecord> out;
     std::vector<std::string> header;
-    int lineNo = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (Trim(line).empty()) continue;
+    ForEachLine(text, [&](int lineNo, std::string_view line) {
+        if (Trim(line).empty()) return;
         std::vector<std::string> cells = Split(line, "\t");
         if (header.empty()) {
             for (auto& cell : cells)
                 header.push_back(Trim(cell));
-            continue;
+            return;
         }
         TRawRecord r;
         r.line = lineNo;
@@ -33,7 +27,7 @@ std::vector<TRawRecord> ReadWosTab(const std::string& text) {
             }
         }
         out.push_back(std::move(r));
-    }
+    });
     return out;
 }
 

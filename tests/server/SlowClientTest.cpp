@@ -100,5 +100,47 @@ TEST(SlowClients, TheOldestIncompleteConnectionsMakeRoomForNewOnes) {
     EXPECT_FALSE(ClosedByServer(open.fds.back())) << "the newest was dropped";
 }
 
+/// Everything the server sends on `fd` until it closes, or what came within `patience`.
+std::string ReadToClose(int fd, std::chrono::milliseconds patience) {
+    const timeval limit{0, static_cast<suseconds_t>(std::chrono::microseconds(patience).count())};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string got;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0)
+        got.append(buffer, static_cast<size_t>(n));
+    return n == 0 ? got : got + "<still open>";
+}
+
+TEST(SlowClients, AClientThatEndsItsHalfIsAnsweredWhenItsRequestIsWholeAndLetGoWhenNot) {
+    // A deadline of minutes: only the end of the client's half may close these.
+    TGuardedServer s({std::chrono::minutes(5), 64, 64});
+    const std::string head = kPartial + "Connection: close\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool answered;
+    } cases[] = {
+        {"a whole request", head + "Content-Length: 11\r\n\r\ntype=udinfo", true},
+        {"one body byte short", head + "Content-Length: 12\r\n\r\ntype=udinfo", false},
+        {"most of the body missing", head + "Content-Length: 100\r\n\r\ntype=udinfo", false},
+        {"headers without their end", head + "Content-Length: 11\r\n", false},
+        {"half a request line", "POST /mds/UserFac", false},
+    };
+    for (const auto& c : cases) {
+        const int fd = ConnectFrom(s.view, "127.0.0.4");
+        ASSERT_GE(fd, 0);
+        TOpen open{{fd}};
+        ASSERT_EQ(send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(c.bytes.size()));
+        shutdown(fd, SHUT_WR);
+        const std::string got = ReadToClose(fd, std::chrono::milliseconds(5000));
+        if (c.answered)
+            EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << c.what << ": " << got;
+        else
+            EXPECT_EQ(got, "") << c.what;
+    }
+}
+
 } // namespace
 } // namespace norix::server::test

@@ -1,0 +1,16 @@
+#pragma once
+// Reads PubMed's MEDLINE (.nbib) text: "TAG - value" lines, the tag padded to four places,
+// a value going on in lines indented by six blanks; a record starts with its PMID line.
+
+#include "RawRecord.h"
+
+#include <string>
+#include <vector>
+
+namespace norix::server {
+
+/// The records of UTF-8 `text`, each with the line it starts at; continued values joined with
+/// one blank. Lines that are neither a tag line nor a continuation are left out.
+std::vector<TRawRecord> ReadMedline(const std::string& text);
+
+} // namespace norix::server
