@@ -15,10 +15,6 @@ namespace norix::server {
 
 namespace {
 
-constexpr const char* kImportUsageText = "usage: norix-server import --data DIR [--format "
-                                         "auto|wos|wos-tab|scopus|ris|bibtex|medline|pubmed-xml|csl-json] "
-                                         "FILE...\n";
-
 using TClock = std::chrono::steady_clock;
 
 /// The whole file; throws TExportError when it cannot be opened or read to its end.
@@ -66,40 +62,6 @@ private:
 
 } // namespace
 
-std::optional<TImportOptions> ParseImportArgs(const std::vector<std::string>& args, std::string& error) {
-    TImportOptions o;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const auto value = [&]() -> std::optional<std::string> {
-            if (const size_t eq = a.find('='); eq != std::string::npos) return a.substr(eq + 1);
-            if (i + 1 < args.size()) return args[++i];
-            return std::nullopt;
-        };
-        if (a == "--data" || a.rfind("--data=", 0) == 0) {
-            const auto v = value();
-            if (!v || v->empty()) return error = "--data needs a folder", std::nullopt;
-            o.dataDir = *v;
-        } else if (a == "--format" || a.rfind("--format=", 0) == 0) {
-            const auto v = value();
-            if (!v) return error = "--format needs a format", std::nullopt;
-            if (*v != "auto") {
-                o.format = FormatOfName(*v);
-                if (!o.format) return error = "unknown format " + *v, std::nullopt;
-            }
-        } else if (a == "--") {
-            o.files.insert(o.files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-            break;
-        } else if (a.rfind("-", 0) == 0 && a.size() > 1) {
-            return error = "unknown option " + a, std::nullopt;
-        } else {
-            o.files.push_back(a);
-        }
-    }
-    if (o.dataDir.empty()) return error = "--data DIR is required", std::nullopt;
-    if (o.files.empty()) return error = "no export files given", std::nullopt;
-    return o;
-}
-
 int RunImport(const TImportOptions& options, std::ostream& out, std::ostream& err) {
     std::filesystem::create_directories(options.dataDir);
     TStoreImporter importer((std::filesystem::path(options.dataDir) / "store.db").string());
@@ -138,22 +100,6 @@ int RunImport(const TImportOptions& options, std::ostream& out, std::ostream& er
     }
     progress.finish(options.files.size(), imported);
     return failed ? kImportFileFailed : rejected ? kImportRejected : kImportOk;
-}
-
-int ImportMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::string error;
-    auto options = ParseImportArgs(args, error);
-    if (!options) {
-        err << "norix-server import: " << error << "\n" << kImportUsageText;
-        return kImportUsage;
-    }
-    options->progressBar = isatty(STDERR_FILENO) != 0;
-    try {
-        return RunImport(*options, out, err);
-    } catch (const std::exception& e) {
-        err << "norix-server import: " << e.what() << "\n";
-        return kImportFileFailed;
-    }
 }
 
 } // namespace norix::server

@@ -18,19 +18,12 @@ struct TImportOptions {
 };
 
 /// Exit codes of the command.
-enum TImportExit { kImportOk = 0, kImportFileFailed = 1, kImportUsage = 2, kImportRejected = 3 };
-
-/// The options of `import --data DIR [--format F] FILE...`; `error` says what is wrong when
-/// none come back.
-std::optional<TImportOptions> ParseImportArgs(const std::vector<std::string>& args, std::string& error);
+enum TImportExit { kImportOk = 0, kImportFileFailed = 1, kImportRejected = 3 };
 
 /// Imports every file: one tab-separated line per file on `out` (file, format=, read=,
 /// imported=, duplicates=, rejected=), one line per rejected record and per unreadable file
 /// on `err`. Returns a TImportExit: 1 when a file could not be read, else 3 when records were
 /// rejected, else 0.
 int RunImport(const TImportOptions& options, std::ostream& out, std::ostream& err);
-
-/// The whole command from its words after "import" (usage errors give 2).
-int ImportMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace norix::server

@@ -202,25 +202,6 @@ TEST_F(ImportStore, HostileFilesGiveAMessageAndLeaveTheStoreIntact) {
     EXPECT_EQ(count("SELECT count(*) FROM doc"), 1);
 }
 
-TEST(ImportArgs, WrongUsageExitsWithTwo) {
-    const std::vector<std::vector<std::string>> bad = {{},
-                                                       {"a.ris"},
-                                                       {"--data", "d"},
-                                                       {"--data", "d", "--format", "endnote", "a.ris"},
-                                                       {"--data", "d", "--fast", "a"}};
-    for (const auto& args : bad) {
-        std::ostringstream out, err;
-        EXPECT_EQ(ImportMain(args, out, err), kImportUsage);
-        EXPECT_THAT(err.str(), HasSubstr("usage: norix-server import"));
-        EXPECT_EQ(out.str(), "");
-    }
-    std::string error;
-    const auto o = ParseImportArgs({"--format=wos-tab", "--data=d", "x.txt", "--", "--odd.txt"}, error);
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->format, TExportFormat::WosTab);
-    EXPECT_THAT(o->files, ElementsAre("x.txt", "--odd.txt"));
-}
-
 TEST_F(ImportStore, AServedStoreSwitchesToImportedRecordsWithoutFailingRequests) {
     ASSERT_EQ(run({file("a.ris", Ris("TI  - Exascale one\n"))}).exit, kImportOk);
     TService service(m_dir.file("data"));

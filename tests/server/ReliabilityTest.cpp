@@ -7,6 +7,8 @@
 #include "TextUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -173,6 +175,23 @@ TEST(ServerReliability, CommandLineNamesItsVersion) {
     const auto [status, output] = RunServer("--version");
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(std::regex_match(output, std::regex("norix-server [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << output;
+}
+
+TEST(ServerReliability, ImportNamesWrongUsageAndTakesFilesThatLookLikeOptions) {
+    const std::string data = HandStore().dir + "-import";
+    for (const std::string& args :
+         std::vector<std::string>{"import", "import a.ris", "import --data " + data,
+                                  "import --data " + data + " --format endnote a.ris",
+                                  "import --data " + data + " --fast a.ris"}) {
+        const auto [status, output] = RunServer(args);
+        EXPECT_EQ(status, 2) << args;
+        EXPECT_EQ(output.rfind("norix-server: ", 0), 0u) << args << ": " << output;
+    }
+    // After "--" a name that starts with a dash is a file: here one that is not there.
+    const auto [status, output] = RunServer("import --format=ris --data=" + data + " -- --odd.ris");
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("--odd.ris: error: cannot open the file"), std::string::npos) << output;
+    std::filesystem::remove_all(data);
 }
 
 TEST(ServerReliability, OtherMachinesReachTheServerOnlyWhenAllowed) {
