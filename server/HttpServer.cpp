@@ -8,6 +8,7 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ struct TExchange {
     size_t received = 0;
     bool started = false;
     bool answered = false;                ///< refused before its body: the rest of the body is dropped
+    bool sentDirectly = false;            ///< its answer went out past the library (see dispatch)
     std::optional<TServiceAnswer> answer; ///< set by a worker; sent when the connection resumes
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
 };
@@ -201,6 +203,37 @@ bool Send(MHD_Connection* connection, const TServiceAnswer& answer) {
     return queued == MHD_YES;
 }
 
+/// Whether the client has ended its sending half and nothing of it is left unread.
+bool PeerEnded(int fd) {
+    char byte;
+    return fd >= 0 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+/// Writes `answer` as a whole HTTP/1.1 response on the non-blocking socket `fd` and ends the
+/// server's half; false when the client stopped reading for ten seconds or went away.
+bool WriteAnswer(int fd, const std::string& method, const TServiceAnswer& answer) {
+    const char* reason = MHD_get_reason_phrase_for(static_cast<unsigned>(answer.status));
+    std::string bytes = "HTTP/1.1 " + std::to_string(answer.status) + " " + (reason ? reason : "") +
+                        "\r\nConnection: close\r\nContent-Type: " + answer.contentType +
+                        "\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\n\r\n";
+    if (method != "HEAD") bytes += answer.body;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd room{fd, POLLOUT, 0};
+        if (left.count() <= 0 || ::poll(&room, 1, static_cast<int>(left.count())) <= 0) return false;
+    }
+    ::shutdown(fd, SHUT_WR);
+    return true;
+}
+
 } // namespace
 
 /// The library's C callbacks, forwarding to the server.
@@ -344,6 +377,7 @@ void THttpServer::shutDown() {
 
 bool THttpServer::exchange(MHD_Connection* connection, const char* url, const char* method,
                            const char* upload, size_t* uploadSize, TExchange& state) {
+    if (state.sentDirectly) return false; // nothing more to do on it: the library closes it
     if (state.answered) {
         *uploadSize = 0;
         return true;
@@ -386,16 +420,29 @@ bool THttpServer::answer(MHD_Connection* connection, TExchange& state, const TSe
 
 void THttpServer::dispatch(MHD_Connection* connection, TExchange& state) {
     const bool hashes = HashesPasswords(state);
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    const int fd = info ? info->connect_fd : -1;
     MHD_suspend_connection(connection);
     bool queued = false;
     {
         std::lock_guard lock(m_dispatchMutex);
         TWorkerPool* pool = hashes ? m_hashers.get() : m_workers.get();
-        queued = m_dispatching && pool->post([this, connection, &state] {
+        queued = m_dispatching && pool->post([this, connection, fd, &state] {
             try {
                 state.answer = route(state);
             } catch (const std::exception&) { // a worker must resume its connection whatever happens
                 state.answer = ErrorAnswer(500, "internal", "服务内部错误");
+            }
+            // This library, resumed, reads before it answers, and drops the answer when it reads
+            // the end of a client that has ended its half after its request (as `nc -N` does).
+            // Such a client gets its answer from here; the library then closes the connection.
+            if (PeerEnded(fd)) {
+                state.sentDirectly = true;
+                WriteAnswer(fd, state.method, *state.answer);
+                logLine(state.method, state.path, *state.answer,
+                        std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - state.t0)
+                            .count());
             }
             MHD_resume_connection(connection);
         });

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -140,6 +141,37 @@ TEST(SlowClients, AClientThatEndsItsHalfIsAnsweredWhenItsRequestIsWholeAndLetGoW
         else
             EXPECT_EQ(got, "") << c.what;
     }
+}
+
+TEST(SlowClients, ClientsThatEndTheirHalfAfterAWholeRequestAllGetTheirAnswers) {
+    // Many at once, so that the end of each client's half reaches the server while a worker
+    // still prepares the answer.
+    TGuardedServer s({std::chrono::minutes(5), 256, 64});
+    const std::string body = "KeyName=k&DataType=S1&qstr=TITLE%3A%22data%22&dbType=CHNQK";
+    const std::string request = "POST /mds/NorixDataInterface.ashx?cmd=DataFactory HTTP/1.1\r\nHost: "
+                                "127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::atomic<int> answered{0}, lost{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c)
+        clients.emplace_back([&] {
+            for (int i = 0; i < 15; ++i) {
+                const int fd = ConnectFrom(s.view, "127.0.0.5");
+                if (fd < 0) {
+                    ++lost;
+                    continue;
+                }
+                send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+                shutdown(fd, SHUT_WR);
+                const std::string got = ReadToClose(fd, std::chrono::milliseconds(10000));
+                close(fd);
+                ++(got.rfind("HTTP/1.1 200", 0) == 0 && got.find("<CHNQK>") != std::string::npos ? answered
+                                                                                                 : lost);
+            }
+        });
+    for (auto& t : clients)
+        t.join();
+    EXPECT_EQ(lost, 0) << answered << " answered";
 }
 
 } // namespace
