@@ -223,7 +223,8 @@ TEST_F(ImportStore, AServedStoreSwitchesToImportedRecordsWithoutFailingRequests)
               kImportOk);
     const auto imported = std::chrono::steady_clock::now();
     std::string body;
-    while (std::chrono::steady_clock::now() - imported < std::chrono::seconds(5)) {
+    // How soon is the benchmark's matter; a loaded machine may take a while.
+    while (std::chrono::steady_clock::now() - imported < std::chrono::seconds(30)) {
         body = service.handle(count).body;
         if (body.find("<ENQK>3</ENQK>") != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
