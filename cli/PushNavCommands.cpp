@@ -113,7 +113,7 @@ int CmdNavigate(TCliContext& ctx, const TNavigateOptions& o) {
     if (!Ready(ctx, o.signIn, code)) return code;
     const TRequestResult r = ctx.layer->factoryRequest(TFactory::Guidance, NavigationFields(o.kind, text));
     if (!r.ok) {
-        std::cerr << "norix-cli: request failed: " << r.error << "\n";
+        std::cerr << "norix-cli: request failed: " << ErrorWithDetail(r) << "\n";
         return ExitFailure;
     }
     const std::vector<std::string> names = ReadNavigationNames(r.answer);

@@ -65,7 +65,7 @@ bool ParseFields(const std::vector<std::string>& pairs, TFieldList& fields) {
 
 int PrintAnswer(const TRequestResult& r) {
     if (!r.ok) {
-        std::cerr << "norix-cli: request failed: " << r.error << "\n";
+        std::cerr << "norix-cli: request failed: " << ErrorWithDetail(r) << "\n";
         return ExitFailure;
     }
     std::cout << r.answer << std::flush;

@@ -92,6 +92,15 @@ std::optional<TDirList> TChapterCatalogue::fetch(const char* operation, const Re
         m_templates.check(static_cast<int>(request.args.DirType));
         const std::string displayNum = m_settings.readText("IsShow", "DisplayNum", "20");
         const TRequestResult answer = m_data.Get_NorixDir(request.args);
+        if (!answer.ok && answer.unreachable) {
+            // Not a fault of the expression: say what happened, without the syntax prefix.
+            m_lastError = answer.error;
+            if (m_batchMode)
+                m_log.log(operation, answer.error + " " + answer.detail);
+            else
+                m_notifier.error(answer.error);
+            return std::nullopt;
+        }
         if (!answer.ok) throw std::runtime_error(answer.error);
         return ParseCatalogue(answer.answer, displayNum, request.exclusions ? &*request.exclusions : nullptr);
     } catch (const std::exception& e) {

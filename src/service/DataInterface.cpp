@@ -107,7 +107,9 @@ TDataInterface::TDataInterface(const TRequestLayer& layer, TNotifier& notifier, 
     : m_layer(layer), m_notifier(notifier), m_log(log) {}
 
 TRequestResult TDataInterface::call(const std::string& command, const TFieldList& fields) const {
-    return m_layer.dataInterfaceCall(command, fields);
+    TRequestResult r = m_layer.dataInterfaceCall(command, fields);
+    if (!r.ok && !r.detail.empty()) m_log.log(command, r.detail); // the user reads `error`
+    return r;
 }
 
 void TDataInterface::reportError(const std::string& text) const {
@@ -245,7 +247,7 @@ std::string TDataInterface::GetUserCheckNewSetUp(long long userId) const {
     if (m_batchMode)
         m_log.log("SetUserCheckNewSetUp", r.error);
     else
-        m_notifier.error("语法错误，请修改检索式！\n" + r.error);
+        m_notifier.error(r.unreachable ? r.error : "语法错误，请修改检索式！\n" + r.error);
     return "NO";
 }
 
@@ -255,7 +257,7 @@ void TDataInterface::SetUserCheckNewSetUp(long long userId, const std::string& c
     if (m_batchMode)
         m_log.log("SetUserCheckNewSetUp", r.error);
     else
-        m_notifier.error("语法错误，请修改检索式！\n" + r.error);
+        m_notifier.error(r.unreachable ? r.error : "语法错误，请修改检索式！\n" + r.error);
 }
 
 } // namespace norix

@@ -151,18 +151,24 @@ public:
         m_transfer.tooLarge = m_transfer.stalled = false;
         m_transfer.lastDown = m_transfer.lastUp = -1;
         m_transfer.lastActivity = Clock::now();
+        result.unreachable = false;
+        result.detail.clear();
         ++result.posts;
         CURLcode rc = curl_easy_perform(m_curl);
         long status = 0;
         curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
         result.status = status;
         if (rc != CURLE_OK) {
-            if (m_transfer.stalled)
-                result.error = "no data received for " + std::to_string(m_transfer.readTimeoutMs) + " ms";
-            else if (m_transfer.tooLarge)
-                result.error = "answer larger than " + std::to_string(kMaxAnswerBytes >> 20) + " MiB";
-            else
-                result.error = curl_easy_strerror(rc);
+            result.unreachable = !m_transfer.tooLarge;
+            if (m_transfer.stalled) {
+                result.error = "服务器长时间没有响应，请稍后再试。";
+                result.detail = "no data received for " + std::to_string(m_transfer.readTimeoutMs) + " ms";
+            } else if (m_transfer.tooLarge) {
+                result.error = "服务器的回答过大（超过 " + std::to_string(kMaxAnswerBytes >> 20) + " MiB）。";
+            } else {
+                result.error = "无法连接到服务器，请检查网络连接和服务地址。";
+                result.detail = curl_easy_strerror(rc);
+            }
             return false;
         }
         if (status >= 400 && !m_anyStatus) {
@@ -326,6 +332,10 @@ void TRequestLayer::setReadTimeoutsMs(long factoryData, long factoryUser, long d
 void TRequestLayer::setConnectTimeoutMs(long ms) {
     std::lock_guard lock(m_mutex);
     m_config.connectTimeout = ms;
+}
+
+std::string ErrorWithDetail(const TRequestResult& r) {
+    return r.detail.empty() ? r.error : r.error + " (" + r.detail + ")";
 }
 
 TRequestLayer::Config TRequestLayer::config() const {

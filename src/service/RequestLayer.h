@@ -29,7 +29,14 @@ struct TRequestResult {
     std::string error;  ///< why it did not go through, empty when ok
     long status = 0;    ///< HTTP status of the last attempt, 0 when none came
     int posts = 0;      ///< POSTs sent, repeats included
+    /// No answer came: the service could not be reached or stopped sending. `error` then says
+    /// so in words for the user, `detail` in the network library's own (for the log).
+    bool unreachable = false;
+    std::string detail;
 };
+
+/// `error`, followed by `detail` in brackets when there is one: for a log or a terminal.
+std::string ErrorWithDetail(const TRequestResult& r);
 
 /// Proxy settings of section "proxy", as loaded for the request layer.
 struct TProxySettings {

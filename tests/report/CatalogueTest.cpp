@@ -165,6 +165,25 @@ TEST_F(CatalogueTest, APlainTextRefusalIsShownNotDropped) {
     EXPECT_EQ(catalogue.lastError(), "检索式语法错误：缺少右括号");
 }
 
+TEST_F(CatalogueTest, AServiceThatCannotBeReachedIsNoSyntaxError) {
+    layer.setBaseAddress("http://127.0.0.1:1/mds/"); // nothing listens there
+    TDiagLog diag(dir.path(), 1);
+    TDataInterface logged(layer, notifier, diag);
+    TReportTemplates localTemplates(dir.path(), settings, logged);
+    TChapterCatalogue unreachable(logged, localTemplates, settings, notifier, diag);
+    EXPECT_FALSE(unreachable.GetZtList("风电", "", "", "", "", "", {}, 0, 0));
+    ASSERT_FALSE(notifier.boxes().empty());
+    for (const auto& box : notifier.boxes()) {
+        EXPECT_EQ(box.text.find("语法错误"), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("connect"), std::string::npos) << "the network library's words: " << box.text;
+    }
+    EXPECT_EQ(notifier.boxes().back().text, "无法连接到服务器，请检查网络连接和服务地址。");
+    EXPECT_EQ(unreachable.lastError(), "无法连接到服务器，请检查网络连接和服务地址。");
+    // The detail is for whoever reads the log.
+    EXPECT_NE(dir.read("log.txt").find("Get_NorixDir:Couldn't connect to server"), std::string::npos)
+        << dir.read("log.txt");
+}
+
 TEST_F(CatalogueTest, TheServicesOwnMessageReachesTheUser) {
     const std::string refusal = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                                 "<Error code=\"syntax\">检索式语法错误：缺少右括号</Error>";

@@ -168,7 +168,9 @@ TEST_F(RequestLayerTest, ReadLimitCountsFromTheLastByte) {
     service.always(TReply::StallFor(3000, "late"));
     TRequestResult r = layer.factoryRequest(TFactory::Data, {{"a", "1"}});
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("no data"), std::string::npos) << r.error;
+    EXPECT_TRUE(r.unreachable);
+    EXPECT_EQ(r.error, "服务器长时间没有响应，请稍后再试。");
+    EXPECT_NE(r.detail.find("no data"), std::string::npos) << r.detail;
     EXPECT_EQ(service.requestCount(), 2u);
 
     service.clearRequests();
