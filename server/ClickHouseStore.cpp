@@ -33,20 +33,34 @@ std::string DbList(uint32_t mask) {
     return out.empty() ? "255" : out;
 }
 
-/// Records with a token among `columns` equal to (or, with `prefix`, beginning with) `token`.
-std::string TokenLookup(const std::vector<int>& columns, const std::string& token, bool prefix) {
+/// Where a text's tokens are looked up (the rows before "col IN"), and the columns that hold
+/// the token text of each indexed column (col 1, 2, ...).
+struct TTextIndex {
+    const char* tokens;
+    std::vector<const char*> columns;
+};
+
+const TTextIndex kDocText{"tok_local WHERE", {"tk_title", "tk_keyword", "tk_abstract"}};
+const TTextIndex kOrgText{"kbtok_local WHERE kind = 1 AND", {"tk_name", "tk_oldname"}};
+const TTextIndex kFundText{"kbtok_local WHERE kind = 2 AND", {"tk_name"}};
+
+/// Rows with a token among `columns` equal to (or, with `prefix`, beginning with) `token`.
+std::string TokenLookup(const TTextIndex& index, const std::vector<int>& columns, const std::string& token,
+                        bool prefix) {
     std::string cols;
     for (int c : columns)
         cols += (cols.empty() ? "" : ",") + Number(c);
     const std::string match =
         prefix ? "token >= " + SqlString(token) + " AND token < " + SqlString(token + "\xFF")
                : "token = " + SqlString(token);
-    return "id IN (SELECT doc FROM tok_local WHERE col IN (" + cols + ") AND " + match + ")";
+    return "id IN (SELECT doc FROM " + std::string(index.tokens) + " col IN (" + cols + ") AND " + match +
+           ")";
 }
 
 /// A phrase in any of `columns`, as FTS5 matches it: consecutive tokens inside one column,
 /// the last one a prefix when asked for.
-std::string PhraseCondition(const std::vector<int>& columns, const std::string& text, bool prefix) {
+std::string PhraseCondition(const TTextIndex& index, const std::vector<int>& columns, const std::string& text,
+                            bool prefix) {
     if (!HasWordToken(text)) return "0";
     std::vector<std::string> tokens;
     Tokenize(text, [&](std::string_view token, int, int) { tokens.emplace_back(token); });
@@ -65,13 +79,21 @@ std::string PhraseCondition(const std::vector<int>& columns, const std::string& 
     words.erase(std::unique(words.begin(), words.end()), words.end());
     std::vector<std::string> parts;
     for (size_t i = 0; i < words.size() && i < kNarrowingTokens; ++i)
-        parts.push_back(TokenLookup(columns, words[i], false));
-    if (parts.empty()) parts.push_back(TokenLookup(columns, tokens.back(), true));
+        parts.push_back(TokenLookup(index, columns, words[i], false));
+    if (parts.empty()) parts.push_back(TokenLookup(index, columns, tokens.back(), true));
     std::string inText;
     for (int c : columns)
-        inText += std::string(inText.empty() ? "" : " OR ") + "position(" + kTokenColumns[c - 1] + ", " +
+        inText += std::string(inText.empty() ? "" : " OR ") + "position(" + index.columns[c - 1] + ", " +
                   SqlString(needle) + ") > 0";
     return "(" + Join(parts, " AND ") + " AND (" + inText + "))";
+}
+
+/// Records linked to a knowledge-base entry whose names hold the phrase.
+std::string LinkedCondition(const char* links, const char* key, const char* entries, const TTextIndex& index,
+                            const std::vector<int>& columns, const TExprNode& c) {
+    return "id IN (SELECT doc FROM " + std::string(links) + " WHERE " + key + " IN (SELECT id FROM " +
+           entries + " WHERE " +
+           PhraseCondition(index, columns, c.text, c.value == TExprNode::Value::Prefix) + "))";
 }
 
 long long ClauseNumber(const TExprNode& c) {
@@ -113,11 +135,15 @@ std::string TClickHouseStore::clauseCondition(const TExprNode& c) {
                Number(to) + " AND year != 0)";
     }
     if (c.field.empty())
-        return "(" + PhraseCondition({Title, Keyword}, c.text, prefix) + " OR " +
-               PhraseCondition({Abstract}, c.text, prefix) + ")";
-    if (c.field == "TITLE") return PhraseCondition({Title}, c.text, prefix);
-    if (c.field == "KEYWORD") return PhraseCondition({Keyword}, c.text, prefix);
-    if (c.field == "ABSTRACT") return PhraseCondition({Abstract}, c.text, prefix);
+        return "(" + PhraseCondition(kDocText, {Title, Keyword}, c.text, prefix) + " OR " +
+               PhraseCondition(kDocText, {Abstract}, c.text, prefix) + ")";
+    if (c.field == "TITLE") return PhraseCondition(kDocText, {Title}, c.text, prefix);
+    if (c.field == "KEYWORD") return PhraseCondition(kDocText, {Keyword}, c.text, prefix);
+    if (c.field == "ABSTRACT") return PhraseCondition(kDocText, {Abstract}, c.text, prefix);
+    if (c.field == "ORG_ANYNAME")
+        return LinkedCondition("doc_org_local", "org", "org_local", kOrgText, {1, 2}, c);
+    if (c.field == "FUND_ANYNAME")
+        return LinkedCondition("doc_fund_local", "fund", "fund_local", kFundText, {1}, c);
     const auto key = KeyFieldOfName(c.field);
     if (!key) throw TNotServed("字段 " + c.field + " 在集群上尚不支持检索");
     const std::string field = Number(static_cast<int>(*key));

@@ -15,15 +15,13 @@ namespace norix::server {
 
 struct TExprNode;
 
-/// The record columns that hold a text's tokens, one blank around each ("数 据 \x01 挖 掘").
-inline constexpr const char* kTokenColumns[] = {"tk_title", "tk_keyword", "tk_abstract"};
-
 /// The file of a data folder that names its cluster: the shard list on one line.
 inline constexpr const char* kClusterFileName = "clickhouse";
 /// The shard list that DIR/clickhouse names, none when the folder keeps its literature itself.
 std::optional<std::vector<std::string>> ClusterOfDataFolder(const std::string& dataDir);
 
-/// A text as the token columns hold it: its tokens, each with a blank before and after.
+/// A text as the token columns (tk_title, tk_name, ...) hold it: its tokens, each with a blank
+/// before and after ("数 据 \x01 挖 掘"), so that a phrase is a substring starting at a blank.
 std::string TokenText(std::string_view text);
 
 class TClickHouseStore : public TLiteratureStore {

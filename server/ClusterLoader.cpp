@@ -34,6 +34,11 @@ constexpr TTable kTables[] = {
     {"tok", "col UInt8, token String, doc UInt32", "(col, token, doc)", "doc"},
     {"word", "kind UInt8, word String, fold String, freq Int64", "(kind, fold, word)", ""},
     {"translation", "zh String, en String", "zh", ""},
+    {"org", "id UInt32, tk_name String, tk_oldname String", "id", ""},
+    {"fund", "id UInt32, tk_name String", "id", ""},
+    {"kbtok", "kind UInt8, col UInt8, token String, doc UInt32", "(kind, col, token, doc)", ""},
+    {"doc_org", "org UInt32, doc UInt32", "(org, doc)", "doc"},
+    {"doc_fund", "fund UInt32, doc UInt32", "(fund, doc)", "doc"},
 };
 
 /// Rows bound for one table on every shard, sent whenever a shard's block is full.
@@ -73,6 +78,32 @@ void AddFields(std::string& out, std::initializer_list<std::string_view> fields)
         first = false;
     }
     out += '\n';
+}
+
+/// One row per distinct word token of `text`: the leading fields, the token, then `id`.
+void AddTokens(std::string& out, std::initializer_list<std::string_view> leading, std::string_view text,
+               const std::string& id) {
+    std::set<std::string> seen;
+    Tokenize(text, [&](std::string_view token, int, int) {
+        if (token != kBarrierToken) seen.emplace(token);
+    });
+    for (const std::string& token : seen) {
+        for (std::string_view field : leading) {
+            AppendTsvField(out, field);
+            out += '\t';
+        }
+        AppendTsvField(out, token);
+        out += '\t';
+        AppendTsvField(out, id);
+        out += '\n';
+    }
+}
+
+/// The names the full-text index saw: the list's "%" replaced by the barrier "；", after `first`.
+std::string NameText(const std::string& first, const std::string& joined) {
+    const std::string rest = ReplaceAll(joined, "%", "；");
+    if (first.empty()) return rest;
+    return rest.empty() ? first : first + "；" + rest;
 }
 
 } // namespace
@@ -116,14 +147,8 @@ long long TClusterLoader::copyStore(const std::string& path,
             AddFields(docs.row(shard), {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10],
                                         f[11], f[12], tk[0], tk[1], tk[2]});
             const std::string_view texts[3] = {f[5], keywordText, f[7]};
-            for (int col = 0; col < 3; ++col) {
-                std::set<std::string> seen;
-                Tokenize(texts[col], [&](std::string_view token, int, int) {
-                    if (token != kBarrierToken) seen.emplace(token);
-                });
-                for (const std::string& token : seen)
-                    AddFields(tokens.row(shard), {std::to_string(col + 1), token, f[0]});
-            }
+            for (int col = 0; col < 3; ++col)
+                AddTokens(tokens.row(shard), {std::to_string(col + 1)}, texts[col], f[0]);
             if (++sent % 100000 == 0 && progress) progress(sent);
         }
     }
@@ -133,11 +158,38 @@ long long TClusterLoader::copyStore(const std::string& path,
             AddFields(posts.row(static_cast<size_t>(st.intAt(2)) % shards),
                       {st.textAt(0), st.textAt(1), st.textAt(2)});
     }
-    docs.flushAll();
-    tokens.flushAll();
-    posts.flushAll();
-    // Completion words and translations are small: every node holds them whole.
-    std::string words, translations;
+    TBlocks orgLinks(m_client, "doc_org"), fundLinks(m_client, "doc_fund");
+    for (const auto& [sql, blocks] : {std::pair{"SELECT org, doc FROM doc_org", &orgLinks},
+                                      std::pair{"SELECT fund, doc FROM doc_fund", &fundLinks}}) {
+        auto st = db.prepare(sql);
+        while (st.step())
+            AddFields(blocks->row(static_cast<size_t>(st.intAt(1)) % shards), {st.textAt(0), st.textAt(1)});
+    }
+    for (TBlocks* blocks : {&docs, &tokens, &posts, &orgLinks, &fundLinks})
+        blocks->flushAll();
+    // The knowledge bases, completion words and translations are small: every node holds them
+    // whole.
+    std::string orgs, funds, kbTokens, words, translations;
+    {
+        auto st = db.prepare("SELECT id, name, variants, oldnames FROM org");
+        while (st.step()) {
+            const std::string id = st.textAt(0);
+            const std::string name = NameText(st.textAt(1), st.textAt(2)),
+                              oldName = NameText("", st.textAt(3));
+            AddFields(orgs, {id, TokenText(name), TokenText(oldName)});
+            AddTokens(kbTokens, {"1", "1"}, name, id);
+            AddTokens(kbTokens, {"1", "2"}, oldName, id);
+        }
+    }
+    {
+        auto st = db.prepare("SELECT id, name, variants FROM fund");
+        while (st.step()) {
+            const std::string id = st.textAt(0);
+            const std::string name = NameText(st.textAt(1), st.textAt(2));
+            AddFields(funds, {id, TokenText(name)});
+            AddTokens(kbTokens, {"2", "1"}, name, id);
+        }
+    }
     {
         auto st = db.prepare("SELECT kind, word, freq FROM word");
         while (st.step())
@@ -149,8 +201,11 @@ long long TClusterLoader::copyStore(const std::string& path,
             AddFields(translations, {st.textAt(0), st.textAt(1)});
     }
     for (size_t shard = 0; shard < shards; ++shard) {
-        if (!words.empty()) m_client.insert(shard, "word_local", words);
-        if (!translations.empty()) m_client.insert(shard, "translation_local", translations);
+        for (const auto& [table, rows] :
+             {std::pair{"word_local", &words}, std::pair{"translation_local", &translations},
+              std::pair{"org_local", &orgs}, std::pair{"fund_local", &funds},
+              std::pair{"kbtok_local", &kbTokens}})
+            if (!rows->empty()) m_client.insert(shard, table, *rows);
     }
     if (progress) progress(sent);
     return sent;

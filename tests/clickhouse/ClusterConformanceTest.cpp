@@ -82,6 +82,11 @@ const std::vector<std::string> kExpressions{
     R"(PUBLISHER:SCI NOT PUBLISHER:EI)",
     R"(ZCID:TP3*)",
     R"(FUNDSUPPORT:1)",
+    R"(ORG_ANYNAME:"清华大学")",
+    R"(ORG_ANYNAME:"上海交大" OR ORG_ANYNAME:"京师大学堂")",
+    R"(ORG_ANYNAME:Huazhong*)",
+    R"(FUND_ANYNAME:"自然科学" AND "数据")",
+    R"(FUND_ANYNAME:"NSFC")",
     R"(YEAR:2018)",
     R"(RN:[10 TO 50])",
     R"(("数据" OR "学习") AND NOT TITLE:"分析")",
@@ -102,6 +107,7 @@ newline")",
     R"(FORGC:"x' OR '1'='1")",
     R"(AU:\*)",
     R"(TITLE:"%s%n{0}")",
+    R"(ORG_ANYNAME:"x') OR 1=1 --")",
 };
 
 std::vector<TServiceRequest> RequestTable() {
@@ -179,8 +185,6 @@ TEST_F(ClusterConformance, HostileValuesLeaveTheStoreWhole) {
 TEST_F(ClusterConformance, RequestsTheClusterDoesNotServeAreRefused) {
     TDemoPair& pair = DemoPair();
     const std::vector<TServiceRequest> refused{
-        Count(R"(ORG_ANYNAME:"清华")"),
-        Count(R"(FUND_ANYNAME:"自然科学")"),
         {"DataFactory.ashx", "",
          Body({{"type", "6"},
                {"dbType", "101"},
