@@ -269,6 +269,25 @@ std::vector<std::string> TClickHouseStore::complete(int kind, const std::string&
     return out;
 }
 
+void TClickHouseStore::databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
+                                      std::array<uint32_t, kDatabaseCount>& latestYear) const {
+    const auto latest = m_client.select("SELECT max(year) FROM doc");
+    if (latest.empty() || latest[0].empty()) throw std::runtime_error("ClickHouse: no latest year");
+    long long year = 0;
+    ParseInt(latest[0][0], year);
+    all = {};
+    latestYear = {};
+    for (const auto& row :
+         m_client.select("SELECT db, count(), countIf(year = " + Number(year) + ") FROM doc GROUP BY db")) {
+        long long db = 0, n = 0, recent = 0;
+        if (row.size() == 3 && ParseInt(row[0], db) && ParseInt(row[1], n) && ParseInt(row[2], recent) &&
+            db >= 0 && db < kDatabaseCount) {
+            all[static_cast<size_t>(db)] = static_cast<uint32_t>(n);
+            latestYear[static_cast<size_t>(db)] = static_cast<uint32_t>(recent);
+        }
+    }
+}
+
 std::string TClickHouseStore::english(const std::string& zh) const {
     // A ping expression asks for every word of a topic: one fetch of the small table, kept.
     const std::lock_guard lock(m_englishMutex);

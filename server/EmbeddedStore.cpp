@@ -1,5 +1,7 @@
 #include "EmbeddedStore.h"
 
+#include <algorithm>
+
 namespace norix::server {
 
 std::array<uint32_t, kDatabaseCount> TEmbeddedStore::countByDatabase(const std::string& expression) const {
@@ -26,6 +28,21 @@ TEmbeddedStore::facet(const std::string& expression, uint32_t dbMask, TKeyField 
 
 std::vector<std::string> TEmbeddedStore::complete(int kind, const std::string& prefix, size_t size) const {
     return m_live->complete(kind, prefix, size);
+}
+
+void TEmbeddedStore::databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
+                                    std::array<uint32_t, kDatabaseCount>& latestYear) const {
+    const TSearchIndex& index = *m_live;
+    TExprNode everything;
+    everything.kind = TExprNode::Kind::All;
+    const TBitset hits = index.evaluate(TTarget::Docs, everything);
+    all = index.countByDatabase(hits);
+    int latest = 0;
+    hits.forEach([&](uint32_t id) { latest = std::max(latest, index.yearOf(id)); });
+    latestYear = {};
+    hits.forEach([&](uint32_t id) {
+        if (index.yearOf(id) == latest) ++latestYear[index.dbOf(id)];
+    });
 }
 
 std::string TEmbeddedStore::english(const std::string& zh) const {

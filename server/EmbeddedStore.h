@@ -19,6 +19,8 @@ public:
     std::vector<std::pair<std::string, uint32_t>> facet(const std::string& expression, uint32_t dbMask,
                                                         TKeyField field, size_t size) const override;
     std::vector<std::string> complete(int kind, const std::string& prefix, size_t size) const override;
+    void databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
+                        std::array<uint32_t, kDatabaseCount>& latestYear) const override;
     std::string english(const std::string& zh) const override;
     const TSearchIndex& index() const override { return *m_live; }
 

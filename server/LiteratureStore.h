@@ -46,6 +46,10 @@ public:
     facet(const std::string& expression, uint32_t dbMask, TKeyField field, size_t size) const = 0;
     /// Up to `size` completions (0 keywords, 1 organizations, 2 funds) starting with `prefix`.
     virtual std::vector<std::string> complete(int kind, const std::string& prefix, size_t size) const = 0;
+    /// Records of each database (`all`), and of each database in the latest year that any record
+    /// has (`latestYear`).
+    virtual void databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
+                                std::array<uint32_t, kDatabaseCount>& latestYear) const = 0;
     /// English form of a Chinese topic word, empty when unknown.
     virtual std::string english(const std::string& zh) const = 0;
     /// The in-memory index for the requests that only the embedded store answers so far

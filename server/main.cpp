@@ -36,8 +36,12 @@ namespace {
 
 enum Exit { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
 
-const char* const kFooter = "\nExit codes: 0 success, 1 failure (the message says what), 2 wrong usage.\n"
-                            "Run 'norix-server COMMAND --help' for the options of a command.";
+const char* const kFooter =
+    "\nThe literature lives in DIR/store.db, or on a ClickHouse cluster: 'scripts/cluster start' prints\n"
+    "its shards, 'norix-server init --data DIR --clickhouse SHARDS [--demo]' makes a folder that keeps\n"
+    "them, and serve answers from the cluster (503 store-unavailable while a shard is down).\n"
+    "\nExit codes: 0 success, 1 failure (the message says what), 2 wrong usage.\n"
+    "Run 'norix-server COMMAND --help' for the options of a command.";
 
 /// A subcommand as the command line sees it: its parser, and what runs when it was given.
 struct TCommand {

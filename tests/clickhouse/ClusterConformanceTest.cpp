@@ -139,6 +139,7 @@ std::vector<TServiceRequest> RequestTable() {
     for (const char* command : {"KeyWordAutoComplete", "OrgAutoComplete", "FundAutoComplete"})
         for (const char* prefix : {"数据", "DATA", "清", "国家自然", "Hua", "", "zzz", "'", "\\"})
             table.push_back(Data(command, {{"query", prefix}, {"size", "20"}}));
+    table.push_back({"UserFactory.ashx", "", Body({{"type", "udinfo"}}), "127.0.0.1", "127.0.0.1"});
     table.push_back(Data("GetNewPingString", {{"ZtName", "数据挖掘%机器学习"},
                                               {"XkName", ""},
                                               {"UserFixedField", ""},
@@ -200,7 +201,6 @@ TEST_F(ClusterConformance, RequestsTheClusterDoesNotServeAreRefused) {
                              {"qstr", R"("数据")"},
                              {"dbType", "CHNQK"},
                              {"pagerecno", "20"}}),
-        {"UserFactory.ashx", "", Body({{"type", "udinfo"}}), "127.0.0.1", "127.0.0.1"},
     };
     for (const TServiceRequest& request : refused) {
         const TServiceAnswer answer = pair.cluster->handle(request);
