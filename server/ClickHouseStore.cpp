@@ -36,13 +36,14 @@ std::string DbList(uint32_t mask) {
 /// Where a text's tokens are looked up (the rows before "col IN"), and the columns that hold
 /// the token text of each indexed column (col 1, 2, ...).
 struct TTextIndex {
+    const char* table; ///< the rows with the token text
     const char* tokens;
     std::vector<const char*> columns;
 };
 
-const TTextIndex kDocText{"tok_local WHERE", {"tk_title", "tk_keyword", "tk_abstract"}};
-const TTextIndex kOrgText{"kbtok_local WHERE kind = 1 AND", {"tk_name", "tk_oldname"}};
-const TTextIndex kFundText{"kbtok_local WHERE kind = 2 AND", {"tk_name"}};
+const TTextIndex kDocText{"doc_local", "tok_local WHERE", {"tk_title", "tk_keyword", "tk_abstract"}};
+const TTextIndex kOrgText{"org_local", "kbtok_local WHERE kind = 1 AND", {"tk_name", "tk_oldname"}};
+const TTextIndex kFundText{"fund_local", "kbtok_local WHERE kind = 2 AND", {"tk_name"}};
 
 /// Rows with a token among `columns` equal to (or, with `prefix`, beginning with) `token`.
 std::string TokenLookup(const TTextIndex& index, const std::vector<int>& columns, const std::string& token,
@@ -81,11 +82,15 @@ std::string PhraseCondition(const TTextIndex& index, const std::vector<int>& col
     for (size_t i = 0; i < words.size() && i < kNarrowingTokens; ++i)
         parts.push_back(TokenLookup(index, columns, words[i], false));
     if (parts.empty()) parts.push_back(TokenLookup(index, columns, tokens.back(), true));
+    // One token: the lookup is the whole answer.
+    if (tokens.size() == 1) return parts.front();
     std::string inText;
     for (int c : columns)
         inText += std::string(inText.empty() ? "" : " OR ") + "position(" + index.columns[c - 1] + ", " +
                   SqlString(needle) + ") > 0";
-    return "(" + Join(parts, " AND ") + " AND (" + inText + "))";
+    // The token text is read only for the rows the lookups leave.
+    return "id IN (SELECT id FROM " + std::string(index.table) + " PREWHERE " + Join(parts, " AND ") +
+           " WHERE " + inText + ")";
 }
 
 /// Records linked to a knowledge-base entry whose names hold the phrase.

@@ -29,7 +29,7 @@ constexpr TTable kTables[] = {
      "String, "
      "authors String, teachers String, orgs String, journal String, funds String, tk_title String, "
      "tk_keyword String, tk_abstract String",
-     "id", "id"},
+     "id SETTINGS index_granularity = 1024", "id"},
     {"post", "field UInt8, value String, doc UInt32", "(field, value, doc)", "doc"},
     {"tok", "col UInt8, token String, doc UInt32", "(col, token, doc)", "doc"},
     {"word", "kind UInt8, word String, fold String, freq Int64", "(kind, fold, word)", ""},
