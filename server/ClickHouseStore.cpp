@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 namespace norix::server {
 
@@ -215,12 +214,18 @@ std::vector<TDocRow> TClickHouseStore::page(const std::string& expression, uint3
     if (first >= static_cast<unsigned long long>(n)) return {};
     const std::string order =
         std::string(key == TSortKey::Year ? "year" : "rn") + (descending ? " DESC" : " ASC");
-    std::vector<TDocRow> rows;
+    // The page's ids first: sorting whole rows would read every text column of every match.
+    std::vector<std::string> ids;
+    for (const auto& row :
+         m_client.select("SELECT id FROM doc WHERE " + where + " ORDER BY " + order + ", id DESC LIMIT " +
+                         Number(static_cast<long long>(first)) + ", " + Number(perPage)))
+        if (!row.empty()) ids.push_back(row[0]);
+    if (ids.empty()) return {};
+    std::unordered_map<std::string, TDocRow> found;
     for (const auto& f :
          m_client.select("SELECT id, db, year, rn, ident, title, keywords, abstract, authors, "
-                         "teachers, orgs, journal, funds FROM doc WHERE " +
-                         where + " ORDER BY " + order + ", id DESC LIMIT " +
-                         Number(static_cast<long long>(first)) + ", " + Number(perPage))) {
+                         "teachers, orgs, journal, funds FROM doc WHERE id IN (" +
+                         Join(ids, ",") + ")")) {
         if (f.size() != 13) throw std::runtime_error("ClickHouse: malformed record row");
         TDocRow r;
         long long v = 0;
@@ -237,7 +242,14 @@ std::vector<TDocRow> TClickHouseStore::page(const std::string& expression, uint3
         r.orgs = f[10];
         r.journal = f[11];
         r.funds = f[12];
-        rows.push_back(std::move(r));
+        found.emplace(f[0], std::move(r));
+    }
+    std::vector<TDocRow> rows;
+    for (const std::string& id : ids) {
+        const auto it = found.find(id);
+        // A record that vanished between the two queries would make a wrong page.
+        if (it == found.end()) throw TStoreUnavailable("record " + id + " not found on its shard");
+        rows.push_back(std::move(it->second));
     }
     return rows;
 }

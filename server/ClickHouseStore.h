@@ -40,10 +40,9 @@ public:
     std::string english(const std::string& zh) const override;
     const TSearchIndex& index() const override;
 
-    /// The condition over a record row that an expression stands for (for tests and the log).
-    static std::string condition(const std::string& expression);
-
 private:
+    /// The condition over a record row that an expression stands for.
+    static std::string condition(const std::string& expression);
     static std::string nodeCondition(const TExprNode& node);
     static std::string clauseCondition(const TExprNode& clause);
 

@@ -2,7 +2,8 @@
 // two-shard ClickHouse cluster on this machine (started with scripts/cluster). Times the build
 // of each (records per second), then counts, record pages and facets per expression as the
 // service answers them, and prints median, 90th percentile and maximum per back end.
-//   bench_clickhouse [RECORDS] [FOLDER]     default 1000000 records in /tmp/norix-bench-clickhouse
+//   bench_clickhouse [RECORDS] [FOLDER] [reuse]   default 1000000 records in /tmp/norix-bench-clickhouse;
+//   "reuse" times the requests again over the stores a former run left in FOLDER.
 
 #include "ClickHouseStore.h"
 #include "ClusterLoader.h"
@@ -114,7 +115,8 @@ TStats Summary(std::vector<double> ms) {
 int main(int argc, char** argv) {
     const long long records = argc > 1 ? std::stoll(argv[1]) : 1'000'000;
     const std::filesystem::path dir = argc > 2 ? argv[2] : "/tmp/norix-bench-clickhouse";
-    std::filesystem::remove_all(dir);
+    const bool reuse = argc > 3 && std::string(argv[3]) == "reuse";
+    if (!reuse) std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "embedded");
     std::filesystem::create_directories(dir / "clickhouse");
     const std::string cluster = std::string(NORIX_SOURCE_DIR) + "/scripts/cluster";
@@ -122,28 +124,34 @@ int main(int argc, char** argv) {
     const std::string shards = line.substr(7, line.find_last_not_of('\n') - 6);
     int status = 0;
     try {
-        TDemoOptions options;
-        options.records = records;
-        options.seed = 1;
-        const auto t0 = TClock::now();
-        BuildDemoStore((dir / "embedded" / "store.db").string(), LoadVocabulary(NORIX_SERVER_VOCAB), options);
-        const double embeddedSeconds = Seconds(t0);
+        if (reuse) {
+            // The nodes keep their data folders; only their ports are new.
+            std::ofstream(dir / "clickhouse" / kClusterFileName) << shards << "\n";
+        } else {
+            TDemoOptions options;
+            options.records = records;
+            options.seed = 1;
+            const auto t0 = TClock::now();
+            BuildDemoStore((dir / "embedded" / "store.db").string(), LoadVocabulary(NORIX_SERVER_VOCAB),
+                           options);
+            const double embeddedSeconds = Seconds(t0);
 
-        const TClickHouseClient client(ParseShardList(shards));
-        const TClusterLoader loader(client);
-        loader.createTables();
-        const auto t1 = TClock::now();
-        loader.copyStore((dir / "embedded" / "store.db").string());
-        const double clusterSeconds = Seconds(t1);
-        {
-            TStoreWriter accounts((dir / "clickhouse" / "store.db").string());
-            accounts.finish();
+            const TClickHouseClient client(ParseShardList(shards));
+            const TClusterLoader loader(client);
+            loader.createTables();
+            const auto t1 = TClock::now();
+            loader.copyStore((dir / "embedded" / "store.db").string());
+            const double clusterSeconds = Seconds(t1);
+            {
+                TStoreWriter accounts((dir / "clickhouse" / "store.db").string());
+                accounts.finish();
+            }
+            std::ofstream(dir / "clickhouse" / kClusterFileName) << shards << "\n";
+            std::printf("records %lld\nbuild embedded   %.1f s  %.0f records/s (demo generation included)\n",
+                        records, embeddedSeconds, records / embeddedSeconds);
+            std::printf("import cluster   %.1f s  %.0f records/s (store file to 2 shards, tokens included)\n",
+                        clusterSeconds, records / clusterSeconds);
         }
-        std::ofstream(dir / "clickhouse" / kClusterFileName) << shards << "\n";
-        std::printf("records %lld\nbuild embedded   %.1f s  %.0f records/s (demo generation included)\n",
-                    records, embeddedSeconds, records / embeddedSeconds);
-        std::printf("import cluster   %.1f s  %.0f records/s (store file to 2 shards, tokens included)\n",
-                    clusterSeconds, records / clusterSeconds);
 
         const TService embedded((dir / "embedded").string());
         const TService clustered((dir / "clickhouse").string());
