@@ -27,8 +27,10 @@ TEST(ClusterFaults, AShardDownAnswersUnavailableUntilItReturns) {
                                 {"indexName", "ov_mds_chn_qikan"},
                                 {"queryString", R"("数据")"},
                                 {"sortField", "RN.D"}}),
-        Request("GetEsFacets",
-                {{"indexName", "ov_mds_chn_qikan"}, {"queryString", R"("数据")"}, {"facets", "AU"}, {"size", "20"}}),
+        Request("GetEsFacets", {{"indexName", "ov_mds_chn_qikan"},
+                                {"queryString", R"("数据")"},
+                                {"facets", "AU"},
+                                {"size", "20"}}),
     };
     std::vector<std::string> whole;
     for (const TServiceRequest& r : requests)
