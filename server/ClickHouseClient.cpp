@@ -49,6 +49,9 @@ std::vector<std::string> ParseShardList(const std::string& text) {
 }
 
 TClickHouseClient::TClickHouseClient(std::vector<std::string> shards) : m_shards(std::move(shards)) {
+    // Once, on the thread that opens the store, before request threads make handles of their own.
+    static const CURLcode initialized = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (initialized != CURLE_OK) throw std::runtime_error("cannot initialize libcurl");
     // The packaged default may run a query on one thread; long expressions need room to parse.
     const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
     m_settings = "max_threads=" + std::to_string(threads) +
