@@ -172,10 +172,10 @@ TServiceAnswer TService::followCatalogue(const TFields& f) const {
         NumberField(f, flag);
     s.english = NumberField(f, "SearchEN") == 1;
     const std::string expression =
-        SubjectExpression(s, [&](const std::string& zh) { return m_index->english(zh); });
+        SubjectExpression(s, [&](const std::string& zh) { return m_store->english(zh); });
     std::string out = std::string(kXmlHead) + "<Catalogue>";
     if (!expression.empty()) {
-        m_index->evaluate(TTarget::Docs, expression); // a syntax error becomes the error answer
+        m_store->count(expression); // a syntax error becomes the error answer
         std::string codes;
         for (const TDatabaseInfo& db : kDatabases)
             codes += (codes.empty() ? "" : ",") + std::string(db.code);
@@ -197,7 +197,7 @@ TServiceAnswer TService::followCounts(const TFields& f, const TServiceRequest& r
         // A follow whose expression no longer parses has nothing new to tell.
         uint32_t count = 0;
         try {
-            count = m_index->evaluate(TTarget::Docs, follow.expression).count();
+            count = m_store->count(follow.expression);
         } catch (const TExprError&) {
         }
         out += "<Item>" + XmlElement("Key", follow.caption) + XmlElement("Value", std::to_string(count)) +

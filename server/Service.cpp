@@ -1,5 +1,7 @@
 #include "Service.h"
 
+#include "ClickHouseStore.h"
+#include "EmbeddedStore.h"
 #include "Expression.h"
 #include "StoreWriter.h"
 #include "TextUtil.h"
@@ -66,10 +68,18 @@ std::string ExistingStore(const std::string& dataDir) {
     return store.string();
 }
 
+/// The cluster that DIR/clickhouse names, else the embedded store.
+std::unique_ptr<TLiteratureStore> OpenLiterature(const std::string& dataDir, const TLiveIndex& live) {
+    const auto shards = ClusterOfDataFolder(dataDir);
+    if (shards) return std::make_unique<TClickHouseStore>(*shards);
+    return std::make_unique<TEmbeddedStore>(live);
+}
+
 } // namespace
 
 TService::TService(const std::string& dataDir, TServiceOptions options)
-    : m_dataDir(dataDir), m_index(ExistingStore(dataDir)), m_writeFile(options.writeFile),
+    : m_dataDir(dataDir), m_index(ExistingStore(dataDir)), m_store(OpenLiterature(dataDir, m_index)),
+      m_writeFile(options.writeFile),
       m_outbox((std::filesystem::path(dataDir) / "outbox").string(), std::move(options.writeFile)),
       m_throttle(std::move(options.clock), options.throttle) {
     CreateSchema(m_index->connection()); // stores made by older builds gain the newer tables
@@ -112,6 +122,14 @@ TServiceAnswer TService::handle(const TServiceRequest& request) const {
         answer.status = 200;
         answer.contentType = "text/xml; charset=utf-8";
         answer.body = ErrorDocument("syntax", std::string("检索式语法错误：") + e.what());
+    } catch (const TStoreUnavailable&) {
+        answer.status = 503;
+        answer.contentType = "text/xml; charset=utf-8";
+        answer.body = ErrorDocument("store-unavailable", "文献库暂时无法访问，请稍后再试");
+    } catch (const TNotServed& e) {
+        answer.status = 501;
+        answer.contentType = "text/xml; charset=utf-8";
+        answer.body = ErrorDocument("not-served", e.what());
     } catch (const TStorageError& e) {
         answer = StorageAnswer(e.full());
     } catch (const TDbError& e) {

@@ -2,6 +2,7 @@
 // The protocol: maps one request (endpoint, command, form fields) to one answer.
 // Independent of the HTTP server so that the mapping can be driven directly.
 
+#include "LiteratureStore.h"
 #include "LiveIndex.h"
 #include "Outbox.h"
 #include "SearchIndex.h"
@@ -56,12 +57,15 @@ struct TServiceOptions {
 
 class TService {
 public:
-    /// Opens the store of the data folder (DIR/store.db) and its outbox (DIR/outbox).
+    /// Opens the store of the data folder (DIR/store.db), the cluster it names (DIR/clickhouse)
+    /// when there is one, and its outbox (DIR/outbox).
     explicit TService(const std::string& dataDir, TServiceOptions options = {});
 
     /// Never throws: every failure becomes an error answer.
     TServiceAnswer handle(const TServiceRequest& request) const;
     const TSearchIndex& index() const { return *m_index; }
+    /// Where the literature lives: the embedded store or a cluster.
+    const TLiteratureStore& store() const { return *m_store; }
     /// GET pages/NAME: a web page of the module address list, asked for from `remoteAddr`;
     /// never throws.
     TServiceAnswer webPage(const std::string& name, const std::map<std::string, std::string>& params,
@@ -121,6 +125,7 @@ private:
     std::string m_dataDir;
     /// Switches to a new index within a second or two of an import into the store.
     TLiveIndex m_index;
+    std::unique_ptr<TLiteratureStore> m_store;
     TFileWriter m_writeFile;
     TOutbox m_outbox;
     mutable TSignInThrottle m_throttle;

@@ -122,7 +122,7 @@ TServiceAnswer TService::dataInterface(const std::string& command, const TFields
         ping.coreLists = OptionalField(f, "HxkField");
         ping.toEnglish = Trim(OptionalField(f, "ToEnglish")) == "1";
         return TextAnswer(
-            BuildPingExpression(ping, [&](const std::string& zh) { return m_index->english(zh); }));
+            BuildPingExpression(ping, [&](const std::string& zh) { return m_store->english(zh); }));
     }
     if (command == "GetEsSearch") return records(f);
     if (command == "GetEsFacets") return facets(f);
@@ -165,8 +165,7 @@ TServiceAnswer TService::countOrSegment(const TFields& f) const {
     if (keyName == "ik" && dataType == "A1")
         return TextAnswer(Join(SegmentWords(RequiredField(f, "qstr")), "/"));
     if (dataType != "S1") throw TRequestError(400, "unsupported", "不支持的数据类型 " + dataType);
-    const TBitset hits = m_index->evaluate(TTarget::Docs, RequiredField(f, "qstr"));
-    const auto counts = m_index->countByDatabase(hits);
+    const auto counts = m_store->countByDatabase(RequiredField(f, "qstr"));
     std::string out = std::string(kXmlHead) + "<Counts>";
     const std::vector<std::string> codes = Split(RequiredField(f, "dbType"), ",");
     if (codes.size() > kMaxCountedDatabases) throw TRequestError(400, "bad-value", "数据库代码过多");
@@ -199,13 +198,13 @@ TServiceAnswer TService::records(const TFields& f) const {
     std::vector<std::string> wanted = ListOf(OptionalField(f, "fields"));
     if (wanted.empty())
         wanted = {"Id", "TI", "YEAR", "ORG", "ORGC", "RN", "FIRSTORG", "FORGC", "FJOUCN", "AU", "FUND"};
-    const TBitset hits = m_index->evaluate(TTarget::Docs, RequiredField(f, "queryString"));
     uint32_t total = 0;
-    const auto ids = m_index->page(hits, mask, key, descending, pageNo, perPage, total);
+    const auto rows =
+        m_store->page(RequiredField(f, "queryString"), mask, key, descending, pageNo, perPage, total);
     std::string out = std::string(kXmlHead) + "<SearchResult>" +
                       XmlElement("hitsCount", std::to_string(total)) +
                       XmlElement("pageNumber", std::to_string(pageNo)) + "<HitStatus><hits>";
-    for (const TDocRow& row : m_index->fetchDocs(ids))
+    for (const TDocRow& row : rows)
         out += HitDocument(row, wanted);
     return XmlAnswer(out + "</hits></HitStatus></SearchResult>");
 }
@@ -217,12 +216,13 @@ TServiceAnswer TService::facets(const TFields& f) const {
     for (const std::string& name : ListOf(RequiredField(f, "facets")))
         fields.push_back(FacetFieldOrThrow(name));
     if (fields.empty()) throw TRequestError(400, "missing-field", "缺少分组字段");
-    const TBitset hits = m_index->evaluate(TTarget::Docs, RequiredField(f, "queryString"));
+    const std::string& expression = RequiredField(f, "queryString");
     std::string out = std::string(kXmlHead) + "<Facets>";
     for (TKeyField field : fields) {
         const std::string name(KeyFieldName(field));
         out += "<" + name + ">";
-        for (const auto& [value, count] : m_index->facet(hits, mask, field, static_cast<size_t>(size))) {
+        for (const auto& [value, count] :
+             m_store->facet(expression, mask, field, static_cast<size_t>(size))) {
             // Lists end early rather than let one answer grow past its bound.
             if (out.size() > kMaxFacetAnswerBytes) break;
             out +=
@@ -237,9 +237,8 @@ TServiceAnswer TService::hotWords(const std::string& query, const std::string& c
                                   const std::string& indexNames, const std::string& root) const {
     const TKeyField field = FacetFieldOrThrow(cluster);
     const uint32_t mask = Trim(indexNames).empty() ? (1u << kDatabaseCount) - 1 : MaskOrThrow(indexNames);
-    const TBitset hits = m_index->evaluate(TTarget::Docs, query);
     // Ask for more than needed: words of the query itself are no news and are left out.
-    const auto values = m_index->facet(hits, mask, field, static_cast<size_t>(size) + 16);
+    const auto values = m_store->facet(query, mask, field, static_cast<size_t>(size) + 16);
     const std::string folded = FoldText(query);
     std::string out = std::string(kXmlHead) + "<" + root + ">";
     long long n = 0;
@@ -256,7 +255,7 @@ TServiceAnswer TService::hotWords(const std::string& query, const std::string& c
 TServiceAnswer TService::completion(int kind, const TFields& f) const {
     const long long size = ClampedSize(f, "size", 100);
     return XmlAnswer(ItemList("AutoComplete",
-                              m_index->complete(kind, RequiredField(f, "query"), static_cast<size_t>(size))));
+                              m_store->complete(kind, RequiredField(f, "query"), static_cast<size_t>(size))));
 }
 
 TServiceAnswer TService::sendMail(const TFields& f) const {

@@ -76,14 +76,14 @@ TServiceAnswer TService::searchSet(const TFields& f) const {
         target = TTarget::Docs;
         dbName = std::string(it->indexName);
     }
-    TBitset hits = m_index->evaluate(target, qstr);
+    TBitset hits = m_store->index().evaluate(target, qstr);
     std::vector<uint32_t> ids = Ids(hits);
     if (target == TTarget::Docs) {
         const int db =
             static_cast<int>(std::find_if(kDatabases.begin(), kDatabases.end(),
                                           [&](const TDatabaseInfo& d) { return d.kbCode == dbType; }) -
                              kDatabases.begin());
-        std::erase_if(ids, [&](uint32_t id) { return m_index->dbOf(id) != db; });
+        std::erase_if(ids, [&](uint32_t id) { return m_store->index().dbOf(id) != db; });
     }
     // Pages count from 1; page 0 is the first page as well (the client asks 0, 2, 3, ...).
     const size_t first = static_cast<size_t>(std::max<long long>(pageNo - 1, 0)) * static_cast<size_t>(size);
@@ -92,11 +92,11 @@ TServiceAnswer TService::searchSet(const TFields& f) const {
                       "<meta name=\"DbnameCount\" content=\"" + dbName + ":" + std::to_string(ids.size()) +
                       ",\">\n";
     if (target == TTarget::Docs) {
-        for (const TDocRow& row : m_index->fetchDocs(page))
+        for (const TDocRow& row : m_store->index().fetchDocs(page))
             out += "<Record id=\"" + XmlEscape(row.ident) + "\"><![CDATA[" + CdataEscape(row.title) +
                    "]]></Record>\n";
     } else {
-        for (const TKbRow& row : m_index->fetchKb(target, page)) {
+        for (const TKbRow& row : m_store->index().fetchKb(target, page)) {
             std::vector<std::string> names{row.name};
             names.insert(names.end(), row.variants.begin(), row.variants.end());
             names.insert(names.end(), row.oldNames.begin(), row.oldNames.end());
@@ -113,7 +113,8 @@ TServiceAnswer TService::authorOrgs(const TFields& f) const {
     if (dbType != "19" || fmtType != "2")
         throw TRequestError(400, "unsupported", "只支持作者相关机构（dbType=19, fmtType=2）");
     std::string out = std::string(kXmlHead) + "<AuthorOrgs>";
-    for (const TKbRow& expert : m_index->expertsNamed(ReplaceAll(RequiredField(f, "qstr"), "~^~", "+"))) {
+    for (const TKbRow& expert :
+         m_store->index().expertsNamed(ReplaceAll(RequiredField(f, "qstr"), "~^~", "+"))) {
         out += "<Record><姓名>" + XmlEscape(expert.name) + "</姓名><单位名称><![CDATA[" +
                CdataEscape(Join(expert.orgs, "%")) + "]]></单位名称></Record>";
     }
@@ -123,11 +124,11 @@ TServiceAnswer TService::authorOrgs(const TFields& f) const {
 TServiceAnswer TService::recommend(const TFields& f) const {
     const long long size = std::clamp<long long>(NumberField(f, "pagerecno"), 0, kMaxPageSize);
     const bool orgs = Trim(OptionalField(f, "showup")) == "true";
-    const TBitset hits = m_index->evaluate(TTarget::Docs, RequiredField(f, "qstr"));
+    const TBitset hits = m_store->index().evaluate(TTarget::Docs, RequiredField(f, "qstr"));
     const uint32_t chinese = (1u << kDatabaseCount) - 1;
     std::string out = std::string(kXmlHead) + "<Recommend>";
-    for (const auto& [name, count] :
-         m_index->facet(hits, chinese, orgs ? TKeyField::FORGC : TKeyField::AU, static_cast<size_t>(size)))
+    for (const auto& [name, count] : m_store->index().facet(
+             hits, chinese, orgs ? TKeyField::FORGC : TKeyField::AU, static_cast<size_t>(size)))
         out += "<Item><Key>" + XmlEscape(name) + "</Key></Item>";
     return XmlAnswer(out + "</Recommend>");
 }
@@ -138,8 +139,9 @@ TServiceAnswer TService::guidanceFactory(const TFields& f) const {
     std::string root;
     std::vector<std::string> names;
     const auto kbNames = [&](TTarget target, const std::string& expression) {
-        const auto ids = Slice(Ids(m_index->evaluate(target, expression)), 0, static_cast<size_t>(count));
-        for (const TKbRow& row : m_index->fetchKb(target, ids))
+        const auto ids =
+            Slice(Ids(m_store->index().evaluate(target, expression)), 0, static_cast<size_t>(count));
+        for (const TKbRow& row : m_store->index().fetchKb(target, ids))
             names.push_back(row.name);
     };
     if (type == "1") {
@@ -150,7 +152,7 @@ TServiceAnswer TService::guidanceFactory(const TFields& f) const {
         kbNames(TTarget::Experts, RequiredField(f, root));
     } else if (type == "3") {
         root = "keyroot";
-        names = m_index->wordsContaining(RequiredField(f, root), static_cast<size_t>(count));
+        names = m_store->index().wordsContaining(RequiredField(f, root), static_cast<size_t>(count));
     } else if (type == "4") {
         root = "funroot";
         kbNames(TTarget::Funds, RequiredField(f, root));

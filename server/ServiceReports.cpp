@@ -53,7 +53,7 @@ std::filesystem::path TService::publishedTemplates() const {
 TServiceAnswer TService::reportCatalogue(const TFields& f) const {
     const int type = ReportTypeField(f);
     const std::string expression =
-        ReportExpression(type, f, [this](const std::string& zh) { return m_index->english(zh); });
+        ReportExpression(type, f, [this](const std::string& zh) { return m_store->english(zh); });
     if (Trim(expression).empty())
         throw TRequestError(400, "missing-field", "报告缺少主题（机构、人物、主题、基金或学科）");
     // A bad subject is reported now rather than once per chapter.
@@ -101,7 +101,7 @@ TServiceAnswer TService::chapterData(const TFields& f) const {
     q.size = std::clamp<long long>(NumberField(f, "pagerecno"), 1, kMaxChapterRows);
     uint32_t hits = 0;
     TServiceAnswer answer;
-    answer.body = RenderChapter(*m_index, q, hits);
+    answer.body = RenderChapter(m_store->index(), q, hits);
     answer.label = "chapter";
     return answer;
 }
@@ -120,7 +120,7 @@ TServiceAnswer TService::chapterWord(const TFields& f) const {
     q.size = std::clamp<long long>(NumberField(f, "pagerecno"), 1, kMaxChapterRows);
     q.byCitations = Trim(OptionalField(f, "showup")) == "qkrn";
     uint32_t hits = 0;
-    const std::string body = RenderChapter(*m_index, q, hits);
+    const std::string body = RenderChapter(m_store->index(), q, hits);
     TServiceAnswer answer;
     answer.contentType = "text/plain; charset=utf-8";
     answer.body = "<meta name=\"DbnameCount\" content=\"" + std::to_string(hits) + "\">" + body;

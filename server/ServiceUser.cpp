@@ -156,19 +156,8 @@ bool TService::signedIn(long long uid, const TServiceRequest& request) const {
 
 TServiceAnswer TService::dataSources() const {
     // Per database: all records, the records of the latest year as the last update, the build date.
-    const TBitset all = m_index->evaluate(
-        TTarget::Docs, *[] {
-            auto node = std::make_unique<TExprNode>();
-            node->kind = TExprNode::Kind::All;
-            return node;
-        }());
-    const auto totals = m_index->countByDatabase(all);
-    int latest = 0;
-    all.forEach([&](uint32_t id) { latest = std::max(latest, m_index->yearOf(id)); });
-    std::array<uint32_t, kDatabaseCount> recent{};
-    all.forEach([&](uint32_t id) {
-        if (m_index->yearOf(id) == latest) ++recent[m_index->dbOf(id)];
-    });
+    std::array<uint32_t, kDatabaseCount> totals{}, recent{};
+    m_store->databaseTotals(totals, recent);
     std::string date = m_index->meta("built");
     if (date.size() >= 10) date = ReplaceAll(date.substr(0, 10), "-", "/");
     std::string out = std::string(kXmlHead) + "<DataSource>";

@@ -1,9 +1,10 @@
 // norix-server: a local implementation of the online literature service.
 
 #include "Accounts.h"
+#include "ClickHouseStore.h"
+#include "ClusterLoader.h"
 #include "DemoCorpus.h"
 #include "HttpServer.h"
-#include "ImportCommand.h"
 #include "ImportCommand.h"
 #include "Messaging.h"
 #include "ReportCatalogue.h"
@@ -35,8 +36,12 @@ namespace {
 
 enum Exit { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
 
-const char* const kFooter = "\nExit codes: 0 success, 1 failure (the message says what), 2 wrong usage.\n"
-                            "Run 'norix-server COMMAND --help' for the options of a command.";
+const char* const kFooter =
+    "\nThe literature lives in DIR/store.db, or on a ClickHouse cluster: 'scripts/cluster start' prints\n"
+    "its shards, 'norix-server init --data DIR --clickhouse SHARDS [--demo]' makes a folder that keeps\n"
+    "them, and serve answers from the cluster (503 store-unavailable while a shard is down).\n"
+    "\nExit codes: 0 success, 1 failure (the message says what), 2 wrong usage.\n"
+    "Run 'norix-server COMMAND --help' for the options of a command.";
 
 /// A subcommand as the command line sees it: its parser, and what runs when it was given.
 struct TCommand {
@@ -121,9 +126,54 @@ void WriteWhole(const std::filesystem::path& target, const std::string& text) {
     std::filesystem::rename(temp, target);
 }
 
+/// A data folder whose literature lives on a cluster: DIR/store.db keeps the accounts, and
+/// DIR/clickhouse names the shards. The demo corpus is built as a store file first, so that the
+/// same seed gives the same records on both back ends, and then sent to the shards.
+Exit InitCluster(const std::string& data, const std::string& shardList, bool demo, long long records,
+                 long long seed, const std::string& vocab) {
+    const std::string store = StorePath(data);
+    const std::filesystem::path clusterFile = std::filesystem::path(data) / kClusterFileName;
+    if (std::filesystem::exists(store) || std::filesystem::exists(clusterFile))
+        throw std::runtime_error("a store already exists in " + data);
+    const TClickHouseClient client(ParseShardList(shardList));
+    const TClusterLoader loader(client);
+    std::filesystem::create_directories(data);
+    loader.createTables();
+    if (demo) {
+        const std::string staging = (std::filesystem::path(data) / "cluster-staging.db").string();
+        const auto removeStaging = [&] {
+            for (const char* suffix : {"", "-wal", "-shm"})
+                std::filesystem::remove(staging + suffix);
+        };
+        removeStaging();
+        TDemoOptions options;
+        options.records = records;
+        options.seed = static_cast<uint64_t>(seed);
+        options.progress = [](long long n) { std::cerr << "  " << n << " records\n"; };
+        BuildDemoStore(staging, LoadVocabulary(vocab), options);
+        const auto t0 = std::chrono::steady_clock::now();
+        try {
+            loader.copyStore(staging, [](long long n) { std::cerr << "  " << n << " records sent\n"; });
+        } catch (...) {
+            removeStaging();
+            throw;
+        }
+        removeStaging();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::cout << "demo store on " << client.shardCount() << " shards: " << records << " records, seed "
+                  << seed << ", sent in " << seconds << " s\n";
+    }
+    TStoreWriter writer(store);
+    writer.setMeta("built", NowText());
+    writer.finish();
+    WriteWhole(clusterFile, Join(client.shards(), ",") + "\n");
+    if (!demo) std::cout << "empty store on " << client.shardCount() << " shards\n";
+    return ExitOk;
+}
+
 TCommand AddInit(CLI::App& app) {
     struct TOptions {
-        std::string data, vocab;
+        std::string data, vocab, clickhouse;
         bool demo = false;
         long long records = 20000, seed = 1;
     };
@@ -141,7 +191,14 @@ TCommand AddInit(CLI::App& app) {
         ->needs(demo);
     c->add_option("--vocab", o->vocab, "folder of the vocabularies (default: beside the executable)")
         ->type_name("DIR");
+    c->add_option("--clickhouse", o->clickhouse,
+                  "keep the literature on a ClickHouse cluster: its shards' HTTP addresses, comma-separated, "
+                  "as 'scripts/cluster start' prints them (accounts stay in DIR/store.db)")
+        ->type_name("SHARDS")
+        ->check(kNotEmpty);
     return {c, [o] {
+                if (!o->clickhouse.empty())
+                    return InitCluster(o->data, o->clickhouse, o->demo, o->records, o->seed, VocabDir(o->vocab));
                 const std::string store = StorePath(o->data);
                 std::filesystem::create_directories(o->data);
                 if (std::filesystem::exists(store) && o->demo)
@@ -355,6 +412,8 @@ TCommand AddImport(CLI::App& app) {
     c->footer("\nExit codes: 0 every record imported or a duplicate, 1 a file could not be read,\n"
               "2 wrong usage, 3 some records were rejected (one line each on standard error).");
     return {c, [o, format] {
+                if (ClusterOfDataFolder(o->dataDir))
+                    throw std::runtime_error("importing into a ClickHouse store is not supported yet");
                 if (*format != "auto") o->format = FormatOfName(*format);
                 o->progressBar = isatty(STDERR_FILENO) != 0;
                 return RunImport(*o, std::cout, std::cerr);

@@ -1,0 +1,184 @@
+// The same demo store on both back ends, side by side in one run: the embedded store and a
+// two-shard ClickHouse cluster on this machine (started with scripts/cluster). Times the build
+// of each (records per second), then counts, record pages and facets per expression as the
+// service answers them, and prints median, 90th percentile and maximum per back end.
+//   bench_clickhouse [RECORDS] [FOLDER] [reuse]   default 1000000 records in /tmp/norix-bench-clickhouse;
+//   "reuse" times the requests again over the stores a former run left in FOLDER.
+
+#include "ClickHouseStore.h"
+#include "ClusterLoader.h"
+#include "DemoCorpus.h"
+#include "Service.h"
+#include "StoreWriter.h"
+#include "Vocabulary.h"
+#include "service/RequestLayer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+
+using namespace norix::server;
+using norix::BuildFormBody;
+using norix::TFieldList;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Mixed selectivity, every clause kind the cluster serves.
+const char* kExpressions[] = {
+    R"("数据挖掘")",
+    R"(TITLE:"研究")",
+    R"(TITLE:"方法" OR TITLE:"应用")",
+    R"(KEYWORD:"机器学习")",
+    R"((TITLE:"深度学习" OR KEYWORD:"深度学习") AND YEAR:[2018 TO 2024])",
+    R"(ORG_ANYNAME:"清华大学")",
+    R"(ORG_ANYNAME:"中国科学院")",
+    R"(FORGC:"北京大学")",
+    R"(FUND_ANYNAME:"国家自然科学基金")",
+    R"(ZCID:TP*)",
+    R"(CORE:"1" OR CORE:"3")",
+    R"(YEAR:[2015 TO 2017])",
+    R"(PUBLISHER:"SCI")",
+    R"("graphene")",
+    R"(TITLE:"data mining")",
+    R"(KEYWORD:"石墨烯" AND YEAR:[2020 TO 2021] AND FUNDSUPPORT:1)",
+    R"(TITLE:"光伏发电"  -FORGC:"清华大学"  -FORGC:"北京大学")",
+    R"("肺癌" AND "免疫治疗")",
+    R"((ORG_ANYNAME:"浙江大学") AND ("碳排放"))",
+    R"(AU:"朱嘉欣")",
+};
+
+constexpr const char* kAllDatabases = "CHNQK,CHNXW,CHNHY,CHNCSTAD,CHNZL,ENZL,CHNBZ,CLAW,ENQK,ENHY";
+constexpr const char* kAllIndexes =
+    "ov_mds_chn_qikan,ov_mds_chn_xuewei,ov_mds_chn_huiyi,ov_mds_chn_cstad,"
+    "ov_mds_chn_zhuanli,ov_mds_en_zhuanli,ov_mds_chn_biaozhun,ov_mds_chn_claw,"
+    "ov_mds_en_qikan,ov_mds_en_huiyi";
+
+double Seconds(TClock::time_point since) {
+    return std::chrono::duration<double>(TClock::now() - since).count();
+}
+
+std::string Run(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run " + command);
+    std::string out;
+    char buffer[4096];
+    while (const size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
+    if (pclose(pipe) != 0) throw std::runtime_error(command + " failed");
+    return out;
+}
+
+TServiceRequest Request(const std::string& command, const TFieldList& fields) {
+    return {"NorixDataInterface.ashx", command, BuildFormBody(fields), "127.0.0.1", "127.0.0.1"};
+}
+
+std::vector<std::pair<std::string, TServiceRequest>> Requests(const std::string& e) {
+    return {
+        {"count", Request("DataFactory", {{"dbType", kAllDatabases}, {"DataType", "S1"}, {"qstr", e}})},
+        {"page YEAR.D", Request("GetEsSearch", {{"pageNumber", "0"},
+                                                {"pagePerNo", "20"},
+                                                {"indexName", kAllIndexes},
+                                                {"queryString", e},
+                                                {"sortField", "YEAR.D"}})},
+        {"page RN.D", Request("GetEsSearch", {{"pageNumber", "2"},
+                                              {"pagePerNo", "20"},
+                                              {"indexName", "ov_mds_chn_qikan"},
+                                              {"queryString", e},
+                                              {"sortField", "RN.D"}})},
+        {"facets", Request("GetEsFacets", {{"indexName", kAllIndexes},
+                                           {"queryString", e},
+                                           {"facets", "FORGC,AU,FJOUCN,FUND"},
+                                           {"size", "50"}})},
+    };
+}
+
+struct TStats {
+    double median, p90, max;
+};
+
+TStats Summary(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) {
+        return ms[std::min(ms.size() - 1, static_cast<size_t>(q * (ms.size() - 1) + 0.5))];
+    };
+    return {at(0.5), at(0.9), ms.back()};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const long long records = argc > 1 ? std::stoll(argv[1]) : 1'000'000;
+    const std::filesystem::path dir = argc > 2 ? argv[2] : "/tmp/norix-bench-clickhouse";
+    const bool reuse = argc > 3 && std::string(argv[3]) == "reuse";
+    if (!reuse) std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "embedded");
+    std::filesystem::create_directories(dir / "clickhouse");
+    const std::string cluster = std::string(NORIX_SOURCE_DIR) + "/scripts/cluster";
+    const std::string line = Run(cluster + " start --shards 2 --dir " + (dir / "cluster").string());
+    const std::string shards = line.substr(7, line.find_last_not_of('\n') - 6);
+    int status = 0;
+    try {
+        if (reuse) {
+            // The nodes keep their data folders; only their ports are new.
+            std::ofstream(dir / "clickhouse" / kClusterFileName) << shards << "\n";
+        } else {
+            TDemoOptions options;
+            options.records = records;
+            options.seed = 1;
+            const auto t0 = TClock::now();
+            BuildDemoStore((dir / "embedded" / "store.db").string(), LoadVocabulary(NORIX_SERVER_VOCAB),
+                           options);
+            const double embeddedSeconds = Seconds(t0);
+
+            const TClickHouseClient client(ParseShardList(shards));
+            const TClusterLoader loader(client);
+            loader.createTables();
+            const auto t1 = TClock::now();
+            loader.copyStore((dir / "embedded" / "store.db").string());
+            const double clusterSeconds = Seconds(t1);
+            {
+                TStoreWriter accounts((dir / "clickhouse" / "store.db").string());
+                accounts.finish();
+            }
+            std::ofstream(dir / "clickhouse" / kClusterFileName) << shards << "\n";
+            std::printf("records %lld\nbuild embedded   %.1f s  %.0f records/s (demo generation included)\n",
+                        records, embeddedSeconds, records / embeddedSeconds);
+            std::printf("import cluster   %.1f s  %.0f records/s (store file to 2 shards, tokens included)\n",
+                        clusterSeconds, records / clusterSeconds);
+        }
+
+        const TService embedded((dir / "embedded").string());
+        const TService clustered((dir / "clickhouse").string());
+        std::map<std::string, std::vector<double>> times[2];
+        for (const char* e : kExpressions) {
+            for (const auto& [kind, request] : Requests(e)) {
+                int side = 0;
+                std::string answers[2];
+                for (const TService* service : {&embedded, &clustered}) {
+                    const auto t = TClock::now();
+                    const TServiceAnswer a = service->handle(request);
+                    times[side][kind].push_back(Seconds(t) * 1000);
+                    answers[side++] = a.body;
+                }
+                if (answers[0] != answers[1]) std::printf("DIFFERENT ANSWERS: %s %s\n", kind.c_str(), e);
+            }
+        }
+        std::printf("\n%-12s %28s   %28s\n", "ms", "embedded median/p90/max", "cluster median/p90/max");
+        for (const auto& [kind, ms] : times[0]) {
+            const TStats a = Summary(ms), b = Summary(times[1][kind]);
+            std::printf("%-12s %8.1f %8.1f %10.1f   %8.1f %8.1f %10.1f\n", kind.c_str(), a.median, a.p90,
+                        a.max, b.median, b.p90, b.max);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "bench_clickhouse: " << e.what() << "\n";
+        status = 1;
+    }
+    Run(cluster + " stop --dir " + (dir / "cluster").string());
+    return status;
+}

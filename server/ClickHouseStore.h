@@ -1,0 +1,54 @@
+#pragma once
+// The literature on a ClickHouse cluster: records spread over the shards by id, one local table
+// per kind on each node and a Distributed table over them. Expressions become conditions over
+// the records: key fields are looked up in the value postings, phrases in the token table and
+// then checked against the record's token text, so that answers equal the embedded store's.
+
+#include "ClickHouseClient.h"
+#include "LiteratureStore.h"
+
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace norix::server {
+
+struct TExprNode;
+
+/// The file of a data folder that names its cluster: the shard list on one line.
+inline constexpr const char* kClusterFileName = "clickhouse";
+/// The shard list that DIR/clickhouse names, none when the folder keeps its literature itself.
+std::optional<std::vector<std::string>> ClusterOfDataFolder(const std::string& dataDir);
+
+/// A text as the token columns (tk_title, tk_name, ...) hold it: its tokens, each with a blank
+/// before and after ("数 据 \x01 挖 掘"), so that a phrase is a substring starting at a blank.
+std::string TokenText(std::string_view text);
+
+class TClickHouseStore : public TLiteratureStore {
+public:
+    explicit TClickHouseStore(std::vector<std::string> shards);
+
+    std::array<uint32_t, kDatabaseCount> countByDatabase(const std::string& expression) const override;
+    uint32_t count(const std::string& expression) const override;
+    std::vector<TDocRow> page(const std::string& expression, uint32_t dbMask, TSortKey key, bool descending,
+                              long long pageNo, long long perPage, uint32_t& total) const override;
+    std::vector<std::pair<std::string, uint32_t>> facet(const std::string& expression, uint32_t dbMask,
+                                                        TKeyField field, size_t size) const override;
+    std::vector<std::string> complete(int kind, const std::string& prefix, size_t size) const override;
+    void databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
+                        std::array<uint32_t, kDatabaseCount>& latestYear) const override;
+    std::string english(const std::string& zh) const override;
+    const TSearchIndex& index() const override;
+
+private:
+    /// The condition over a record row that an expression stands for.
+    static std::string condition(const std::string& expression);
+    static std::string nodeCondition(const TExprNode& node);
+    static std::string clauseCondition(const TExprNode& clause);
+
+    TClickHouseClient m_client;
+    mutable std::mutex m_englishMutex;
+    mutable std::optional<std::unordered_map<std::string, std::string>> m_english;
+};
+
+} // namespace norix::server

@@ -1,0 +1,60 @@
+#pragma once
+// Where the literature and the knowledge bases live, as the request handlers see it: the
+// embedded store (SQLite with in-memory arrays) or a ClickHouse cluster. Accounts, follows and
+// messaging stay in the data folder's SQLite file either way.
+
+#include "Catalog.h"
+#include "SearchIndex.h"
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace norix::server {
+
+/// The store cannot answer now (a shard is down): the request fails as "come back later".
+class TStoreUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The store does not answer this kind of request (yet): refused rather than answered wrongly.
+class TNotServed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TLiteratureStore {
+public:
+    virtual ~TLiteratureStore() = default;
+
+    /// Records of each database that the expression matches; throws TExprError on a bad expression.
+    virtual std::array<uint32_t, kDatabaseCount> countByDatabase(const std::string& expression) const = 0;
+    /// Records matching the expression in all databases.
+    virtual uint32_t count(const std::string& expression) const = 0;
+    /// One page (from 0) of the matches inside `dbMask`, sorted by `key` (ties: newest id first);
+    /// `total` gets all such matches.
+    virtual std::vector<TDocRow> page(const std::string& expression, uint32_t dbMask, TSortKey key,
+                                      bool descending, long long pageNo, long long perPage,
+                                      uint32_t& total) const = 0;
+    /// The `size` most frequent values of a key field among the matches inside `dbMask`, most
+    /// frequent first, ties by value (byte order).
+    virtual std::vector<std::pair<std::string, uint32_t>>
+    facet(const std::string& expression, uint32_t dbMask, TKeyField field, size_t size) const = 0;
+    /// Up to `size` completions (0 keywords, 1 organizations, 2 funds) starting with `prefix`.
+    virtual std::vector<std::string> complete(int kind, const std::string& prefix, size_t size) const = 0;
+    /// Records of each database (`all`), and of each database in the latest year that any record
+    /// has (`latestYear`).
+    virtual void databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
+                                std::array<uint32_t, kDatabaseCount>& latestYear) const = 0;
+    /// English form of a Chinese topic word, empty when unknown.
+    virtual std::string english(const std::string& zh) const = 0;
+    /// The in-memory index for the requests that only the embedded store answers so far
+    /// (knowledge-base look-ups, report chapters, fund trends, web pages); TNotServed elsewhere.
+    virtual const TSearchIndex& index() const = 0;
+};
+
+} // namespace norix::server
