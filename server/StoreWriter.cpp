@@ -11,7 +11,7 @@ namespace norix::server {
 
 namespace {
 
-/// Links buffered before they are written in key order (about 16 MiB each kind).
+/// Postings buffered before they are written in key order (16 bytes each: 16 MiB).
 constexpr size_t kLinkBufferSize = 1 << 20;
 /// Cache of a writing connection: the hot pages of a store build stay in memory.
 constexpr int kWriterCacheKiB = 256 * 1024;
