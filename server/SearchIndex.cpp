@@ -196,14 +196,13 @@ void TSearchIndex::load() {
         f.values.assign(f.offsets.back(), 0);
         fill[s].assign(f.offsets.begin(), f.offsets.end() - 1);
     }
-    {
-        auto st = db.prepare("SELECT val, doc FROM post");
-        while (st.step()) {
-            const auto val = static_cast<size_t>(st.intAt(0));
-            const auto doc = static_cast<uint32_t>(st.intAt(1));
-            if (val < valSlot.size() && valSlot[val] >= 0 && doc < m_docCount)
-                m_facets[valSlot[val]].values[fill[valSlot[val]][doc]++] = static_cast<uint32_t>(val);
-        }
+    // The posting lists in memory hold the same pairs in the same order as the table.
+    for (size_t val = 0; val + 1 < m_valueDocs.offsets.size(); ++val) {
+        if (valSlot[val] < 0) continue;
+        auto& facet = m_facets[valSlot[val]];
+        auto& next = fill[valSlot[val]];
+        for (uint32_t i = m_valueDocs.offsets[val]; i < m_valueDocs.offsets[val + 1]; ++i)
+            facet.values[next[m_valueDocs.values[i]]++] = static_cast<uint32_t>(val);
     }
     {
         auto st = db.prepare("SELECT kind, word, freq FROM word");

@@ -2,9 +2,23 @@
 
 #include "TextUtil.h"
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <unordered_map>
 
 namespace norix::server {
+
+namespace {
+
+/// Postings buffered before they are written in key order (16 bytes each: 16 MiB).
+constexpr size_t kLinkBufferSize = 1 << 20;
+/// Cache of a writing connection: the hot pages of a store build stay in memory.
+constexpr int kWriterCacheKiB = 256 * 1024;
+
+enum TLinkKind { kPostLink, kOrgLink, kFundLink, kLinkKinds };
+
+} // namespace
 
 void CreateSchema(TDatabase& db) {
     db.exec(R"SQL(
@@ -14,6 +28,9 @@ CREATE TABLE IF NOT EXISTS doc(
   ident TEXT NOT NULL UNIQUE, title TEXT NOT NULL, keywords TEXT NOT NULL, abstract TEXT NOT NULL,
   authors TEXT NOT NULL, teachers TEXT NOT NULL, orgs TEXT NOT NULL, journal TEXT NOT NULL,
   funds TEXT NOT NULL, fundsupport INTEGER NOT NULL);
+-- Loading the search index reads these columns of every record: from this narrow index rather
+-- than from the records' pages with their abstracts.
+CREATE INDEX IF NOT EXISTS doc_narrow ON doc(db, year, rn);
 CREATE VIRTUAL TABLE IF NOT EXISTS ft_tk USING fts5(title, keyword, content='', tokenize='norix');
 CREATE VIRTUAL TABLE IF NOT EXISTS ft_ab USING fts5(abstract, content='', tokenize='norix');
 CREATE TABLE IF NOT EXISTS val(id INTEGER PRIMARY KEY, field INTEGER NOT NULL, value TEXT NOT NULL,
@@ -89,12 +106,16 @@ struct TStoreWriter::Statements {
           docOrgs(db.prepare("UPDATE doc SET orgs=? WHERE id=?")),
           docRn(db.prepare("UPDATE doc SET rn=? WHERE id=?")) {}
     std::unordered_map<std::string, long long> valCache;
+    std::string valKey; ///< reused, so that a cache hit allocates nothing
     long long nextDoc = 1;
+    std::array<std::vector<std::pair<long long, long long>>, kLinkKinds> links;
+    std::map<std::pair<int, std::string>, long long> wordCounts;
 };
 
 TStoreWriter::TStoreWriter(const std::string& path, TCommitMode mode)
     : m_db(std::make_unique<TDatabase>(path, true)), m_mode(mode) {
     m_db->exec("PRAGMA synchronous=NORMAL");
+    m_db->exec("PRAGMA cache_size=-" + std::to_string(kWriterCacheKiB));
     CreateSchema(*m_db);
     m_st = std::make_unique<Statements>(*m_db);
     auto last = m_db->prepare("SELECT coalesce(max(id),0)+1 FROM doc");
@@ -110,6 +131,7 @@ void TStoreWriter::maybeCommit() {
 }
 
 void TStoreWriter::commit() {
+    flushPending();
     m_tx->commit();
     m_tx = std::make_unique<TTransaction>(*m_db);
     m_pending = 0;
@@ -119,6 +141,9 @@ void TStoreWriter::rollback() {
     m_tx.reset(); // rolls back
     m_tx = std::make_unique<TTransaction>(*m_db);
     m_pending = 0;
+    for (auto& buffer : m_st->links)
+        buffer.clear();
+    m_st->wordCounts.clear();
     // Ids handed out since the last commit are gone with it.
     m_st->valCache.clear();
     auto last = m_db->prepare("SELECT coalesce(max(id),0)+1 FROM doc");
@@ -156,7 +181,9 @@ long long TStoreWriter::addExpert(const std::string& name, const std::vector<std
 }
 
 long long TStoreWriter::valueId(TKeyField field, const std::string& value) {
-    std::string key = std::to_string(static_cast<int>(field)) + '\x1f' + value;
+    std::string& key = m_st->valKey;
+    key.assign(1, static_cast<char>(field));
+    key += value;
     if (auto it = m_st->valCache.find(key); it != m_st->valCache.end()) return it->second;
     long long id = 0;
     m_st->valFind.bind(1, static_cast<int>(field)).bind(2, value);
@@ -168,7 +195,7 @@ long long TStoreWriter::valueId(TKeyField field, const std::string& value) {
         m_st->valInsert.bind(1, static_cast<int>(field)).bind(2, value).run();
         id = m_db->lastInsertId();
     }
-    m_st->valCache.emplace(std::move(key), id);
+    m_st->valCache.emplace(key, id);
     return id;
 }
 
@@ -198,7 +225,7 @@ long long TStoreWriter::addDoc(const TDocRecord& r) {
     if (!r.abstract.empty()) m_st->ftAb.bind(1, id).bind(2, r.abstract).run();
 
     const auto post = [&](TKeyField field, const std::string& value) {
-        if (!value.empty()) m_st->post.bind(1, valueId(field, value)).bind(2, id).run();
+        if (!value.empty()) m_st->links[kPostLink].emplace_back(valueId(field, value), id);
     };
     for (const auto& v : r.authors)
         post(TKeyField::AU, v);
@@ -208,7 +235,7 @@ long long TStoreWriter::addDoc(const TDocRecord& r) {
     post(TKeyField::FJOUCN, r.journal);
     for (size_t i = 0; i < r.funds.size(); ++i) {
         post(TKeyField::FUND, r.funds[i]);
-        if (i < r.fundIds.size() && r.fundIds[i] > 0) m_st->docFund.bind(1, r.fundIds[i]).bind(2, id).run();
+        if (i < r.fundIds.size() && r.fundIds[i] > 0) m_st->links[kFundLink].emplace_back(r.fundIds[i], id);
     }
     if (r.fundSupport) post(TKeyField::FUNDSUPPORT, "1");
     for (const auto& v : r.core)
@@ -220,13 +247,14 @@ long long TStoreWriter::addDoc(const TDocRecord& r) {
     post(TKeyField::ID, r.ident);
     for (const auto& v : r.keywords)
         post(TKeyField::CKEY, v);
+    if (m_st->links[kPostLink].size() >= kLinkBufferSize) flushLinks();
     maybeCommit();
     return id;
 }
 
 void TStoreWriter::postOrgs(long long id, const TDocRecord& r) {
     const auto post = [&](TKeyField field, const std::string& value) {
-        if (!value.empty()) m_st->post.bind(1, valueId(field, value)).bind(2, id).run();
+        if (!value.empty()) m_st->links[kPostLink].emplace_back(valueId(field, value), id);
     };
     const bool foreign = kDatabases[r.db].foreign;
     for (size_t i = 0; i < r.orgs.size(); ++i) {
@@ -234,7 +262,7 @@ void TStoreWriter::postOrgs(long long id, const TDocRecord& r) {
         const std::string name = foreign || r.orgNamesOnly ? r.orgs[i] : OrgNameOnly(r.orgs[i]);
         if (!foreign || r.orgNamesOnly) post(TKeyField::FORGC, name);
         if (i == 0) post(TKeyField::FIRSTORG, name);
-        if (i < r.orgIds.size() && r.orgIds[i] > 0) m_st->docOrg.bind(1, r.orgIds[i]).bind(2, id).run();
+        if (i < r.orgIds.size() && r.orgIds[i] > 0) m_st->links[kOrgLink].emplace_back(r.orgIds[i], id);
     }
 }
 
@@ -264,11 +292,12 @@ void TStoreWriter::completeDoc(long long id, const TDocRecord& more) {
 }
 
 void TStoreWriter::countWord(int kind, const std::string& word, long long by) {
-    m_st->countWord.bind(1, kind).bind(2, word).bind(3, by).run();
+    m_st->wordCounts[{kind, word}] += by;
     maybeCommit();
 }
 
 void TStoreWriter::addWord(int kind, const std::string& word, long long freq) {
+    flushWordCounts(); // counts raised before a word is set apply to the old frequency
     m_st->word.bind(1, kind).bind(2, word).bind(3, freq).run();
     maybeCommit();
 }
@@ -283,7 +312,31 @@ void TStoreWriter::setMeta(const std::string& key, const std::string& value) {
     st.bind(1, key).bind(2, value).run();
 }
 
+void TStoreWriter::flushLinks() {
+    const std::array<TStatement*, kLinkKinds> inserts{&m_st->post, &m_st->docOrg, &m_st->docFund};
+    for (size_t kind = 0; kind < kLinkKinds; ++kind) {
+        auto& buffer = m_st->links[kind];
+        std::sort(buffer.begin(), buffer.end());
+        buffer.erase(std::unique(buffer.begin(), buffer.end()), buffer.end());
+        for (const auto& [key, doc] : buffer)
+            inserts[kind]->bind(1, key).bind(2, doc).run();
+        buffer.clear();
+    }
+}
+
+void TStoreWriter::flushWordCounts() {
+    for (const auto& [word, by] : m_st->wordCounts)
+        m_st->countWord.bind(1, word.first).bind(2, word.second).bind(3, by).run();
+    m_st->wordCounts.clear();
+}
+
+void TStoreWriter::flushPending() {
+    flushLinks();
+    flushWordCounts();
+}
+
 void TStoreWriter::finish() {
+    flushPending();
     m_tx->commit();
     m_tx.reset();
     for (const char* table : {"ft_tk", "ft_ab", "ft_org", "ft_fund", "ft_expert"})

@@ -1,6 +1,8 @@
 #pragma once
 // Builds a literature store: creates the schema and appends knowledge-base entries,
-// records and completion words inside one transaction per batch.
+// records and completion words inside one transaction per batch. Links from values,
+// organizations and funds to records are buffered and written sorted by key, and completion
+// counts are summed in memory: one B-tree position per key instead of a random one per link.
 
 #include "Catalog.h"
 #include "Database.h"
@@ -61,7 +63,8 @@ public:
     void completeDoc(long long id, const TDocRecord& more);
     /// Completion word of `kind` (0 keywords, 1 organizations, 2 funds) with its frequency.
     void addWord(int kind, const std::string& word, long long freq);
-    /// Raises the frequency of a completion word, adding it when new.
+    /// Raises the frequency of a completion word, adding it when new; counted in memory and
+    /// written with the next commit.
     void countWord(int kind, const std::string& word, long long by);
     /// English form of a Chinese topic word (for searches that also want English records).
     void addTranslation(const std::string& zh, const std::string& en);
@@ -78,6 +81,11 @@ private:
     long long valueId(TKeyField field, const std::string& value);
     void maybeCommit();
     void postOrgs(long long id, const TDocRecord& record);
+    /// Writes the buffered links (record postings, record-organization and record-fund pairs).
+    void flushLinks();
+    void flushWordCounts();
+    /// Everything buffered goes to the store before the transaction ends.
+    void flushPending();
 
     std::unique_ptr<TDatabase> m_db;
     std::unique_ptr<TTransaction> m_tx;

@@ -2,7 +2,9 @@
 // repeated with changed accession numbers and DOIs, cited references left out) imported into an
 // empty store, then 10,000 new records into that store while an index serves it, timed until
 // the serving index sees them. Prints records/s, peak RSS and the switch time.
-//   bench_import [RECORDS] [FOLDER]     default 1000000 records in /tmp/norix-bench-import
+//   bench_import [RECORDS] [FOLDER] [SERVED]     default 1000000 records in /tmp/norix-bench-import
+// SERVED: the folder of another store (say a copy of the 1,000,000-record demo store) that takes
+// the 10,000 new records instead of the one just built.
 
 #include "ImportCommand.h"
 #include "LiveIndex.h"
@@ -71,6 +73,7 @@ int Import(const std::string& data, const std::string& file) {
 int main(int argc, char** argv) {
     const long long records = argc > 1 ? std::atoll(argv[1]) : 1000000;
     const std::filesystem::path folder = argc > 2 ? argv[2] : "/tmp/norix-bench-import";
+    const std::string served = argc > 3 ? argv[3] : (folder / "data").string();
     std::ifstream real(std::filesystem::path(NORIX_REALDATA_DIR) / "wos_tab_delimited_win_utf8.txt",
                        std::ios::binary);
     if (!real) {
@@ -100,15 +103,17 @@ int main(int argc, char** argv) {
                 records / seconds, PeakRssMiB());
 
     // The served store: an index watching it, then 10,000 new records.
-    TLiveIndex live((std::filesystem::path(data) / "store.db").string(), std::chrono::milliseconds(1000));
+    const auto t2 = TClock::now();
+    TLiveIndex live((std::filesystem::path(served) / "store.db").string(), std::chrono::milliseconds(1000));
     const uint32_t before = live->docCount();
+    std::printf("served store of %u records: index loaded in %.1f s\n", before - 1, Seconds(t2));
     WriteExport(more, header, rows, records, 10000);
     const auto t1 = TClock::now();
-    if (Import(data, more) != 0) return 1;
+    if (Import(served, more) != 0) return 1;
     const double imported = Seconds(t1);
     while (live->docCount() < before + 10000 && Seconds(t1) < 120)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::printf("store of %lld: 10000 more imported in %.1f s, served after %.1f s\n", records, imported,
+    std::printf("store of %u: 10000 more imported in %.1f s, served after %.1f s\n", before - 1, imported,
                 Seconds(t1));
     return 0;
 }

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace norix::server {
 
@@ -21,12 +20,21 @@ using TClock = std::chrono::steady_clock;
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw TExportError("cannot open the file");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad() || (!in.eof() && in.fail() && bytes.tellp() != 0))
-        throw TExportError("reading the file failed");
     if (std::filesystem::is_directory(path)) throw TExportError("a folder, not a file");
-    return bytes.str();
+    // Read in blocks into one string that grows: a string stream would hold the file twice.
+    std::string bytes;
+    constexpr size_t kBlock = 1 << 20;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error) bytes.reserve(static_cast<size_t>(size) + kBlock); // the last read asks one block more
+    while (in) {
+        const size_t done = bytes.size();
+        bytes.resize(done + kBlock);
+        in.read(bytes.data() + done, kBlock);
+        bytes.resize(done + static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) throw TExportError("reading the file failed");
+    return bytes;
 }
 
 /// Records read and their rate, on a terminal line of its own, or nothing.

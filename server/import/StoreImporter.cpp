@@ -23,11 +23,7 @@ TStoreImporter::TStoreImporter(const std::string& path)
       m_expertFind(m_writer.database().prepare("SELECT orgs FROM expert WHERE name=?")),
       m_generation(m_writer.database().prepare(
           "INSERT INTO meta(key,value) VALUES(?1,'1') "
-          "ON CONFLICT(key) DO UPDATE SET value=CAST(CAST(value AS INTEGER)+1 AS TEXT)")) {
-    // A file is one transaction: pages it changes must stay in memory rather than spill into
-    // the write-ahead log again and again.
-    m_writer.database().exec("PRAGMA cache_size=-262144");
-}
+          "ON CONFLICT(key) DO UPDATE SET value=CAST(CAST(value AS INTEGER)+1 AS TEXT)")) {}
 
 long long TStoreImporter::findDuplicate(const std::vector<std::string>& keys) {
     for (const auto& key : keys) {
