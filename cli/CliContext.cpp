@@ -53,6 +53,7 @@ std::unique_ptr<TCliContext> TCliContext::Create(const std::string& appDir) {
     ctx->log = std::make_unique<TDiagLog>(appDir, v.diagnosticMode);
     ctx->data = std::make_unique<TDataInterface>(*ctx->layer, *ctx->notifier, *ctx->log);
     ctx->users = std::make_unique<TUserService>(*ctx->layer, *ctx->notifier);
+    ctx->pool = std::make_unique<TTaskPool>();
     return ctx;
 }
 

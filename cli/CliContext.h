@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/Settings.h"
+#include "base/TaskPool.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
 #include "service/Notifier.h"
@@ -43,6 +44,8 @@ struct TCliContext {
     std::unique_ptr<TDiagLog> log;
     std::unique_ptr<TDataInterface> data;
     std::unique_ptr<TUserService> users;
+    /// Where background tasks run; last, so that its tasks are joined before the rest goes.
+    std::unique_ptr<TTaskPool> pool;
 
     /// Builds every service for `appDir` (base address, proxy and retry limit from system.ini).
     static std::unique_ptr<TCliContext> Create(const std::string& appDir);

@@ -12,7 +12,7 @@
 #include "CliProgress.h"
 #include "CodeLists.h"
 #include "app/FileUtil.h"
-#include "app/MainLoop.h"
+#include "base/MainLoop.h"
 #include "dialogs/WeiXinClient.h"
 #include "report/BatchList.h"
 #include "report/CommaText.h"
@@ -149,7 +149,7 @@ bool ReadyToRun(TCliContext& ctx, const TSignInOptions& o, int& code) {
 struct TTerminalRun {
     explicit TTerminalRun(TCliContext& ctx)
         : run(ctx.appDir, *ctx.settings, *ctx.layer, *ctx.data, *ctx.users, *ctx.notifier, *ctx.log, loop,
-              &progress) {
+              *ctx.pool, &progress) {
         progress.attach(run);
     }
     TQueueLoop loop;

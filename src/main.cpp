@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <unistd.h>
 
@@ -63,7 +62,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, [] {
             std::fputs("shown\n", stdout);
             std::fflush(stdout);
-            std::_Exit(0);
+            QCoreApplication::quit();
         });
     }
     return app.exec();

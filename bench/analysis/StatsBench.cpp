@@ -25,7 +25,7 @@
 #include "analysis/WordCountLogic.h"
 #include "app/AppContext.h"
 #include "app/BlockingRunner.h"
-#include "app/MainLoop.h"
+#include "base/MainLoop.h"
 
 extern char** environ;
 

@@ -9,6 +9,7 @@
 
 #include "app/ModuleUrls.h"
 #include "app/Settings.h"
+#include "base/TaskPool.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
 #include "service/RequestLayer.h"
@@ -44,6 +45,8 @@ public:
     TFileDialogs& dialogs() { return m_dialogs; }
     TPoster& poster() { return m_poster; }
     TBlockingRunner& runner() { return m_runner; }
+    /// The pool every background task of the program runs on.
+    TTaskPool& pool() { return m_pool; }
 
     /// The module addresses the loader fetched (empty until then).
     TModuleUrls& moduleUrls() { return m_urls; }
@@ -78,6 +81,8 @@ private:
     std::unique_ptr<TUserService> m_users;
     TModuleUrls m_urls;
     std::string m_version;
+    // Last, so that it goes first: its tasks are joined while everything they might reach is still here.
+    TTaskPool m_pool;
 };
 
 } // namespace norix

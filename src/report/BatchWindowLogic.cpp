@@ -78,7 +78,7 @@ void TBatchWindowLogic::poll() {
     if (!m_watching) return;
     m_label =
         std::string(kLabel) + std::to_string(m_run.BatchState()) + ":" + std::to_string(m_run.RunState());
-    if (m_run.BatchState() == bsRunning || m_run.RunState() == rsRunning || m_run.starting()) return;
+    if (m_run.busy()) return;
     TSoapResult got;
     m_ctx.runner().run([&] { got = TWeiXinClient(m_ctx.layer()).GetWechatData(); });
     if (!got.ok) {

@@ -17,7 +17,7 @@
 #include "TempDir.h"
 #include "app/AppContext.h"
 #include "app/BlockingRunner.h"
-#include "app/MainLoop.h"
+#include "base/MainLoop.h"
 #include "dialogs/FeedbackLogic.h"
 #include "dialogs/LoginLogic.h"
 #include "dialogs/RegisterLogic.h"

@@ -20,7 +20,7 @@
 #include "analysis/WordCountLogic.h"
 #include "app/AppContext.h"
 #include "app/BlockingRunner.h"
-#include "app/MainLoop.h"
+#include "base/MainLoop.h"
 #include "service/Text.h"
 
 namespace norix::test {

@@ -23,7 +23,7 @@
 #include "analysis/WordCountLogic.h"
 #include "app/AppContext.h"
 #include "app/BlockingRunner.h"
-#include "app/MainLoop.h"
+#include "base/MainLoop.h"
 #include "dialogs/NavigationLogic.h"
 #include "dialogs/SimilarOrgsLogic.h"
 #include "report/FormDialogs.h"
@@ -220,8 +220,8 @@ protected:
     TRecordingFileDialogs files;
     TQueueLoop loop;
     TAppContext ctx{dir.path(), 0, g_server->base, notifier, files, loop, InlineRunner()};
-    TReportRun run{dir.path(),  ctx.settings(), ctx.layer(), ctx.data(),
-                   ctx.users(), ctx.notifier(), ctx.log(),   loop};
+    TReportRun run{dir.path(),     ctx.settings(), ctx.layer(), ctx.data(), ctx.users(),
+                   ctx.notifier(), ctx.log(),      loop,        ctx.pool()};
     TReportInputPage page{2026};
     TUserFormDialogs dialogs{ctx, loop, page};
     TReportForms forms{page, run, notifier, files, ctx.log()};

@@ -13,7 +13,7 @@
 #include "TestService.h"
 #include "app/AppContext.h"
 #include "app/BlockingRunner.h"
-#include "app/MainLoop.h"
+#include "base/MainLoop.h"
 
 namespace norix::test {
 

@@ -27,8 +27,8 @@ TFollowsPage::TFollowsPage(TAppContext& ctx, const QPixmap& background, std::fun
     setObjectName("followsPage");
     setAccessibleName("我的关注");
     m_follows = std::make_unique<TFollows>(ctx.layer(), ctx.data(), ctx.settings(), ctx.notifier(),
-                                           ctx.users(), ctx.poster(), ctx.runner(), ctx.diagnostic(),
-                                           [&ctx] { return ctx.moduleUrls().myAttention; });
+                                           ctx.users(), ctx.poster(), ctx.pool(), ctx.runner(),
+                                           ctx.diagnostic(), [&ctx] { return ctx.moduleUrls().myAttention; });
     m_follows->onChanged = [this] { render(); };
     // The follow pictures are drawn in report-tab order, like the report-type icons;
     // the list's icons go in type order.

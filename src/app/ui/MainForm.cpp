@@ -12,7 +12,6 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QVBoxLayout>
-#include <cstdlib>
 
 #include "analysis/Recommendation.h"
 #include "analysis/ui/FollowsPage.h"
@@ -70,13 +69,13 @@ TMainForm::TMainForm(TAppContext& context, QWidget* parent)
     setWindowTitle("Norix");
     setAccessibleName("Norix");
     setFixedSize(kWidth, kHeight);
-    forceQuit = [] { std::_Exit(0); };
 
     // The log holds the entries of this run only.
     m_ctx.log().clear();
     m_ctx.setVersionText(ProgramVersionText());
     m_run = std::make_unique<TReportRun>(m_ctx.appDir(), m_ctx.settings(), m_ctx.layer(), m_ctx.data(),
-                                         m_ctx.users(), m_ctx.notifier(), m_ctx.log(), m_ctx.poster());
+                                         m_ctx.users(), m_ctx.notifier(), m_ctx.log(), m_ctx.poster(),
+                                         m_ctx.pool());
     m_run->setRunner(m_ctx.runner());
     m_suggestions = new TSuggestionList(m_ctx, this);
     m_suggestions->isReportPageShown = [this] { return m_pager->currentIndex() == mpReport; };
@@ -522,8 +521,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    // Workers still out would only be waited for; the program ends here.
-    if (busy && forceQuit) forceQuit();
+    // The fetches still out end within their time limits; the program then ends normally.
+    if (busy) m_run->cancel();
 }
 
 } // namespace norix

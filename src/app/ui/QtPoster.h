@@ -1,7 +1,7 @@
 #pragma once
 // The poster of the desktop program: a queued invocation onto the GUI thread.
 
-#include "app/MainLoop.h"
+#include "base/MainLoop.h"
 
 namespace norix {
 

@@ -1,4 +1,4 @@
-#include "app/MainLoop.h"
+#include "base/MainLoop.h"
 
 #include <chrono>
 
