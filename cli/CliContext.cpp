@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "app/Startup.h"
-#include "dialogs/CredentialCipher.h"
-#include "service/Text.h"
+#include "base/CredentialCipher.h"
+#include "base/Text.h"
+#include "service/Startup.h"
 
 namespace norix::cli {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "base/TaskPool.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"

@@ -11,11 +11,11 @@
 
 #include "analysis/Follows.h"
 #include "analysis/Recommendation.h"
-#include "app/BlockingRunner.h"
-#include "app/ModuleUrls.h"
+#include "base/BlockingRunner.h"
 #include "base/MainLoop.h"
+#include "base/Text.h"
 #include "report/ReportForms.h"
-#include "service/Text.h"
+#include "service/ModuleUrls.h"
 
 namespace norix::cli {
 

@@ -7,10 +7,10 @@
 #include "CodeLists.h"
 
 #include "analysis/KeyWordPushLogic.h"
-#include "dialogs/NavigationLogic.h"
+#include "base/Text.h"
+#include "navigation/NavigationLogic.h"
 #include "query/SearchVocabulary.h"
 #include "service/ServiceError.h"
-#include "service/Text.h"
 
 namespace norix::cli {
 

@@ -11,14 +11,14 @@
 
 #include "CliProgress.h"
 #include "CodeLists.h"
-#include "app/FileUtil.h"
+#include "base/CommaText.h"
+#include "base/FileUtil.h"
 #include "base/MainLoop.h"
-#include "dialogs/WeiXinClient.h"
+#include "base/Text.h"
+#include "messaging/WeiXinClient.h"
 #include "report/BatchList.h"
-#include "report/CommaText.h"
 #include "report/ReportNames.h"
 #include "report/ReportRun.h"
-#include "service/Text.h"
 
 namespace norix::cli {
 

@@ -21,12 +21,12 @@
 #include "ReportCommands.h"
 #include "SelectCommands.h"
 #include "StatsCommands.h"
-#include "app/FileUtil.h"
-#include "app/Startup.h"
-#include "dialogs/CredentialCipher.h"
+#include "base/CredentialCipher.h"
+#include "base/FileUtil.h"
+#include "base/Text.h"
 #include "query/PingString.h"
 #include "query/SearchVocabulary.h"
-#include "service/Text.h"
+#include "service/Startup.h"
 
 namespace norix::cli {
 namespace {

@@ -5,9 +5,9 @@
 #include "FuzzCheck.h"
 #include "analysis/KeyWordPushLogic.h"
 #include "common/CodePage.h"
-#include "dialogs/NavigationLogic.h"
+#include "base/Text.h"
+#include "navigation/NavigationLogic.h"
 #include "query/SearchVocabulary.h"
-#include "service/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace norix;

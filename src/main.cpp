@@ -10,10 +10,10 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "app/Startup.h"
 #include "app/ui/DesktopApp.h"
-#include "app/ui/QtFileDialogs.h"
-#include "service/ui/QtNotifier.h"
+#include "service/Startup.h"
+#include "uikit/QtFileDialogs.h"
+#include "uikit/QtNotifier.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <stdexcept>
 
 #include "analysis/AttentionDataUpdateThread.h"
-#include "app/BlockingRunner.h"
-#include "app/Settings.h"
+#include "base/BlockingRunner.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "report/ChapterCatalogue.h"
 #include "report/DataFactoryThread.h"
 #include "service/DataInterface.h"
 #include "service/Notifier.h"
-#include "service/Text.h"
 #include "service/UserService.h"
 
 namespace norix {

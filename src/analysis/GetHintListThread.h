@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/SuggestionKind.h"
+#include "report/SuggestionKind.h"
 
 namespace norix {
 

@@ -4,13 +4,13 @@
 
 #include <ctime>
 
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
+#include "base/BlockingRunner.h"
+#include "base/CommaText.h"
+#include "base/Text.h"
 #include "query/PingString.h"
 #include "query/SearchVocabulary.h"
-#include "report/CommaText.h"
+#include "service/AppContext.h"
 #include "service/Notifier.h"
-#include "service/Text.h"
 
 namespace norix {
 

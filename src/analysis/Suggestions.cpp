@@ -2,9 +2,9 @@
 
 #include "base/MainLoop.h"
 #include "base/TaskPool.h"
+#include "base/Text.h"
 #include "service/DataInterface.h"
 #include "service/Notifier.h"
-#include "service/Text.h"
 
 namespace norix {
 

@@ -4,14 +4,14 @@
 
 #include "analysis/AnalyzerThread.h"
 #include "analysis/FindSQLThread.h"
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
+#include "base/BlockingRunner.h"
+#include "base/CommaText.h"
 #include "base/MainLoop.h"
 #include "base/TaskPool.h"
+#include "base/Text.h"
 #include "query/SearchVocabulary.h"
-#include "report/CommaText.h"
 #include "report/DataFactoryThread.h"
-#include "service/Text.h"
+#include "service/AppContext.h"
 
 namespace norix {
 

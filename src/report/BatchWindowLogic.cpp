@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
-#include "app/FileUtil.h"
-#include "dialogs/WeiXinClient.h"
+#include "base/BlockingRunner.h"
+#include "base/FileUtil.h"
+#include "messaging/WeiXinClient.h"
 #include "report/ReportRun.h"
+#include "service/AppContext.h"
 #include "service/FileDialogs.h"
 #include "service/Notifier.h"
 

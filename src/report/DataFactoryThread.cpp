@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/ConvertError.h"
 #include "base/TaskGroup.h"
-#include "report/ConvertError.h"
+#include "base/Text.h"
 #include "service/DataInterface.h"
 #include "service/RequestLayer.h"
-#include "service/Text.h"
 
 namespace norix {
 

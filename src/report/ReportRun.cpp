@@ -4,17 +4,17 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "app/BlockingRunner.h"
-#include "app/FileUtil.h"
-#include "app/Settings.h"
+#include "base/BlockingRunner.h"
+#include "base/FileUtil.h"
 #include "base/MainLoop.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "report/DataFactoryThread.h"
 #include "report/ReportDocument.h"
 #include "report/ReportNames.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
 #include "service/Notifier.h"
-#include "service/Text.h"
 #include "service/UserService.h"
 
 namespace norix {

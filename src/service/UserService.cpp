@@ -2,8 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include "base/Text.h"
 #include "service/Notifier.h"
-#include "service/Text.h"
 
 namespace norix {
 

@@ -7,7 +7,7 @@
 
 #include "AppFixture.h"
 #include "analysis/Follows.h"
-#include "service/Text.h"
+#include "base/Text.h"
 
 using namespace norix;
 using norix::test::TAppFixture;

@@ -13,7 +13,7 @@
 #include "AppFixture.h"
 #include "analysis/Suggestions.h"
 #include "base/MainLoop.h"
-#include "service/Text.h"
+#include "base/Text.h"
 
 namespace norix::test {
 

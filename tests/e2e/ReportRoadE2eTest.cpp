@@ -21,15 +21,15 @@
 #include "TempDir.h"
 #include "analysis/KeyWordPushLogic.h"
 #include "analysis/WordCountLogic.h"
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
+#include "base/BlockingRunner.h"
 #include "base/MainLoop.h"
-#include "dialogs/NavigationLogic.h"
-#include "dialogs/SimilarOrgsLogic.h"
+#include "navigation/NavigationLogic.h"
+#include "navigation/SimilarOrgsLogic.h"
 #include "report/FormDialogs.h"
 #include "report/ReportForms.h"
 #include "report/ReportInputPage.h"
 #include "report/ReportRun.h"
+#include "service/AppContext.h"
 
 namespace norix::test {
 

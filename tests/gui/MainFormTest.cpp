@@ -18,12 +18,12 @@
 #include "analysis/Recommendation.h"
 #include "analysis/ui/RecommendPage.h"
 #include "app/ui/MainForm.h"
-#include "app/ui/PictureButton.h"
-#include "app/ui/WebPage.h"
 #include "report/ReportRun.h"
 #include "report/ui/BatchListFRM.h"
 #include "report/ui/ProgressPage.h"
 #include "service/RequestLayer.h"
+#include "uikit/PictureButton.h"
+#include "uikit/WebPage.h"
 
 using namespace norix;
 using namespace norix::test;

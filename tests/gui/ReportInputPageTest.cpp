@@ -13,10 +13,10 @@
 #include "../report/ReportFormsFakeDialogs.h"
 #include "GuiFixture.h"
 #include "app/ui/MainForm.h"
-#include "app/ui/PictureButton.h"
 #include "report/ReportForms.h"
 #include "report/ReportRun.h"
 #include "report/ui/ReportInputPageView.h"
+#include "uikit/PictureButton.h"
 
 using namespace norix;
 using namespace norix::test;

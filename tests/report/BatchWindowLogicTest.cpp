@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "AppFixture.h"
-#include "app/FileUtil.h"
+#include "base/FileUtil.h"
+#include "base/Text.h"
 #include "report/BatchWindowLogic.h"
 #include "report/ReportRun.h"
-#include "service/Text.h"
 
 using namespace norix;
 using namespace norix::test;

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "ReportFixture.h"
+#include "base/Text.h"
 #include "report/DataFactoryThread.h"
 #include "report/ReportRun.h"
-#include "service/Text.h"
 
 using namespace norix;
 using namespace norix::test;

@@ -4,10 +4,10 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/AppContext.h"
-#include "app/ui/PictureButton.h"
-#include "app/ui/QtText.h"
+#include "service/AppContext.h"
 #include "service/Notifier.h"
+#include "uikit/PictureButton.h"
+#include "uikit/QtText.h"
 
 namespace norix {
 

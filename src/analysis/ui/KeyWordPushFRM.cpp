@@ -10,8 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/AppContext.h"
-#include "dialogs/ui/DialogParts.h"
+#include "service/AppContext.h"
+#include "uikit/DialogParts.h"
 
 namespace norix {
 

@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "app/AppContext.h"
+#include "service/AppContext.h"
 
 namespace norix {
 
