@@ -2,8 +2,10 @@
 
 #include <iostream>
 
+#include "base/BlockingRunner.h"
 #include "base/CredentialCipher.h"
 #include "base/Text.h"
+#include "service/SignIn.h"
 #include "service/Startup.h"
 
 namespace norix::cli {
@@ -71,17 +73,17 @@ bool TCliContext::signIn(const std::string* user, const std::string* password) {
         name = TCredentialCipher::Decrypt(settings->read("IsShow", "UserName"), key);
         pass = TCredentialCipher::Decrypt(settings->read("IsShow", "PassWord"), key);
     }
-    int result = users->signIn(name, pass);
-    if (!users->signInAnswered()) {
+    switch (SignIn(*users, InlineRunner(), name, pass)) {
+    case TSignIn::NoAnswer:
         std::cerr << "norix-cli: the service did not answer the sign-in request (" << layer->baseAddress()
                   << ")\n";
         return false;
-    }
-    if (result == -6) {
-        std::cerr << "norix-cli: 对不起，当前用户不存在或密码输入有误，请重新登录！\n";
+    case TSignIn::Refused:
+        std::cerr << "norix-cli: " << kSignInRefused << "\n";
         return false;
+    case TSignIn::SignedIn:
+        break;
     }
-    users->readGroup(users->user().regid);
     return true;
 }
 

@@ -52,7 +52,7 @@ struct TCliContext {
 
     /// Signs in as start-up does: the given user and password when `user` is set, otherwise
     /// IP sign-in, otherwise the saved credentials. Prints a message and returns false when
-    /// the sign-in was refused (-6) or never answered.
+    /// the sign-in was refused or never answered.
     bool signIn(const std::string* user, const std::string* password);
 };
 

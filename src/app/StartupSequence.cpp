@@ -62,7 +62,7 @@ void TStartupSequence::signInAutomatically() {
         m_ctx.notifier().notice(kNoServerAnswer);
         break;
     case TSignIn::Refused:
-        m_ctx.notifier().notice("对不起，当前用户不存在或密码输入有误，请重新登录！");
+        m_ctx.notifier().notice(kSignInRefused);
         break;
     }
     m_shell.runLogin();

@@ -2,23 +2,30 @@
 
 #include "base/BlockingRunner.h"
 #include "service/AppContext.h"
+#include "service/UserService.h"
 
 namespace norix {
 
-TSignIn SignInUser(TAppContext& ctx, const std::string& name, const std::string& password) {
+TSignIn SignIn(TUserService& users, TBlockingRunner& runner, const std::string& name,
+               const std::string& password) {
     int result = 0;
     bool answered = false;
-    ctx.runner().run([&] {
-        result = ctx.users().signIn(name, password);
-        answered = ctx.users().signInAnswered();
+    runner.run([&] {
+        result = users.signIn(name, password);
+        answered = users.signInAnswered();
     });
     // A sign-in nobody answered is no sign-in.
     if (!answered) return TSignIn::NoAnswer;
-    if (result == -6) return TSignIn::Refused;
-    const int regid = ctx.users().user().regid;
-    ctx.runner().run([&] { ctx.users().readGroup(regid); });
-    ctx.signedIn = true;
+    if (result == kRefusedCode) return TSignIn::Refused;
+    const int regid = users.user().regid;
+    runner.run([&] { users.readGroup(regid); });
     return TSignIn::SignedIn;
+}
+
+TSignIn SignInUser(TAppContext& ctx, const std::string& name, const std::string& password) {
+    const TSignIn outcome = SignIn(ctx.users(), ctx.runner(), name, password);
+    if (outcome == TSignIn::SignedIn) ctx.signedIn = true;
+    return outcome;
 }
 
 } // namespace norix

@@ -107,7 +107,7 @@ public:
 
     TKeywordPushResult showKeywordPush(const std::string& topicExpression) override {
         pushAsked.push_back(topicExpression);
-        if (!TKeyWordPushLogic::WizardEnabled(m_ctx.settings())) return {};
+        if (!KeywordPushWizardEnabled(m_ctx.settings())) return {};
         TKeyWordPushLogic logic(m_ctx, topicExpression,
                                 {m_page.UserFixedOptions(), m_page.value(F::XkName3), m_page.HxkOptions()});
         logic.getMore();

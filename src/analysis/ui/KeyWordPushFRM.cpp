@@ -155,7 +155,7 @@ TKeywordPushResult TKeyWordPushFRM::result() const {
 
 TKeywordPushResult ShowKeywordPush(TAppContext& context, const std::string& topicExpression, QWidget* parent,
                                    const TKeywordPushForm& form) {
-    if (!TKeyWordPushLogic::WizardEnabled(context.settings())) return {};
+    if (!KeywordPushWizardEnabled(context.settings())) return {};
     TKeyWordPushFRM wizard(context, topicExpression, form, parent);
     wizard.exec();
     return wizard.result();
