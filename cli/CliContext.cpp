@@ -2,9 +2,11 @@
 
 #include <iostream>
 
-#include "app/Startup.h"
-#include "dialogs/CredentialCipher.h"
-#include "service/Text.h"
+#include "base/BlockingRunner.h"
+#include "base/CredentialCipher.h"
+#include "base/Text.h"
+#include "service/SignIn.h"
+#include "service/Startup.h"
 
 namespace norix::cli {
 
@@ -53,6 +55,7 @@ std::unique_ptr<TCliContext> TCliContext::Create(const std::string& appDir) {
     ctx->log = std::make_unique<TDiagLog>(appDir, v.diagnosticMode);
     ctx->data = std::make_unique<TDataInterface>(*ctx->layer, *ctx->notifier, *ctx->log);
     ctx->users = std::make_unique<TUserService>(*ctx->layer, *ctx->notifier);
+    ctx->pool = std::make_unique<TTaskPool>();
     return ctx;
 }
 
@@ -70,17 +73,17 @@ bool TCliContext::signIn(const std::string* user, const std::string* password) {
         name = TCredentialCipher::Decrypt(settings->read("IsShow", "UserName"), key);
         pass = TCredentialCipher::Decrypt(settings->read("IsShow", "PassWord"), key);
     }
-    int result = users->signIn(name, pass);
-    if (!users->signInAnswered()) {
+    switch (SignIn(*users, InlineRunner(), name, pass)) {
+    case TSignIn::NoAnswer:
         std::cerr << "norix-cli: the service did not answer the sign-in request (" << layer->baseAddress()
                   << ")\n";
         return false;
-    }
-    if (result == -6) {
-        std::cerr << "norix-cli: 对不起，当前用户不存在或密码输入有误，请重新登录！\n";
+    case TSignIn::Refused:
+        std::cerr << "norix-cli: " << kSignInRefused << "\n";
         return false;
+    case TSignIn::SignedIn:
+        break;
     }
-    users->readGroup(users->user().regid);
     return true;
 }
 

@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/Settings.h"
+#include "base/Settings.h"
+#include "base/TaskPool.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
 #include "service/Notifier.h"
@@ -43,13 +44,15 @@ struct TCliContext {
     std::unique_ptr<TDiagLog> log;
     std::unique_ptr<TDataInterface> data;
     std::unique_ptr<TUserService> users;
+    /// Where background tasks run; last, so that its tasks are joined before the rest goes.
+    std::unique_ptr<TTaskPool> pool;
 
     /// Builds every service for `appDir` (base address, proxy and retry limit from system.ini).
     static std::unique_ptr<TCliContext> Create(const std::string& appDir);
 
     /// Signs in as start-up does: the given user and password when `user` is set, otherwise
     /// IP sign-in, otherwise the saved credentials. Prints a message and returns false when
-    /// the sign-in was refused (-6) or never answered.
+    /// the sign-in was refused or never answered.
     bool signIn(const std::string* user, const std::string* password);
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/FileUtil.h"
+#include "base/FileUtil.h"
 #include "report/ReportRun.h"
 
 namespace norix::cli {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "report/CommaText.h"
+#include "base/CommaText.h"
 
 namespace norix::cli {
 

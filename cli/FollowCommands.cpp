@@ -11,11 +11,11 @@
 
 #include "analysis/Follows.h"
 #include "analysis/Recommendation.h"
-#include "app/BlockingRunner.h"
-#include "app/MainLoop.h"
-#include "app/ModuleUrls.h"
+#include "base/BlockingRunner.h"
+#include "base/MainLoop.h"
+#include "base/Text.h"
 #include "report/ReportForms.h"
-#include "service/Text.h"
+#include "service/ModuleUrls.h"
 
 namespace norix::cli {
 
@@ -46,8 +46,8 @@ class TFollowSession {
 public:
     TFollowSession(TCliContext& ctx, bool yes)
         : m_notifier(yes),
-          m_follows(*ctx.layer, *ctx.data, *ctx.settings, m_notifier, *ctx.users, m_loop, InlineRunner(),
-                    ctx.diagnosticMode == 1, [&ctx] { return PageAddress(ctx); }) {}
+          m_follows(*ctx.layer, *ctx.data, *ctx.settings, m_notifier, *ctx.users, m_loop, *ctx.pool,
+                    InlineRunner(), ctx.diagnosticMode == 1, [&ctx] { return PageAddress(ctx); }) {}
     ~TFollowSession() { waitForRefreshes(); }
 
     TFollows& follows() { return m_follows; }

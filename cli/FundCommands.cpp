@@ -4,8 +4,8 @@
 
 #include <iostream>
 
-#include "app/BlockingRunner.h"
-#include "app/FileUtil.h"
+#include "base/BlockingRunner.h"
+#include "base/FileUtil.h"
 #include "report/BatchModal.h"
 #include "report/FundWorkbook.h"
 #include "report/ReportNames.h"

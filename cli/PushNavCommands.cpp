@@ -7,10 +7,10 @@
 #include "CodeLists.h"
 
 #include "analysis/KeyWordPushLogic.h"
-#include "dialogs/NavigationLogic.h"
+#include "base/Text.h"
+#include "navigation/NavigationLogic.h"
 #include "query/SearchVocabulary.h"
 #include "service/ServiceError.h"
-#include "service/Text.h"
 
 namespace norix::cli {
 
@@ -88,16 +88,15 @@ int CmdPush(TCliContext& ctx, const TPushOptions& o) {
     int code = ExitOk;
     if (!Ready(ctx, o.signIn, code)) return code;
     const TKeywordPushForm form{o.fields, o.discipline, o.core};
-    const std::string query = TKeyWordPushLogic::FilteredQuery(
-        TKeyWordPushLogic::BaseQuery(o.expression, form), o.fund, o.recent, TKeyWordPushLogic::CurrentYear());
+    const std::string query =
+        FilteredKeywordPushQuery(KeywordPushQuery(o.expression, form), o.fund, o.recent, CurrentYear());
     const TRequestResult answer = ctx.data->callKeyWordPush(TKeyWordPushLogic::kPushSize, query);
     if (const std::string problem = RequestProblem(answer); !problem.empty()) {
         std::cerr << "norix-cli: KeyWordPush方法出错！ " << problem << "\n";
         return ExitFailure;
     }
     std::cout << "query=" << query << "\n";
-    for (const TKeywordRow& row :
-         TKeyWordPushLogic::ReadAnswer(answer.answer).value_or(std::vector<TKeywordRow>{}))
+    for (const TKeywordRow& row : ReadKeywordPushAnswer(answer.answer).value_or(std::vector<TKeywordRow>{}))
         std::cout << row.word << "\t" << row.index << "\n";
     return ExitOk;
 }

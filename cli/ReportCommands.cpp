@@ -11,14 +11,14 @@
 
 #include "CliProgress.h"
 #include "CodeLists.h"
-#include "app/FileUtil.h"
-#include "app/MainLoop.h"
-#include "dialogs/WeiXinClient.h"
+#include "base/CommaText.h"
+#include "base/FileUtil.h"
+#include "base/MainLoop.h"
+#include "base/Text.h"
+#include "messaging/WeiXinClient.h"
 #include "report/BatchList.h"
-#include "report/CommaText.h"
 #include "report/ReportNames.h"
 #include "report/ReportRun.h"
-#include "service/Text.h"
 
 namespace norix::cli {
 
@@ -149,7 +149,7 @@ bool ReadyToRun(TCliContext& ctx, const TSignInOptions& o, int& code) {
 struct TTerminalRun {
     explicit TTerminalRun(TCliContext& ctx)
         : run(ctx.appDir, *ctx.settings, *ctx.layer, *ctx.data, *ctx.users, *ctx.notifier, *ctx.log, loop,
-              &progress) {
+              *ctx.pool, &progress) {
         progress.attach(run);
     }
     TQueueLoop loop;

@@ -8,8 +8,8 @@
 
 #include "analysis/GetHintListThread.h"
 #include "analysis/Suggestions.h"
-#include "app/BlockingRunner.h"
-#include "dialogs/SimilarOrgsLogic.h"
+#include "base/BlockingRunner.h"
+#include "navigation/SimilarOrgsLogic.h"
 #include "service/ServiceError.h"
 
 namespace norix::cli {

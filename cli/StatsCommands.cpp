@@ -8,8 +8,8 @@
 
 #include "analysis/StatsRequests.h"
 #include "analysis/StatsSlots.h"
-#include "report/CommaText.h"
-#include "service/Text.h"
+#include "base/CommaText.h"
+#include "base/Text.h"
 
 namespace norix::cli {
 

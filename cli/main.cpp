@@ -21,12 +21,13 @@
 #include "ReportCommands.h"
 #include "SelectCommands.h"
 #include "StatsCommands.h"
-#include "app/FileUtil.h"
-#include "app/Startup.h"
-#include "dialogs/CredentialCipher.h"
+#include "base/CredentialCipher.h"
+#include "base/FileUtil.h"
+#include "base/Text.h"
 #include "query/PingString.h"
 #include "query/SearchVocabulary.h"
-#include "service/Text.h"
+#include "service/SignIn.h"
+#include "service/Startup.h"
 
 namespace norix::cli {
 namespace {
@@ -100,8 +101,8 @@ int CmdLogin(TCliContext& ctx, const TPlumbing& p) {
         return ExitSignIn;
     }
     // A refused sign-in has no records to show: a script must not read empty ones as a user.
-    if (result == -6) {
-        std::cerr << "norix-cli: 对不起，当前用户不存在或密码输入有误，请重新登录！\n";
+    if (result == kRefusedCode) {
+        std::cerr << "norix-cli: " << kSignInRefused << "\n";
         return ExitSignIn;
     }
     ctx.users->readGroup(ctx.users->user().regid);

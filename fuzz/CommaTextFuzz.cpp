@@ -2,7 +2,7 @@
 // struck-out lists and batch lines rely on.
 
 #include "FuzzCheck.h"
-#include "report/CommaText.h"
+#include "base/CommaText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = norix::fuzz::InputText(data, size);

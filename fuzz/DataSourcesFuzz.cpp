@@ -2,7 +2,7 @@
 // every date shown as yyyy-MM-dd, and a stop always explained.
 
 #include "FuzzCheck.h"
-#include "dialogs/DataSources.h"
+#include "settings/DataSources.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "FuzzCheck.h"
 #include "analysis/FollowItems.h"
 #include "analysis/Recommendation.h"
-#include "app/Settings.h"
-#include "service/Text.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 
 #include <stdexcept>
 

@@ -4,16 +4,16 @@
 
 #include "FuzzCheck.h"
 #include "analysis/KeyWordPushLogic.h"
+#include "base/Text.h"
 #include "common/CodePage.h"
-#include "dialogs/NavigationLogic.h"
+#include "navigation/NavigationLogic.h"
 #include "query/SearchVocabulary.h"
-#include "service/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace norix;
     const std::string text = fuzz::InputText(data, size);
 
-    const auto rows = TKeyWordPushLogic::ReadAnswer(text);
+    const auto rows = ReadKeywordPushAnswer(text);
     fuzz::Check(rows.has_value() == !Trim(text).empty(), "only a blank answer keeps the list");
 
     const std::vector<TCategory> tree = ReadCategories(text);

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "FuzzCheck.h"
+#include "base/Text.h"
 #include "query/SearchVocabulary.h"
-#include "service/Text.h"
 
 namespace {
 

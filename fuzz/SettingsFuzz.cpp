@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "app/FileUtil.h"
-#include "app/Settings.h"
-#include "service/Text.h"
+#include "base/FileUtil.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "FuzzCheck.h"
 #include "Messaging.h"
 #include "common/Base64.h"
-#include "dialogs/WeiXinClient.h"
-#include "dialogs/WeiXinData.h"
-#include "report/ConvertError.h"
-#include "service/Text.h"
+#include "base/ConvertError.h"
+#include "base/Text.h"
+#include "messaging/WeiXinClient.h"
+#include "messaging/WeiXinData.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "FuzzCheck.h"
 #include "analysis/StatsRequests.h"
 #include "analysis/StatsSlots.h"
-#include "report/CommaText.h"
+#include "base/CommaText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace norix;

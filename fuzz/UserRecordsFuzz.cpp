@@ -2,8 +2,8 @@
 // trimmed fields and never crashes the reader.
 
 #include "FuzzCheck.h"
+#include "base/Text.h"
 #include "service/RequestLayer.h"
-#include "service/Text.h"
 #include "service/UserService.h"
 
 namespace {

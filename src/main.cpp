@@ -7,14 +7,13 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <unistd.h>
 
-#include "app/Startup.h"
 #include "app/ui/DesktopApp.h"
-#include "app/ui/QtFileDialogs.h"
-#include "service/ui/QtNotifier.h"
+#include "service/Startup.h"
+#include "uikit/QtFileDialogs.h"
+#include "uikit/QtNotifier.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, [] {
             std::fputs("shown\n", stdout);
             std::fflush(stdout);
-            std::_Exit(0);
+            QCoreApplication::quit();
         });
     }
     return app.exec();

@@ -6,11 +6,11 @@
 #include <QPlainTextEdit>
 #include <iterator>
 
-#include "app/AppContext.h"
-#include "dialogs/UserInfoLogic.h"
-#include "dialogs/ui/FeedbackForm.h"
-#include "dialogs/ui/RegisterForm.h"
-#include "dialogs/ui/UserInfoForm.h"
+#include "account/UserInfoLogic.h"
+#include "account/ui/FeedbackForm.h"
+#include "account/ui/RegisterForm.h"
+#include "account/ui/UserInfoForm.h"
+#include "service/AppContext.h"
 #include "tools/Shots.h"
 
 namespace norix {

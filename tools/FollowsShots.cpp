@@ -7,8 +7,8 @@
 #include "analysis/Recommendation.h"
 #include "analysis/ui/FollowsPage.h"
 #include "analysis/ui/RecommendPage.h"
-#include "app/AppContext.h"
 #include "app/ui/MainForm.h"
+#include "service/AppContext.h"
 #include "tools/Shots.h"
 
 namespace norix {

@@ -4,10 +4,10 @@
 #include <QStackedWidget>
 #include <pugixml.hpp>
 
-#include "app/AppContext.h"
 #include "app/MainShell.h"
 #include "app/ui/MainForm.h"
 #include "report/ui/ReportInputPageView.h"
+#include "service/AppContext.h"
 #include "tools/Shots.h"
 
 namespace norix {

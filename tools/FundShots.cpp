@@ -10,11 +10,11 @@
 #include <QWebEngineView>
 #endif
 
-#include "app/AppContext.h"
 #include "report/BatchModal.h"
 #include "report/FundQuery.h"
 #include "report/FundTrend.h"
 #include "report/FundWorkbook.h"
+#include "service/AppContext.h"
 #include "tools/Shots.h"
 
 using namespace norix;

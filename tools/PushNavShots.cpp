@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 
 #include "analysis/ui/KeyWordPushFRM.h"
-#include "dialogs/ui/NavigateForm2.h"
+#include "navigation/ui/NavigateForm2.h"
 #include "tools/Shots.h"
 
 namespace norix {

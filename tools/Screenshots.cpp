@@ -13,25 +13,25 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/AppContext.h"
+#include "account/ui/LoginForm.h"
 #include "app/LoaderLogic.h"
-#include "app/Startup.h"
 #include "app/ui/HintInfoFRM.h"
 #include "app/ui/LoadForm.h"
 #include "app/ui/MainForm.h"
-#include "app/ui/QtFileDialogs.h"
-#include "app/ui/QtPoster.h"
-#include "app/ui/QtRunner.h"
-#include "dialogs/ui/AboutFRM.h"
-#include "dialogs/ui/BackgroundFRM.h"
-#include "dialogs/ui/DataSourceFRM.h"
-#include "dialogs/ui/FrmProxy.h"
-#include "dialogs/ui/LoginForm.h"
-#include "dialogs/ui/SystemSetupFRM.h"
 #include "report/ReportRun.h"
 #include "report/ui/BatchListFRM.h"
-#include "service/ui/QtNotifier.h"
+#include "service/AppContext.h"
+#include "service/Startup.h"
+#include "settings/ui/AboutFRM.h"
+#include "settings/ui/BackgroundFRM.h"
+#include "settings/ui/DataSourceFRM.h"
+#include "settings/ui/FrmProxy.h"
+#include "settings/ui/SystemSetupFRM.h"
 #include "tools/Shots.h"
+#include "uikit/QtFileDialogs.h"
+#include "uikit/QtNotifier.h"
+#include "uikit/QtPoster.h"
+#include "uikit/QtRunner.h"
 
 #include <map>
 

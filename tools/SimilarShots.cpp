@@ -7,9 +7,9 @@
 #include <pugixml.hpp>
 
 #include "analysis/ui/SuggestionList.h"
-#include "app/AppContext.h"
-#include "dialogs/SimilarOrgsLogic.h"
-#include "dialogs/ui/SelectSimilarForm.h"
+#include "navigation/SimilarOrgsLogic.h"
+#include "navigation/ui/SelectSimilarForm.h"
+#include "service/AppContext.h"
 #include "tools/Shots.h"
 
 namespace norix {

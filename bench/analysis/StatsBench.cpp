@@ -23,9 +23,9 @@
 #include "RecordingNotifier.h"
 #include "TempDir.h"
 #include "analysis/WordCountLogic.h"
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
-#include "app/MainLoop.h"
+#include "base/BlockingRunner.h"
+#include "base/MainLoop.h"
+#include "service/AppContext.h"
 
 extern char** environ;
 

@@ -41,6 +41,7 @@ public:
     using ReportFixture::log;
     using ReportFixture::loop;
     using ReportFixture::notifier;
+    using ReportFixture::pool;
     using ReportFixture::service;
     using ReportFixture::settings;
     using ReportFixture::users;
@@ -50,7 +51,7 @@ public:
 template <long StallMs> void BM_Run200Chapters(benchmark::State& state) {
     auto bench = std::make_unique<Bench>(StallMs);
     Bench& b = *bench;
-    TReportRun run(b.dir.path(), b.settings, b.layer, b.data, b.users, b.notifier, b.log, b.loop);
+    TReportRun run(b.dir.path(), b.settings, b.layer, b.data, b.users, b.notifier, b.log, b.loop, b.pool);
     TBatchModal q;
     q.ReportType = 3;
     q.ZtName = "t";

@@ -17,7 +17,8 @@
 #include <memory>
 
 #include "analysis/Suggestions.h"
-#include "app/MainLoop.h"
+#include "base/MainLoop.h"
+#include "base/TaskPool.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
 #include "service/Notifier.h"
@@ -100,8 +101,9 @@ void BM_SuggestRoundTrip(benchmark::State& state) {
     const norix::TDiagLog log("", 0);
     const norix::TDataInterface data(layer, notifier, log);
     norix::TQueueLoop loop;
+    norix::TTaskPool pool;
     THost host;
-    norix::TSuggestions suggestions(host, loop, notifier, data);
+    norix::TSuggestions suggestions(host, loop, pool, notifier, data);
 
     // One field change, then the main loop until its answer has been handled.
     const auto roundTrip = [&](const TSuggestionField& field) {

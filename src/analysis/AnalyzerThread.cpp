@@ -1,16 +1,15 @@
 #include "analysis/AnalyzerThread.h"
 
-#include <thread>
-
 #include "analysis/StatsRequests.h"
+#include "base/TaskPool.h"
 
 namespace norix {
 
-void TAnalyzerThread::Start(std::shared_ptr<const TRequestLayer> layer, std::string text,
+void TAnalyzerThread::Start(TTaskPool& pool, std::shared_ptr<const TRequestLayer> layer, std::string text,
                             SegmentsCallback onSegments) {
     auto worker = std::make_shared<TAnalyzerThread>(std::move(layer), std::move(text));
     worker->OnSegments = std::move(onSegments);
-    std::thread([worker] { worker->run(); }).detach();
+    pool.submit([worker] { worker->run(); });
 }
 
 TAnalyzerThread::TAnalyzerThread(std::shared_ptr<const TRequestLayer> layer, std::string text)

@@ -1,6 +1,6 @@
 #pragma once
-// The worker of one segmentation request: splits free text into words on its
-// own thread and reports the answer once.
+// The task of one segmentation request: splits free text into words on a pool
+// thread and reports the answer once.
 
 #include <functional>
 #include <memory>
@@ -9,19 +9,20 @@
 namespace norix {
 
 class TRequestLayer;
+class TTaskPool;
 
 class TAnalyzerThread {
 public:
     /// The words separated by "/", empty when the request failed.
     using SegmentsCallback = std::function<void(const std::string& answer)>;
 
-    /// Starts a detached worker for the (trimmed) `text` that calls OnSegments on its
-    /// own thread and frees itself.
-    static void Start(std::shared_ptr<const TRequestLayer> layer, std::string text,
+    /// Queues a task on `pool` for the (trimmed) `text` that calls OnSegments on the
+    /// pool thread and frees itself.
+    static void Start(TTaskPool& pool, std::shared_ptr<const TRequestLayer> layer, std::string text,
                       SegmentsCallback onSegments);
 
     TAnalyzerThread(std::shared_ptr<const TRequestLayer> layer, std::string text);
-    /// The request body; Start() runs it on a new thread, tests may call it directly.
+    /// The request body; Start() runs it on the pool, tests may call it directly.
     void run();
 
     SegmentsCallback OnSegments;

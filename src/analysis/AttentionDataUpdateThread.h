@@ -1,8 +1,8 @@
 #pragma once
-// The follows refresher: one detached worker that asks for the user's follow list
-// and then for their news counts, and hands each answer to the main thread as it
-// arrives. Answers for an inbox whose owner has gone are dropped.
+// The follows refresher: one task that asks for the user's follow list and then
+// for their news counts, and hands each answer on as it arrives.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,26 +10,28 @@
 
 namespace norix {
 
-class TAttentionInbox;
+class TTaskPool;
 
 class AttentionDataUpdateThread {
 public:
-    /// Starts a detached worker that refreshes once for user `userId` and ends.
-    static void Start(std::shared_ptr<const TRequestLayer> layer, std::string userId,
-                      std::weak_ptr<TAttentionInbox> inbox);
+    /// Called on the pool thread with one answer.
+    using Handler = std::function<void(TRequestResult)>;
 
-    AttentionDataUpdateThread(std::shared_ptr<const TRequestLayer> layer, std::string userId,
-                              std::weak_ptr<TAttentionInbox> inbox);
+    /// Queues a task on `pool` that refreshes once for user `userId` and ends.
+    static void Start(TTaskPool& pool, std::shared_ptr<const TRequestLayer> layer, std::string userId,
+                      Handler onList, Handler onCounts);
+
+    AttentionDataUpdateThread(std::shared_ptr<const TRequestLayer> layer, std::string userId, Handler onList,
+                              Handler onCounts);
     /// The refresh body: the list request, then the news counts. Start() runs it on
-    /// its own thread; norix-cli and tests may call it directly.
+    /// the pool; tests may call it directly.
     void run();
 
 private:
-    void deliver(bool list, TRequestResult result) const;
-
     std::shared_ptr<const TRequestLayer> m_layer;
     std::string m_userId;
-    std::weak_ptr<TAttentionInbox> m_inbox;
+    Handler m_onList;
+    Handler m_onCounts;
 };
 
 /// The list request: "type=attkbi" and the user id, without time limit, proxy or repeat.

@@ -1,15 +1,15 @@
 #include "analysis/FindSQLThread.h"
 
-#include <thread>
+#include "base/TaskPool.h"
 
 namespace norix {
 
-void TFindSQLThread::Start(std::shared_ptr<const TRequestLayer> layer, TCountInput input,
+void TFindSQLThread::Start(TTaskPool& pool, std::shared_ptr<const TRequestLayer> layer, TCountInput input,
                            QueryTextCallback onQueryText, CountsCallback onCounts) {
     auto worker = std::make_shared<TFindSQLThread>(std::move(layer), std::move(input));
     worker->OnQueryText = std::move(onQueryText);
     worker->OnCounts = std::move(onCounts);
-    std::thread([worker] { worker->run(); }).detach();
+    pool.submit([worker] { worker->run(); });
 }
 
 TFindSQLThread::TFindSQLThread(std::shared_ptr<const TRequestLayer> layer, TCountInput input)

@@ -1,6 +1,6 @@
 #pragma once
-// The worker of one count request: builds the service expression of a subject,
-// counts its hits in nine databases and reports both, on its own thread.
+// The task of one count request: builds the service expression of a subject,
+// counts its hits in nine databases and reports both, on a pool thread.
 
 #include <functional>
 #include <memory>
@@ -12,6 +12,7 @@
 namespace norix {
 
 class TRequestLayer;
+class TTaskPool;
 
 class TFindSQLThread {
 public:
@@ -21,14 +22,14 @@ public:
     using CountsCallback =
         std::function<void(const std::vector<std::string>& counts, const std::string& raw)>;
 
-    /// Starts a detached worker that runs the request once, calls OnQueryText and then
-    /// OnCounts on its own thread, and frees itself. The layer is shared so that the
-    /// worker may outlive whoever started it.
-    static void Start(std::shared_ptr<const TRequestLayer> layer, TCountInput input,
+    /// Queues a task on `pool` that runs the request once, calls OnQueryText and then
+    /// OnCounts on the pool thread, and frees itself. The layer is shared so that the
+    /// task may outlive whoever started it.
+    static void Start(TTaskPool& pool, std::shared_ptr<const TRequestLayer> layer, TCountInput input,
                       QueryTextCallback onQueryText, CountsCallback onCounts);
 
     TFindSQLThread(std::shared_ptr<const TRequestLayer> layer, TCountInput input);
-    /// The request body; Start() runs it on a new thread, tests may call it directly.
+    /// The request body; Start() runs it on the pool, tests may call it directly.
     void run();
 
     QueryTextCallback OnQueryText;

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "app/Settings.h"
-#include "service/Text.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 
 namespace norix {
 

@@ -3,14 +3,13 @@
 #include <stdexcept>
 
 #include "analysis/AttentionDataUpdateThread.h"
-#include "analysis/AttentionInbox.h"
-#include "app/BlockingRunner.h"
-#include "app/Settings.h"
+#include "base/BlockingRunner.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "report/ChapterCatalogue.h"
 #include "report/DataFactoryThread.h"
 #include "service/DataInterface.h"
 #include "service/Notifier.h"
-#include "service/Text.h"
 #include "service/UserService.h"
 
 namespace norix {
@@ -37,18 +36,11 @@ std::optional<std::string> FirstExpression(const TRequestResult& answer) {
 } // namespace
 
 TFollows::TFollows(const TRequestLayer& layer, const TDataInterface& data, const TSettings& settings,
-                   TNotifier& notifier, const TUserService& users, TPoster& poster, TBlockingRunner& runner,
-                   bool diagnostic, std::function<std::string()> pageAddress)
+                   TNotifier& notifier, const TUserService& users, TPoster& poster, TTaskPool& pool,
+                   TBlockingRunner& runner, bool diagnostic, std::function<std::string()> pageAddress)
     : m_layer(layer), m_data(data), m_settings(settings), m_notifier(notifier), m_users(users),
-      m_runner(runner), m_diagnostic(diagnostic), m_pageAddress(std::move(pageAddress)) {
-    m_inbox = std::make_shared<TAttentionInbox>(
-        poster, [this](const TRequestResult& r) { listArrived(r); },
-        [this](const TRequestResult& r) { countsArrived(r); });
-}
-
-TFollows::~TFollows() {
-    m_inbox->close();
-}
+      m_poster(poster), m_pool(pool), m_runner(runner), m_diagnostic(diagnostic),
+      m_pageAddress(std::move(pageAddress)) {}
 
 std::string TFollows::userId() const {
     return std::to_string(m_users.user().uid);
@@ -56,7 +48,11 @@ std::string TFollows::userId() const {
 
 void TFollows::Refresh() {
     ++m_pending;
-    AttentionDataUpdateThread::Start(SnapshotLayer(m_layer), userId(), m_inbox);
+    const TDelivery toList = m_life.delivery(m_poster);
+    AttentionDataUpdateThread::Start(
+        m_pool, SnapshotLayer(m_layer), userId(),
+        [toList, this](TRequestResult r) { toList([this, r = std::move(r)] { listArrived(r); }); },
+        [toList, this](TRequestResult r) { toList([this, r = std::move(r)] { countsArrived(r); }); });
 }
 
 void TFollows::listArrived(const TRequestResult& result) {

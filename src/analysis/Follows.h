@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "analysis/FollowItems.h"
+#include "base/Lifetime.h"
 
 namespace norix {
 
-class TAttentionInbox;
 class TBlockingRunner;
 class TDataInterface;
 class TNotifier;
 class TPoster;
 class TRequestLayer;
 class TSettings;
+class TTaskPool;
 class TUserService;
 struct TRequestResult;
 
@@ -39,9 +40,8 @@ public:
     /// Borrows everything; all must outlive this object. `pageAddress` gives the
     /// follows page address (MyAttention/URL) when a follow is opened.
     TFollows(const TRequestLayer& layer, const TDataInterface& data, const TSettings& settings,
-             TNotifier& notifier, const TUserService& users, TPoster& poster, TBlockingRunner& runner,
-             bool diagnostic, std::function<std::string()> pageAddress);
-    ~TFollows();
+             TNotifier& notifier, const TUserService& users, TPoster& poster, TTaskPool& pool,
+             TBlockingRunner& runner, bool diagnostic, std::function<std::string()> pageAddress);
     TFollows(const TFollows&) = delete;
     TFollows& operator=(const TFollows&) = delete;
 
@@ -49,7 +49,7 @@ public:
     /// Called on the main thread after every change of the list.
     std::function<void()> onChanged;
 
-    /// Starts a refresh worker for the signed-in user.
+    /// Starts a refresh task for the signed-in user.
     void Refresh();
     /// Refreshes started whose news counts have not been handled yet.
     int pendingRefreshes() const { return m_pending; }
@@ -78,10 +78,12 @@ private:
     const TSettings& m_settings;
     TNotifier& m_notifier;
     const TUserService& m_users;
+    TPoster& m_poster;
+    TTaskPool& m_pool;
     TBlockingRunner& m_runner;
     bool m_diagnostic;
     std::function<std::string()> m_pageAddress;
-    std::shared_ptr<TAttentionInbox> m_inbox;
+    TLifetime m_life;
     TFollowList m_items;
     int m_pending = 0;
 };

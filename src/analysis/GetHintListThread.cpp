@@ -2,8 +2,7 @@
 
 #include <pugixml.hpp>
 
-#include <thread>
-
+#include "base/TaskPool.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
 #include "service/Notifier.h"
@@ -13,7 +12,7 @@ namespace norix {
 namespace {
 
 // Keeps the wrapper's error box text instead of showing it: boxes belong to the
-// GUI thread, and the worker hands the text there.
+// GUI thread, and the task hands the text there.
 class TErrorKeeper : public TNotifier {
 public:
     void notice(const std::string&) override {}
@@ -82,11 +81,12 @@ std::vector<std::string> SplitHintLines(const std::string& lines) {
     return entries;
 }
 
-void TGetHintListThread::Start(int kind, std::string term, std::shared_ptr<const TRequestLayer> layer,
-                               ResultCallback onResult, ErrorCallback onError) {
+void TGetHintListThread::Start(TTaskPool& pool, int kind, std::string term,
+                               std::shared_ptr<const TRequestLayer> layer, ResultCallback onResult,
+                               ErrorCallback onError) {
     auto worker = std::make_shared<TGetHintListThread>(kind, std::move(term), std::move(layer),
                                                        std::move(onResult), std::move(onError));
-    std::thread([worker] { worker->run(); }).detach();
+    pool.submit([worker] { worker->run(); });
 }
 
 TGetHintListThread::TGetHintListThread(int kind, std::string term, std::shared_ptr<const TRequestLayer> layer,

@@ -1,5 +1,5 @@
 #pragma once
-// The worker that asks the service for the completions of one typed word and
+// The task that asks the service for the completions of one typed word and
 // reports the entries once through its callback.
 
 #include <functional>
@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/SuggestionKind.h"
+#include "report/SuggestionKind.h"
 
 namespace norix {
 
 class TRequestLayer;
+class TTaskPool;
 
 /// Entries of a completion answer: a leading "?" dropped, then the text content of
 /// every child node of the document element. Nothing when the answer does not parse.
@@ -33,20 +34,20 @@ public:
     /// Entries asked for per request.
     static constexpr long long kSize = 20;
 
-    /// Called once on the worker thread with the entries as lines, unless the answer was empty.
+    /// Called once on the pool thread with the entries as lines, unless the answer was empty.
     using ResultCallback =
         std::function<void(const std::shared_ptr<TGetHintListThread>& worker, const std::string& lines)>;
-    /// Called on the worker thread with the completion wrapper's error box text.
+    /// Called on the pool thread with the completion wrapper's error box text.
     using ErrorCallback = std::function<void(const std::string& text)>;
 
-    /// Starts a detached worker that frees itself when it has ended.
-    static void Start(int kind, std::string term, std::shared_ptr<const TRequestLayer> layer,
+    /// Queues a task on `pool` that frees itself when it has ended.
+    static void Start(TTaskPool& pool, int kind, std::string term, std::shared_ptr<const TRequestLayer> layer,
                       ResultCallback onResult, ErrorCallback onError);
 
     TGetHintListThread(int kind, std::string term, std::shared_ptr<const TRequestLayer> layer,
                        ResultCallback onResult, ErrorCallback onError);
 
-    /// The request and the callback; Start() runs it on a new thread, tests may call it directly.
+    /// The request and the callback; Start() runs it on the pool, tests may call it directly.
     void run();
 
     int kind() const { return m_kind; }

@@ -7,29 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/KeywordPush.h"
 #include "report/FormDialogs.h"
 
 namespace norix {
 
 class TAppContext;
 class TSettings;
-
-/// The report form's choices that narrow the suggestions.
-struct TKeywordPushForm {
-    /// `UserFixedOptions`: "TITLE,KEYWORD,…", empty for "默认设置".
-    std::string searchFields;
-    /// The topic form's discipline field, empty when it shows only its hint.
-    std::string discipline;
-    /// `HxkOptions`: core-journal codes such as "1,3", empty for "默认设置".
-    std::string coreLists;
-};
-
-/// One suggestion: the hot word, its recommendation index as sent, and its tick.
-struct TKeywordRow {
-    std::string word;
-    std::string index;
-    bool ticked = false;
-};
 
 class TKeyWordPushLogic {
 public:
@@ -40,20 +24,6 @@ public:
 
     /// Borrows `context` for the wizard's lifetime.
     TKeyWordPushLogic(TAppContext& context, std::string topicExpression, TKeywordPushForm form);
-
-    /// The calendar year of the machine's local time.
-    static int CurrentYear();
-    /// `TuiShongKey` of section `IsShow`, default true.
-    static bool WizardEnabled(const TSettings& settings);
-    /// The core-journal clause of `coreLists` ("1,3" gives CORE:"1" OR CORE:"3"); empty for none.
-    static std::string CoreClause(const std::string& coreLists);
-    /// The query of "获得更多": topic, discipline and core journals.
-    static std::string BaseQuery(const std::string& topicExpression, const TKeywordPushForm& form);
-    /// `base` narrowed by the filter boxes; `year` is the current calendar year.
-    static std::string FilteredQuery(const std::string& base, bool fundSupport, bool recentYears, int year);
-    /// The rows of an answer; nothing when the answer is blank (the list stays as it
-    /// was), no rows when it is not XML.
-    static std::optional<std::vector<TKeywordRow>> ReadAnswer(const std::string& answer);
 
     /// "下次生成报告时不显示此向导！" changed: stores the opposite at once. A failed write is
     /// reported and otherwise ignored.

@@ -2,9 +2,9 @@
 
 #include <pugixml.hpp>
 
+#include "base/Text.h"
 #include "service/RequestLayer.h"
 #include "service/ServiceError.h"
-#include "service/Text.h"
 
 namespace norix {
 

@@ -3,11 +3,11 @@
 #include <pugixml.hpp>
 
 #include "analysis/StatsSlots.h"
+#include "base/CommaText.h"
+#include "base/Text.h"
 #include "query/SearchVocabulary.h"
-#include "report/CommaText.h"
 #include "service/RequestLayer.h"
 #include "service/ServiceError.h"
-#include "service/Text.h"
 
 namespace norix {
 

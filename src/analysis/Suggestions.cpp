@@ -1,9 +1,10 @@
 #include "analysis/Suggestions.h"
 
-#include "app/MainLoop.h"
+#include "base/MainLoop.h"
+#include "base/TaskPool.h"
+#include "base/Text.h"
 #include "service/DataInterface.h"
 #include "service/Notifier.h"
-#include "service/Text.h"
 
 namespace norix {
 
@@ -23,13 +24,13 @@ TBox SuggestionListBox(const TBox& field, int height) {
     return {field.left + 13, field.top + field.height, field.width, height};
 }
 
-TSuggestions::TSuggestions(TSuggestionHost& host, TPoster& poster, TNotifier& notifier,
+TSuggestions::TSuggestions(TSuggestionHost& host, TPoster& poster, TTaskPool& pool, TNotifier& notifier,
                            const TDataInterface& data)
     : m_host(host), m_poster(poster), m_notifier(notifier), m_data(data) {
-    m_starter = [this](int kind, const std::string& term, TGetHintListThread::ResultCallback onResult,
-                       TGetHintListThread::ErrorCallback onError) {
-        // The worker may outlive the window: it gets a request layer of its own.
-        TGetHintListThread::Start(kind, term, std::make_shared<const TRequestLayer>(m_data.layer()),
+    m_starter = [this, &pool](int kind, const std::string& term, TGetHintListThread::ResultCallback onResult,
+                              TGetHintListThread::ErrorCallback onError) {
+        // The task may outlive the window: it gets a request layer of its own.
+        TGetHintListThread::Start(pool, kind, term, std::make_shared<const TRequestLayer>(m_data.layer()),
                                   std::move(onResult), std::move(onError));
     };
 }
@@ -62,20 +63,17 @@ void TSuggestions::start(const TSuggestionField& field) {
 }
 
 void TSuggestions::startWorker(int kind, const std::string& term) {
-    const std::weak_ptr<char> alive = m_alive;
     const std::uint64_t serial = m_asked;
-    // The worker may finish after the loop has gone: it posts through the gate only.
-    const std::shared_ptr<TPostGate> gate = m_poster.gate();
+    // The task may finish after the loop has gone: the delivery posts through the gate only.
+    const TDelivery toSuggestions = m_life.delivery(m_poster);
     m_starter(
         kind, term,
-        [alive, serial, gate, this](const std::shared_ptr<TGetHintListThread>&, const std::string& lines) {
-            gate->post([alive, serial, lines, this] {
-                if (alive.lock()) onHintResult(serial, lines);
-            });
+        [toSuggestions, serial, this](const std::shared_ptr<TGetHintListThread>&, const std::string& lines) {
+            toSuggestions([serial, lines, this] { onHintResult(serial, lines); });
         },
-        [alive, gate, this](const std::string& text) {
-            gate->post([alive, text, this] {
-                if (alive.lock() && !m_data.batchMode()) m_notifier.error(text);
+        [toSuggestions, this](const std::string& text) {
+            toSuggestions([text, this] {
+                if (!m_data.batchMode()) m_notifier.error(text);
             });
         });
 }

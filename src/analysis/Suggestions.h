@@ -1,7 +1,7 @@
 #pragma once
 // Input suggestions of the report fields: each change of a keyword, organization
-// or fund field asks the service for completions of the word being typed on a
-// worker of its own; the answer fills a list under the field, and choosing an
+// or fund field asks the service for completions of the word being typed in a
+// task of its own; the answer fills a list under the field, and choosing an
 // entry puts it in place of that word. Only the answer to the latest change is
 // ever shown: an answer overtaken by a newer change is dropped.
 
@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "analysis/GetHintListThread.h"
+#include "base/Lifetime.h"
 
 namespace norix {
 
 class TDataInterface;
 class TNotifier;
 class TPoster;
+class TTaskPool;
 
 /// A rectangle in the coordinates of the list's parent window.
 struct TBox {
@@ -61,15 +63,17 @@ public:
 
 class TSuggestions {
 public:
-    /// Starts one request; the default starts a TGetHintListThread.
+    /// Starts one request; the default queues a TGetHintListThread on the pool.
     using Starter = std::function<void(int kind, const std::string& term, TGetHintListThread::ResultCallback,
                                        TGetHintListThread::ErrorCallback)>;
 
     static constexpr int kShownHeight = 300;
 
-    /// Borrows everything; answers reach the main thread through `poster`, error boxes
-    /// through `notifier` there (kept quiet while a batch runs, as `data` says).
-    TSuggestions(TSuggestionHost& host, TPoster& poster, TNotifier& notifier, const TDataInterface& data);
+    /// Borrows everything; requests run on `pool`, answers reach the main thread through
+    /// `poster`, error boxes through `notifier` there (kept quiet while a batch runs, as
+    /// `data` says).
+    TSuggestions(TSuggestionHost& host, TPoster& poster, TTaskPool& pool, TNotifier& notifier,
+                 const TDataInterface& data);
 
     /// Replaces how requests start (tests).
     void setStarter(Starter starter) { m_starter = std::move(starter); }
@@ -80,7 +84,7 @@ public:
     void fieldChanged(const TSuggestionField& field);
     /// Start suggestions for a field.
     void start(const TSuggestionField& field);
-    /// A worker's answer to request `serial`, on the main thread.
+    /// A task's answer to request `serial`, on the main thread.
     void onHintResult(std::uint64_t serial, const std::string& lines);
     /// `InputListBoxClick`: entry `selected` (-1: none) replaces the typed word, and the list hides.
     void listClicked(int selected);
@@ -109,7 +113,7 @@ private:
     TNotifier& m_notifier;
     const TDataInterface& m_data;
     Starter m_starter;
-    std::shared_ptr<char> m_alive = std::make_shared<char>();
+    TLifetime m_life;
 
     int m_kind = skKeyword;
     bool m_pending = false;

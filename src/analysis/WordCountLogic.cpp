@@ -1,17 +1,17 @@
 #include "analysis/WordCountLogic.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "analysis/AnalyzerThread.h"
 #include "analysis/FindSQLThread.h"
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
-#include "app/MainLoop.h"
+#include "base/BlockingRunner.h"
+#include "base/CommaText.h"
+#include "base/MainLoop.h"
+#include "base/TaskPool.h"
+#include "base/Text.h"
 #include "query/SearchVocabulary.h"
-#include "report/CommaText.h"
 #include "report/DataFactoryThread.h"
-#include "service/Text.h"
+#include "service/AppContext.h"
 
 namespace norix {
 
@@ -29,41 +29,11 @@ std::string CoreListsClause(const std::string& coreLists) {
 
 } // namespace
 
-// Workers reach the logic through this box. The logic closes it when it goes, so
-// a report that arrives later neither posts to a gone loop nor reaches the logic.
-struct TWordCountLogic::Mailbox {
-    std::mutex mutex;
-    std::shared_ptr<TPostGate> poster; // null once the logic has gone
-    TWordCountLogic* logic = nullptr;
-
-    /// Runs `fn` on the main thread while the logic lives.
-    static void Deliver(const std::weak_ptr<Mailbox>& box, std::function<void(TWordCountLogic&)> fn) {
-        const auto mailbox = box.lock();
-        if (!mailbox) return;
-        std::lock_guard lock(mailbox->mutex);
-        if (!mailbox->poster) return;
-        mailbox->poster->post([box, fn = std::move(fn)] {
-            const auto m = box.lock();
-            // Only the main thread clears `logic`, so reading it here without the lock is safe.
-            if (m && m->logic) fn(*m->logic);
-        });
-    }
-};
-
 TWordCountLogic::TWordCountLogic(TAppContext& ctx, TStatisticsRequest request, Clock clock)
-    : m_ctx(ctx), m_request(std::move(request)), m_clock(std::move(clock)),
-      m_mailbox(std::make_shared<Mailbox>()) {
-    m_mailbox->poster = ctx.poster().gate();
-    m_mailbox->logic = this;
+    : m_ctx(ctx), m_request(std::move(request)), m_clock(std::move(clock)) {
     m_labels.fill("0");
     m_baseCounts.fill("0");
     resetTree();
-}
-
-TWordCountLogic::~TWordCountLogic() {
-    std::lock_guard lock(m_mailbox->mutex);
-    m_mailbox->poster = nullptr;
-    m_mailbox->logic = nullptr;
 }
 
 bool TWordCountLogic::diagnostic() const {
@@ -155,24 +125,22 @@ TCountInput TWordCountLogic::countInput() const {
 
 void TWordCountLogic::startCount() {
     const unsigned generation = m_generation;
-    std::weak_ptr<Mailbox> box = m_mailbox;
+    const TDelivery toLogic = m_life.delivery(m_ctx.poster());
     TFindSQLThread::Start(
-        SnapshotLayer(m_ctx.layer()), countInput(),
-        [box, generation](const std::string& text) {
-            Mailbox::Deliver(box,
-                             [generation, text](TWordCountLogic& l) { l.OnQueryText(generation, text); });
+        m_ctx.pool(), SnapshotLayer(m_ctx.layer()), countInput(),
+        [toLogic, generation, this](const std::string& text) {
+            toLogic([generation, text, this] { OnQueryText(generation, text); });
         },
-        [box, generation](const std::vector<std::string>& counts, const std::string& raw) {
-            Mailbox::Deliver(
-                box, [generation, counts, raw](TWordCountLogic& l) { l.OnCounts(generation, counts, raw); });
+        [toLogic, generation, this](const std::vector<std::string>& counts, const std::string& raw) {
+            toLogic([generation, counts, raw, this] { OnCounts(generation, counts, raw); });
         });
 }
 
 void TWordCountLogic::startSegmentation() {
-    std::weak_ptr<Mailbox> box = m_mailbox;
-    TAnalyzerThread::Start(SnapshotLayer(m_ctx.layer()), Trim(m_boxes[0]), [box](const std::string& answer) {
-        Mailbox::Deliver(box, [answer](TWordCountLogic& l) { l.OnSegments(answer); });
-    });
+    const TDelivery toLogic = m_life.delivery(m_ctx.poster());
+    TAnalyzerThread::Start(
+        m_ctx.pool(), SnapshotLayer(m_ctx.layer()), Trim(m_boxes[0]),
+        [toLogic, this](const std::string& answer) { toLogic([answer, this] { OnSegments(answer); }); });
 }
 
 void TWordCountLogic::OnQueryText(unsigned generation, const std::string& text) {

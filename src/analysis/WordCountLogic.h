@@ -20,6 +20,7 @@
 
 #include "analysis/StatsRequests.h"
 #include "analysis/StatsSlots.h"
+#include "base/Lifetime.h"
 #include "report/FormDialogs.h"
 
 namespace norix {
@@ -66,7 +67,6 @@ public:
     TWordCountLogic(
         TAppContext& ctx, TStatisticsRequest request,
         Clock clock = [] { return std::chrono::steady_clock::now(); });
-    ~TWordCountLogic();
     TWordCountLogic(const TWordCountLogic&) = delete;
     TWordCountLogic& operator=(const TWordCountLogic&) = delete;
 
@@ -152,8 +152,6 @@ public:
     TStatisticsResult result(bool accepted) const;
 
 private:
-    struct Mailbox;
-
     void changed(unsigned what);
     void edited(int box);
     void startCount();
@@ -172,7 +170,7 @@ private:
     TAppContext& m_ctx;
     TStatisticsRequest m_request;
     Clock m_clock;
-    std::shared_ptr<Mailbox> m_mailbox;
+    TLifetime m_life;
 
     std::array<std::string, 3> m_boxes;
     int m_selectedBox = 0;

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
+#include "base/BlockingRunner.h"
+#include "base/Text.h"
+#include "service/AppContext.h"
 #include "service/Notifier.h"
-#include "service/Text.h"
 
 #ifndef NORIX_VERSION_TEXT
 #define NORIX_VERSION_TEXT "0.0.0.0"

@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "report/ReportTypeInfo.h"
+
 namespace norix {
 
 class TNotifier;
@@ -28,14 +30,6 @@ enum TWebView { wvCheckNew = 0, wvAcademicSearch = 1, wvNews = 2 };
 
 /// Captions of the navigation pictures 0 to 5.
 extern const std::array<const char*, 6> kNavigationCaptions;
-
-/// A report type as its icon on page 1 shows it.
-struct TReportTypeInfo {
-    const char* title;       ///< shown on page 6 ("查机构" …)
-    const char* description; ///< the icon's hint and label
-};
-/// Tags 0 to 5; an unknown tag gives the organization entry.
-const TReportTypeInfo& ReportTypeInfo(int tag);
 
 /// What a click on a navigation picture asks the window to do.
 struct TNavigation {
@@ -79,14 +73,6 @@ public:
     /// `FormCloseQuery`: true when the window may close. While a report is generated
     /// (`busy`) the user is asked, with Cancel as the default answer.
     static bool mayClose(bool busy, TNotifier& notifier);
-
-    /// Addresses the window opens; `base` is the service base address ending with "/".
-    static std::string HelpFileAddress(const std::string& base) { return base + "help/help.doc"; }
-    static std::string HelpPageAddress(const std::string& base) { return base + "help/"; }
-    static std::string NoticeAddress(const std::string& base) { return base + "ad/index.html"; }
-    static std::string WebSiteAddress(const std::string& base) { return base + "help/"; }
-    /// The video address of the module list, else the site's own introduction page.
-    static std::string VideoAddress(const TModuleUrls& urls, const std::string& base);
 
 private:
     int m_current = 0;

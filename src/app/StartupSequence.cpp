@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
-#include "app/Startup.h"
-#include "dialogs/CredentialCipher.h"
+#include "base/BlockingRunner.h"
+#include "base/CredentialCipher.h"
+#include "service/AppContext.h"
 #include "service/Notifier.h"
+#include "service/Startup.h"
 
 namespace norix {
 
@@ -20,22 +20,6 @@ TStartupExit CheckStartup(bool networkConnected, const TStartupValues& values, T
         return TStartupExit::NoAddress;
     }
     return TStartupExit::Continue;
-}
-
-TSignIn SignInUser(TAppContext& ctx, const std::string& name, const std::string& password) {
-    int result = 0;
-    bool answered = false;
-    ctx.runner().run([&] {
-        result = ctx.users().signIn(name, password);
-        answered = ctx.users().signInAnswered();
-    });
-    // A sign-in nobody answered is no sign-in.
-    if (!answered) return TSignIn::NoAnswer;
-    if (result == -6) return TSignIn::Refused;
-    const int regid = ctx.users().user().regid;
-    ctx.runner().run([&] { ctx.users().readGroup(regid); });
-    ctx.signedIn = true;
-    return TSignIn::SignedIn;
 }
 
 TStartupExit TStartupSequence::run() {
@@ -78,7 +62,7 @@ void TStartupSequence::signInAutomatically() {
         m_ctx.notifier().notice(kNoServerAnswer);
         break;
     case TSignIn::Refused:
-        m_ctx.notifier().notice("对不起，当前用户不存在或密码输入有误，请重新登录！");
+        m_ctx.notifier().notice(kSignInRefused);
         break;
     }
     m_shell.runLogin();

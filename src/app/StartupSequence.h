@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "service/SignIn.h"
+
 namespace norix {
 
 class TAppContext;
@@ -32,17 +34,6 @@ public:
     /// Shows the login window modally; it sets the context's signed-in flag itself.
     virtual void runLogin() = 0;
 };
-
-/// Message of a sign-in that brought no answer at all.
-inline constexpr const char* kNoServerAnswer = "无法连接服务器，请检查网络连接或服务器地址！";
-
-/// What a sign-in request came to.
-enum class TSignIn { NoAnswer, Refused, SignedIn };
-
-/// The sign-in request with `name` and `password` and, when it succeeds, the group
-/// record request; both through the context's blocking runner. Sets the signed-in
-/// flag on success. Shows nothing: the callers' messages differ.
-TSignIn SignInUser(TAppContext& context, const std::string& name, const std::string& password);
 
 /// Steps before any window: the network check and the service address. Shows the
 /// box of an early exit through `notifier`.

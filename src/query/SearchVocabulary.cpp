@@ -3,8 +3,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/Text.h"
 #include "service/RequestLayer.h"
-#include "service/Text.h"
 
 namespace norix {
 

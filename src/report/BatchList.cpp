@@ -1,9 +1,9 @@
 #include "report/BatchList.h"
 
-#include "app/FileUtil.h"
-#include "dialogs/WeiXinData.h"
-#include "report/ConvertError.h"
-#include "service/Text.h"
+#include "base/ConvertError.h"
+#include "base/FileUtil.h"
+#include "base/Text.h"
+#include "messaging/WeiXinData.h"
 
 namespace norix {
 

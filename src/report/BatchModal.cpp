@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "report/CommaText.h"
-#include "report/ConvertError.h"
-#include "service/Text.h"
+#include "base/CommaText.h"
+#include "base/ConvertError.h"
+#include "base/Text.h"
 
 namespace norix {
 

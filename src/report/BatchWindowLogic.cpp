@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
-#include "app/FileUtil.h"
-#include "dialogs/WeiXinClient.h"
+#include "base/BlockingRunner.h"
+#include "base/FileUtil.h"
+#include "messaging/WeiXinClient.h"
 #include "report/ReportRun.h"
+#include "service/AppContext.h"
 #include "service/FileDialogs.h"
 #include "service/Notifier.h"
 
@@ -78,7 +78,7 @@ void TBatchWindowLogic::poll() {
     if (!m_watching) return;
     m_label =
         std::string(kLabel) + std::to_string(m_run.BatchState()) + ":" + std::to_string(m_run.RunState());
-    if (m_run.BatchState() == bsRunning || m_run.RunState() == rsRunning || m_run.starting()) return;
+    if (m_run.busy()) return;
     TSoapResult got;
     m_ctx.runner().run([&] { got = TWeiXinClient(m_ctx.layer()).GetWechatData(); });
     if (!got.ok) {

@@ -3,14 +3,14 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
-#include "app/Settings.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "report/BatchModal.h"
 #include "report/ReportTemplates.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
 #include "service/Notifier.h"
 #include "service/ServiceError.h"
-#include "service/Text.h"
 
 namespace norix {
 

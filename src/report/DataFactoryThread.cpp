@@ -3,12 +3,12 @@
 #include <cmath>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
-#include "report/ConvertError.h"
+#include "base/ConvertError.h"
+#include "base/TaskGroup.h"
+#include "base/Text.h"
 #include "service/DataInterface.h"
 #include "service/RequestLayer.h"
-#include "service/Text.h"
 
 namespace norix {
 
@@ -35,11 +35,11 @@ std::string RemoveCountTag(std::string answer) {
     return answer;
 }
 
-void TDataFactoryThread::Start(const TDirModal& chapter, size_t slot,
+void TDataFactoryThread::Start(TTaskGroup& group, const TDirModal& chapter, size_t slot,
                                std::shared_ptr<const TFetchContext> context, ResultCallback onResult) {
     auto worker =
         std::make_shared<TDataFactoryThread>(chapter, slot, std::move(context), std::move(onResult));
-    std::thread([worker] { worker->run(); }).detach();
+    group.add([worker] { worker->run(); });
 }
 
 TDataFactoryThread::TDataFactoryThread(const TDirModal& chapter, size_t slot,

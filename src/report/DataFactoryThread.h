@@ -1,5 +1,5 @@
 #pragma once
-// The worker that fetches one chapter's data on its own thread and reports the
+// The task that fetches one chapter's data on a pool thread and reports the
 // outcome once through its result callback.
 
 #include <functional>
@@ -11,6 +11,7 @@
 namespace norix {
 
 class TRequestLayer;
+class TTaskGroup;
 
 /// What every chapter worker of a run needs, shared by the run and its workers so
 /// that a worker still out when the run (or the program) is left never reads freed memory.
@@ -20,7 +21,7 @@ struct TFetchContext {
 };
 
 /// Copies the request settings (base address, retry limit, proxy) into a layer of
-/// the workers' own, since the caller's layer may not outlive a detached worker.
+/// the tasks' own, since the caller's layer may not outlive a task still out.
 std::shared_ptr<const TRequestLayer> SnapshotLayer(const TRequestLayer& layer);
 
 /// Removes a leading `<meta name="DbnameCount" content="…">` tag and what precedes it.
@@ -28,22 +29,23 @@ std::string RemoveCountTag(std::string answer);
 
 class TDataFactoryThread : public std::enable_shared_from_this<TDataFactoryThread> {
 public:
-    /// Called once on the worker thread, after the chapter copy holds the outcome.
+    /// Called once on the pool thread, after the chapter copy holds the outcome.
     /// Arguments: the worker, KeyName, whole seconds, PingString, ErrorText, ResultText.
     using ResultCallback = std::function<void(
         const std::shared_ptr<TDataFactoryThread>& worker, const std::string& keyName, double seconds,
         const std::string& pingString, const std::string& errorText, const std::string& resultText)>;
 
-    /// Starts a detached worker for a copy of `chapter`; the worker frees itself once
-    /// it has ended and nobody holds it any more. `slot` names the chapter in its list.
-    static void Start(const TDirModal& chapter, size_t slot, std::shared_ptr<const TFetchContext> context,
-                      ResultCallback onResult);
+    /// Adds a task for a copy of `chapter` to `group`, behind those added before; the
+    /// task is freed once it has ended and nobody holds it any more. `slot` names the
+    /// chapter in its list.
+    static void Start(TTaskGroup& group, const TDirModal& chapter, size_t slot,
+                      std::shared_ptr<const TFetchContext> context, ResultCallback onResult);
 
     TDataFactoryThread(const TDirModal& chapter, size_t slot, std::shared_ptr<const TFetchContext> context,
                        ResultCallback onResult);
 
     /// The fetch body: fills the chapter copy's outcome, then calls OnResult.
-    /// Start() runs it on a new thread; tests may call it directly.
+    /// Start() runs it on the pool; tests may call it directly.
     void run();
 
     /// The worker's chapter, complete once OnResult has been called.

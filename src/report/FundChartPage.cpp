@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/FileUtil.h"
+#include "base/FileUtil.h"
+#include "base/Text.h"
 #include "common/XmlText.h"
-#include "service/Text.h"
 
 namespace norix {
 

@@ -1,7 +1,7 @@
 #include "report/FundLayout.h"
 
+#include "base/Text.h"
 #include "report/BatchModal.h"
-#include "service/Text.h"
 
 namespace norix {
 

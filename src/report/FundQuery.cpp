@@ -1,9 +1,9 @@
 #include "report/FundQuery.h"
 
+#include "base/Text.h"
 #include "query/PingString.h"
 #include "report/BatchModal.h"
 #include "report/ReportNames.h"
-#include "service/Text.h"
 
 namespace norix {
 

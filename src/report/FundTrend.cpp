@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "report/ConvertError.h"
-#include "service/Text.h"
+#include "base/ConvertError.h"
+#include "base/Text.h"
 
 namespace norix {
 

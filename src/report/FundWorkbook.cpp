@@ -2,19 +2,19 @@
 
 #include <ctime>
 
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
-#include "app/FileUtil.h"
+#include "base/BlockingRunner.h"
+#include "base/ConvertError.h"
+#include "base/FileUtil.h"
+#include "base/Text.h"
 #include "report/BatchModal.h"
-#include "report/ConvertError.h"
 #include "report/FundChartPage.h"
 #include "report/FundQuery.h"
 #include "report/FundXlsx.h"
 #include "report/ReportNames.h"
+#include "service/AppContext.h"
 #include "service/DataInterface.h"
 #include "service/FileDialogs.h"
 #include "service/Notifier.h"
-#include "service/Text.h"
 #include "service/UserService.h"
 
 namespace norix {

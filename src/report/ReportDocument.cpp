@@ -5,11 +5,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/FileUtil.h"
+#include "base/FileUtil.h"
+#include "base/Text.h"
 #include "report/BatchModal.h"
 #include "report/ReportNames.h"
 #include "report/ReportTemplates.h"
-#include "service/Text.h"
 
 namespace norix {
 

@@ -2,8 +2,9 @@
 
 #include <exception>
 
-#include "app/FileUtil.h"
-#include "report/CommaText.h"
+#include "base/CommaText.h"
+#include "base/FileUtil.h"
+#include "base/Text.h"
 #include "report/FormDialogs.h"
 #include "report/ReportInputPage.h"
 #include "report/ReportNames.h"
@@ -11,7 +12,6 @@
 #include "service/DiagLog.h"
 #include "service/FileDialogs.h"
 #include "service/Notifier.h"
-#include "service/Text.h"
 
 namespace norix {
 

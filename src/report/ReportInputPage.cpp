@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
 #include "report/FormDialogs.h"
-#include "service/Text.h"
 
 namespace norix {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/SuggestionKind.h"
-#include "dialogs/NavigationKind.h"
+#include "report/NavigationKind.h"
+#include "report/SuggestionKind.h"
 
 namespace norix {
 

@@ -8,8 +8,8 @@
 #include <ctime>
 #include <string_view>
 
-#include "app/FileUtil.h"
 #include "common/CodePage.h"
+#include "base/FileUtil.h"
 #include "report/BatchModal.h"
 
 namespace norix {

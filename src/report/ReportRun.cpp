@@ -2,30 +2,22 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 #include <unordered_set>
 
-#include "app/BlockingRunner.h"
-#include "app/FileUtil.h"
-#include "app/MainLoop.h"
+#include "base/BlockingRunner.h"
+#include "base/FileUtil.h"
+#include "base/MainLoop.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "report/DataFactoryThread.h"
 #include "report/ReportDocument.h"
 #include "report/ReportNames.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
 #include "service/Notifier.h"
-#include "service/Text.h"
 #include "service/UserService.h"
 
 namespace norix {
-
-// Workers reach the main thread through this box. The run closes it when it goes,
-// so a worker that finishes later neither posts to a gone loop nor reaches the run.
-struct TReportRun::Mailbox {
-    std::mutex mutex;
-    std::shared_ptr<TPostGate> poster; // null once the run has gone
-    TReportRun* run = nullptr;
-};
 
 namespace {
 
@@ -45,34 +37,6 @@ std::string NowText() {
     return buffer;
 }
 
-// Starts one worker per chapter from a thread of its own: creating hundreds of
-// threads takes long enough to stall the window. A worker that cannot be started
-// reports its chapter as failed, so that the run still completes.
-void LaunchWorkers(std::vector<std::pair<TDirModal, size_t>> chapters, std::shared_ptr<TFetchContext> context,
-                   const TDataFactoryThread::ResultCallback& deliver, const TDiagLog& log) {
-    if (chapters.empty()) return;
-    const auto start = [context, deliver, &log](std::vector<std::pair<TDirModal, size_t>>& list,
-                                                bool logged) {
-        for (auto& [chapter, slot] : list) {
-            try {
-                TDataFactoryThread::Start(chapter, slot, context, deliver);
-            } catch (const std::exception& e) {
-                if (logged) log.log("StartThreadInfo", e.what());
-                chapter.ErrorText = e.what();
-                auto failed = std::make_shared<TDataFactoryThread>(chapter, slot, context, deliver);
-                deliver(failed, chapter.KeyName, 0, chapter.PingString, chapter.ErrorText, "");
-            }
-        }
-    };
-    try {
-        std::thread([start, list = std::move(chapters)]() mutable { start(list, false); }).detach();
-    } catch (const std::exception& e) {
-        // No launcher thread: start them here.
-        log.log("StartThreadInfo", e.what());
-        start(chapters, true);
-    }
-}
-
 std::string SecondsText(double seconds) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.15g", seconds);
@@ -81,22 +45,22 @@ std::string SecondsText(double seconds) {
 
 } // namespace
 
-TReportRun::TReportRun(std::string appDir, const TSettings& settings, const TRequestLayer& layer,
-                       TDataInterface& data, TUserService& users, TNotifier& notifier, const TDiagLog& log,
-                       TPoster& poster, TReportProgress* progress)
-    : m_appDir(std::move(appDir)), m_settings(settings), m_layer(layer), m_users(users), m_notifier(notifier),
-      m_log(log), m_progress(progress ? progress : &m_quiet),
-      m_data(std::make_unique<TDataInterface>(data.layer(), notifier, log)),
-      m_templates(m_appDir, settings, *m_data), m_catalogue(*m_data, m_templates, settings, notifier, log),
-      m_today(LocalToday), m_runner(&InlineRunner()), m_mailbox(std::make_shared<Mailbox>()) {
-    m_mailbox->poster = poster.gate();
-    m_mailbox->run = this;
+size_t ChapterFetchLimit(const TSettings& settings) {
+    return static_cast<size_t>(std::clamp(settings.readInt("IsShow", "ChapterFetches", 8), 1, 64));
 }
 
+TReportRun::TReportRun(std::string appDir, const TSettings& settings, const TRequestLayer& layer,
+                       TDataInterface& data, TUserService& users, TNotifier& notifier, const TDiagLog& log,
+                       TPoster& poster, TTaskPool& pool, TReportProgress* progress)
+    : m_appDir(std::move(appDir)), m_settings(settings), m_layer(layer), m_users(users), m_notifier(notifier),
+      m_log(log), m_poster(poster), m_progress(progress ? progress : &m_quiet),
+      m_data(std::make_unique<TDataInterface>(data.layer(), notifier, log)),
+      m_templates(m_appDir, settings, *m_data), m_catalogue(*m_data, m_templates, settings, notifier, log),
+      m_today(LocalToday), m_runner(&InlineRunner()), m_fetches(pool, 8) {}
+
 TReportRun::~TReportRun() {
-    std::lock_guard lock(m_mailbox->mutex);
-    m_mailbox->poster = nullptr;
-    m_mailbox->run = nullptr;
+    // The fetches still out are waited for as the task group goes; their results belong to nobody.
+    m_life.renew();
 }
 
 bool TReportRun::diagnostic() const {
@@ -110,18 +74,17 @@ void TReportRun::setParts(size_t total, size_t completed) {
 }
 
 void TReportRun::clearChapters() {
-    ++m_serial;
+    m_life.renew();
     m_chapters.clear();
 }
 
 void TReportRun::RunReport(const TBatchModal& request, const std::string& targetFile) {
-    if (m_runState == rsRunning || m_batchState == bsRunning || m_starting) {
+    if (busy()) {
         m_notifier.message("报告执行中！");
         return;
     }
-    TStarting starting(*this);
+    TStarting starting(*this, TRunStage::Starting);
     clearChapters();
-    m_batchMode = false;
     m_request = request;
     m_targetFile = targetFile;
     m_catalogue.setBatchMode(false);
@@ -151,20 +114,12 @@ void TReportRun::startWorkers() {
     auto context = std::make_shared<TFetchContext>();
     context->layer = SnapshotLayer(m_layer);
     context->uid = m_users.user().uid;
-    const unsigned serial = m_serial;
-    std::weak_ptr<Mailbox> box = m_mailbox;
-    auto deliver = [box, serial](const std::shared_ptr<TDataFactoryThread>& worker, const std::string&,
-                                 double, const std::string&, const std::string&, const std::string&) {
-        const auto mailbox = box.lock();
-        if (!mailbox) return;
-        std::lock_guard lock(mailbox->mutex);
-        if (!mailbox->poster) return;
-        mailbox->poster->post([box, serial, worker] {
-            const auto m = box.lock();
-            // Only the main thread clears `run`, so reading it here without the lock is safe.
-            if (m && m->run && m->run->m_serial == serial) m->run->deliverResult(worker);
-        });
-    };
+    m_fetches.setLimit(ChapterFetchLimit(m_settings));
+    const TDelivery toRun = m_life.delivery(m_poster);
+    const TDataFactoryThread::ResultCallback deliver =
+        [toRun, this](const std::shared_ptr<TDataFactoryThread>& worker, const std::string&, double,
+                      const std::string&, const std::string&,
+                      const std::string&) { toRun([this, worker] { deliverResult(worker); }); };
 
     bool first = true;
     int logId = 0;
@@ -190,12 +145,23 @@ void TReportRun::startWorkers() {
             launch.emplace_back(chapter, slot);
         } catch (const std::exception& e) {
             m_log.log("StartThreadInfo", e.what());
-            // A chapter that never got its worker would otherwise hold the run open for ever.
+            // A chapter that never got its task would otherwise hold the run open for ever.
             chapter.ErrorText = e.what();
             chapter.Finished = 1;
         }
     }
-    LaunchWorkers(std::move(launch), context, deliver, m_log);
+    // In catalogue order; the group lets the limit's number out at once.
+    for (auto& [chapter, slot] : launch) {
+        try {
+            TDataFactoryThread::Start(m_fetches, chapter, slot, context, deliver);
+        } catch (const std::exception& e) {
+            // No thread to run it on: the chapter fails, so that the run still completes.
+            m_log.log("StartThreadInfo", e.what());
+            chapter.ErrorText = e.what();
+            deliver(std::make_shared<TDataFactoryThread>(chapter, slot, context, deliver), chapter.KeyName, 0,
+                    chapter.PingString, chapter.ErrorText, "");
+        }
+    }
     try {
         if (logOpen) m_runner->run([&] { m_users.closeReportLog(logId); });
     } catch (const std::exception& e) {
@@ -205,27 +171,28 @@ void TReportRun::startWorkers() {
 }
 
 void TReportRun::deliverResult(const std::shared_ptr<TDataFactoryThread>& worker) {
-    if (m_starting)
+    if (starting())
         m_held.push_back(worker);
     else
         handleResult(*worker);
 }
 
-TReportRun::TStarting::TStarting(TReportRun& run) : m_run(run) {
-    m_run.m_starting = true;
+TReportRun::TStarting::TStarting(TReportRun& run, TRunStage stage) : m_run(run) {
+    m_run.m_stage = stage;
 }
 
 TReportRun::TStarting::~TStarting() {
-    m_run.m_starting = false;
     // Results that came in while the run was starting, in their order; a result
     // may end the run, after which the rest belong to nobody.
     std::vector<std::shared_ptr<TDataFactoryThread>> held = std::move(m_run.m_held);
     m_run.m_held.clear();
-    const unsigned serial = m_run.m_serial;
     for (const auto& worker : held) {
-        if (m_run.m_serial != serial) break;
+        if (m_run.m_runState != rsRunning) break;
         m_run.handleResult(*worker);
     }
+    // A batch item's start is settled by the batch loop, which goes on or waits.
+    if (m_run.m_stage == TRunStage::Starting)
+        m_run.m_stage = m_run.m_runState == rsRunning ? TRunStage::Fetching : TRunStage::Idle;
 }
 
 void TReportRun::handleResult(const TDataFactoryThread& worker) {
@@ -273,12 +240,28 @@ void TReportRun::checkCompletion() {
 }
 
 void TReportRun::OnSuccess(int code) {
-    if (!m_batchMode) {
+    if (!BatchMode()) {
         finishSingle();
         return;
     }
     finishBatchItem(code);
-    if (!m_inBatchLoop) continueBatch();
+    if (m_stage != TRunStage::BatchStarting) continueBatch();
+}
+
+void TReportRun::cancel() {
+    if (!busy()) return;
+    m_life.renew();
+    m_fetches.cancel();
+    m_runner->run([this] { m_fetches.wait(); });
+    m_held.clear();
+    m_batchQueue.clear();
+    m_batchIndex = 0;
+    if (m_runState == rsRunning) m_runState = rsDone;
+    if (m_batchState == bsRunning) m_batchState = bsDone;
+    m_data->setBatchMode(false);
+    m_catalogue.setBatchMode(false);
+    m_stage = TRunStage::Idle;
+    setParts(m_total, 0);
 }
 
 void TReportRun::finishSingle() {
@@ -289,6 +272,7 @@ void TReportRun::finishSingle() {
         BuildReportDocument(m_document, m_chapters, m_request, m_appDir + "Resources/czlym.htm", today(),
                             path, &error, [this](size_t done, size_t total) { setParts(total, done); });
     setParts(m_total, 0);
+    m_stage = TRunStage::Idle;
     if (!written) {
         m_progress->reportFailed(m_request, path, error);
         m_notifier.error(error);
@@ -325,7 +309,7 @@ void TReportRun::finishBatchItem(int code) {
 
 void TReportRun::RunBatch(const std::string& folder, std::vector<std::shared_ptr<TBatchModal>> rows,
                           std::vector<std::string> targets) {
-    if (m_batchState == bsRunning || m_runState == rsRunning || m_starting) return;
+    if (busy()) return;
     m_batchState = bsRunning;
     m_batchQueue = std::move(rows);
     m_batchMarks.assign(m_batchQueue.size(), bmWaiting);
@@ -333,7 +317,6 @@ void TReportRun::RunBatch(const std::string& folder, std::vector<std::shared_ptr
     m_batchTargets = std::move(targets);
     m_batchTargets.resize(m_batchQueue.size());
     m_folder = WithTrailingSlash(folder);
-    m_batchMode = true;
     m_batchIndex = 0;
     m_data->setBatchMode(true);
     m_catalogue.setBatchMode(true);
@@ -341,15 +324,14 @@ void TReportRun::RunBatch(const std::string& folder, std::vector<std::shared_ptr
 }
 
 void TReportRun::continueBatch() {
-    m_inBatchLoop = true;
+    m_stage = TRunStage::BatchStarting;
     // Items without chapters complete at once; a loop keeps a long run of them off the stack.
     while (m_batchIndex < m_batchQueue.size()) {
         if (prepareBatchItem()) {
-            m_inBatchLoop = false;
+            m_stage = TRunStage::BatchFetching;
             return;
         }
     }
-    m_inBatchLoop = false;
     OnBatchSuccess();
 }
 
@@ -357,7 +339,7 @@ bool TReportRun::prepareBatchItem() {
     try {
         bool nothingToRun = false;
         {
-            TStarting starting(*this);
+            TStarting starting(*this, TRunStage::BatchStarting);
             clearChapters();
             const TBatchModal& request = *m_batchQueue[m_batchIndex];
             m_runner->run([&] { m_chapters = m_catalogue.ForRequest(request, true).value_or(TDirList{}); });
@@ -381,7 +363,7 @@ bool TReportRun::prepareBatchItem() {
 }
 
 void TReportRun::OnBatchSuccess() {
-    m_batchMode = false;
+    m_stage = TRunStage::Idle;
     m_batchQueue.clear();
     m_batchIndex = 0;
     setParts(m_total, 0);

@@ -1,15 +1,17 @@
 #pragma once
 // The report run: from a report request to a written document, single or as a
-// batch, with one chapter worker per runnable chapter. Everything here runs on
-// the main thread; workers hand their results over through the poster, and a
-// result that arrives after its run has gone is dropped.
+// batch, with one fetch task per runnable chapter, a limited number out at once.
+// Everything here runs on the main thread; tasks hand their results over through
+// the poster, and a result that arrives after its run has gone is dropped.
 
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "base/Lifetime.h"
+#include "base/TaskGroup.h"
 
 #include "report/BatchModal.h"
 #include "report/ChapterCatalogue.h"
@@ -27,21 +29,37 @@ class TNotifier;
 class TPoster;
 class TRequestLayer;
 class TSettings;
+class TTaskPool;
 class TUserService;
 
-/// `RunState`: before the first run, while chapter workers run, once every chapter is back.
+/// `RunState`: before the first run, while chapter fetches run, once every chapter is back.
 enum TRunState { rsIdle = 0, rsRunning = 1, rsDone = 2 };
 /// `BatchState`: before the first batch, from its start until its last item is done, afterwards.
 enum TBatchState { bsIdle = 0, bsRunning = 1, bsDone = 2 };
 
+/// What the run is doing now. The two Part values above record outcomes for the
+/// batch window's label; this alone decides what may happen next.
+enum class TRunStage {
+    Idle,          ///< nothing under way
+    Starting,      ///< a single report's template, catalogue and log requests are out
+    Fetching,      ///< a single report's chapter fetches are out
+    BatchStarting, ///< a batch item is being started, or items without chapters passed over
+    BatchFetching, ///< a batch item's chapter fetches are out
+};
+
+/// Chapters fetched at once: `ChapterFetches` of section `IsShow`, 8 when absent,
+/// held within 1..64 (the service serves 64 connections per address).
+size_t ChapterFetchLimit(const TSettings& settings);
+
 class TReportRun {
 public:
-    /// Borrows everything; all must outlive the run except workers' needs, which the
-    /// run copies for them. `appDir` ends with "/". `progress` may be null. The run
-    /// sends through `data`'s request layer with a data interface of its own.
+    /// Borrows everything; all must outlive the run except the fetch tasks' needs,
+    /// which the run copies for them. `appDir` ends with "/". `progress` may be null.
+    /// The run sends through `data`'s request layer with a data interface of its own.
     TReportRun(std::string appDir, const TSettings& settings, const TRequestLayer& layer,
                TDataInterface& data, TUserService& users, TNotifier& notifier, const TDiagLog& log,
-               TPoster& poster, TReportProgress* progress = nullptr);
+               TPoster& poster, TTaskPool& pool, TReportProgress* progress = nullptr);
+    /// Waits for the fetches still out (see cancel()).
     ~TReportRun();
     TReportRun(const TReportRun&) = delete;
     TReportRun& operator=(const TReportRun&) = delete;
@@ -63,15 +81,22 @@ public:
     void OnSuccess(int code);
     /// End of a batch.
     void OnBatchSuccess();
+    /// Leaves the run or batch under way: chapters not yet asked for are dropped, the
+    /// fetches out are waited for through the runner (each ends within its request
+    /// time limits) and their results dropped. Nothing is written.
+    void cancel();
 
     TRunState RunState() const { return m_runState; }
     TBatchState BatchState() const { return m_batchState; }
-    bool BatchMode() const { return m_batchMode; }
+    TRunStage stage() const { return m_stage; }
+    bool BatchMode() const {
+        return m_stage == TRunStage::BatchStarting || m_stage == TRunStage::BatchFetching;
+    }
     /// True while a run or batch item is being started (its requests may be out while
     /// the window keeps working); no other run may start then.
-    bool starting() const { return m_starting; }
-    /// The busy test of the report forms and the main window: completed parts not 0.
-    bool busy() const { return m_completed != 0; }
+    bool starting() const { return m_stage == TRunStage::Starting || m_stage == TRunStage::BatchStarting; }
+    /// The busy test of the report forms and the main window: a run or batch is under way.
+    bool busy() const { return m_stage != TRunStage::Idle; }
     size_t totalParts() const { return m_total; }
     size_t completedParts() const { return m_completed; }
 
@@ -94,8 +119,6 @@ public:
     void setToday(std::function<std::tm()> today) { m_today = std::move(today); }
 
 private:
-    struct Mailbox;
-
     bool diagnostic() const;
     std::tm today() const { return m_today(); }
     void clearChapters();
@@ -108,7 +131,7 @@ private:
     // window's loop deliver them before the progress rows and counters are complete.
     class TStarting {
     public:
-        explicit TStarting(TReportRun& run);
+        TStarting(TReportRun& run, TRunStage stage);
         ~TStarting();
         TStarting(const TStarting&) = delete;
         TStarting& operator=(const TStarting&) = delete;
@@ -129,6 +152,7 @@ private:
     TUserService& m_users;
     TNotifier& m_notifier;
     const TDiagLog& m_log;
+    TPoster& m_poster;
     TReportProgress m_quiet;
     TReportProgress* m_progress;
     // The run's own requests: their batch mode never silences a dialog's errors.
@@ -138,23 +162,21 @@ private:
     std::function<std::tm()> m_today;
     TBlockingRunner* m_runner;
 
-    std::shared_ptr<Mailbox> m_mailbox;
+    TLifetime m_life; ///< renewed per run: a result of an earlier run is dropped
+    TTaskGroup m_fetches;
     TBatchModal m_request;
     TDirList m_chapters;
     std::string m_document;
     std::vector<TProgressRow> m_rows;
+    TRunStage m_stage = TRunStage::Idle;
     TRunState m_runState = rsIdle;
     TBatchState m_batchState = bsIdle;
-    bool m_batchMode = false;
-    unsigned m_serial = 0; ///< tells results of the current run from stale ones
-    bool m_starting = false;
     std::vector<std::shared_ptr<TDataFactoryThread>> m_held;
     std::vector<std::shared_ptr<TBatchModal>> m_batchQueue;
     std::vector<int> m_batchMarks;
     std::vector<std::string> m_batchPaths;
     std::vector<std::string> m_batchTargets;
     size_t m_batchIndex = 0;
-    bool m_inBatchLoop = false;
     std::string m_folder;
     std::string m_targetFile;
     std::string m_lastPath;

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdlib>
 
-#include "app/FileUtil.h"
-#include "app/Settings.h"
-#include "report/ConvertError.h"
+#include "base/ConvertError.h"
+#include "base/FileUtil.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "service/DataInterface.h"
-#include "service/Text.h"
 
 namespace norix {
 

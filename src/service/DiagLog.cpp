@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "service/Text.h"
+#include "base/Text.h"
 
 namespace norix {
 

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "app/FileUtil.h"
-#include "app/Settings.h"
-#include "app/Startup.h"
-#include "dialogs/CredentialCipher.h"
+#include "base/CredentialCipher.h"
+#include "base/FileUtil.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "service/ServiceError.h"
-#include "service/Text.h"
+#include "service/Startup.h"
 
 namespace norix {
 

@@ -2,8 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include "base/Text.h"
 #include "service/RequestLayer.h"
-#include "service/Text.h"
 
 namespace norix {
 

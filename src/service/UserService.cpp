@@ -1,9 +1,11 @@
 #include "service/UserService.h"
 
+#include "service/SignIn.h"
+
 #include <pugixml.hpp>
 
+#include "base/Text.h"
 #include "service/Notifier.h"
-#include "service/Text.h"
 
 namespace norix {
 
@@ -76,7 +78,7 @@ int TUserService::signIn(const std::string& userName, const std::string& passwor
     m_signInAnswered = !answer.empty();
     if (answer.empty()) return 0;
     int code = ResultCode(answer);
-    if (code != -6) FillUser(m_user, answer);
+    if (code != kRefusedCode) FillUser(m_user, answer);
     return code;
 }
 
@@ -98,7 +100,7 @@ int TUserService::readGroup(int regid) {
     std::string answer = Trim(r.answer);
     if (answer.empty()) return 0;
     int code = ResultCode(answer);
-    if (code != -6) FillGroup(m_group, answer);
+    if (code != kRefusedCode) FillGroup(m_group, answer);
     return code == 1 ? m_group.regid : code;
 }
 

@@ -6,10 +6,8 @@
 #include <algorithm>
 
 #include "AppFixture.h"
-#include "analysis/AttentionDataUpdateThread.h"
-#include "analysis/AttentionInbox.h"
 #include "analysis/Follows.h"
-#include "service/Text.h"
+#include "base/Text.h"
 
 using namespace norix;
 using norix::test::TAppFixture;
@@ -69,8 +67,9 @@ protected:
     TFollows& follows() {
         if (!m_follows)
             m_follows = std::make_unique<TFollows>(app.ctx->layer(), app.ctx->data(), app.ctx->settings(),
-                                                   app.notifier, app.ctx->users(), app.loop, InlineRunner(),
-                                                   app.ctx->diagnostic(), [] { return kPageAddress; });
+                                                   app.notifier, app.ctx->users(), app.loop, app.ctx->pool(),
+                                                   InlineRunner(), app.ctx->diagnostic(),
+                                                   [] { return kPageAddress; });
         return *m_follows;
     }
     void refreshAndWait() {
@@ -404,35 +403,6 @@ TEST(SeenCounts, CaptionsNeverAddSectionsOrKeys) {
     EXPECT_EQ(settings.read("IsShow", "Debug"), "0");
     const std::string left = dir.read("system.ini");
     EXPECT_EQ(std::count(left.begin(), left.end(), '='), 1);
-}
-
-TEST(AttentionInbox, DropsAnswersOnceItsOwnerHasGone) {
-    norix::test::TTestService service;
-    service.always(TReply::Ok("<x/>"));
-    TRequestLayer layer;
-    layer.setBaseAddress(service.baseUrl());
-    auto shared = std::make_shared<const TRequestLayer>(layer);
-    TQueueLoop loop;
-    int delivered = 0;
-    auto count = [&](const TRequestResult&) { ++delivered; };
-
-    auto inbox = std::make_shared<TAttentionInbox>(loop, count, count);
-    AttentionDataUpdateThread(shared, "1", inbox).run();
-    EXPECT_EQ(loop.drain(), 2);
-    EXPECT_EQ(delivered, 2);
-
-    // Closed after the worker posted, or before it asked: nothing arrives.
-    AttentionDataUpdateThread(shared, "1", inbox).run();
-    inbox->close();
-    loop.drain();
-    AttentionDataUpdateThread(shared, "1", inbox).run();
-    loop.drain();
-    // Gone altogether while its answers wait in the queue.
-    auto other = std::make_shared<TAttentionInbox>(loop, count, count);
-    AttentionDataUpdateThread(shared, "1", other).run();
-    other.reset();
-    loop.drain();
-    EXPECT_EQ(delivered, 2);
 }
 
 } // namespace

@@ -71,24 +71,24 @@ TEST(KeyWordPushQuery, BaseQueryTakesTopicDisciplineAndCoreJournals) {
         {{"ABSTRACT", "TP18 OR TP391", "5"}, "(ABSTRACT:\"数据挖掘\") AND (TP18 OR TP391) AND (CORE:\"5\")"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TKeyWordPushLogic::BaseQuery("数据挖掘", c.form), c.expected) << c.form.searchFields;
+        EXPECT_EQ(KeywordPushQuery("数据挖掘", c.form), c.expected) << c.form.searchFields;
 }
 
 TEST(KeyWordPushQuery, CoreClauseFollowsTheBoxOrder) {
-    EXPECT_EQ(TKeyWordPushLogic::CoreClause(""), "");
-    EXPECT_EQ(TKeyWordPushLogic::CoreClause("1,3"), "CORE:\"1\" OR CORE:\"3\"");
-    EXPECT_EQ(TKeyWordPushLogic::CoreClause("5,2,4"), "CORE:\"2\" OR CORE:\"4\" OR CORE:\"5\"");
-    EXPECT_EQ(TKeyWordPushLogic::CoreClause("9"), "");
+    EXPECT_EQ(CoreClause(""), "");
+    EXPECT_EQ(CoreClause("1,3"), "CORE:\"1\" OR CORE:\"3\"");
+    EXPECT_EQ(CoreClause("5,2,4"), "CORE:\"2\" OR CORE:\"4\" OR CORE:\"5\"");
+    EXPECT_EQ(CoreClause("9"), "");
 }
 
 TEST(KeyWordPushQuery, FilterBoxesAlwaysStartFromTheBaseQuery) {
     const std::string b = "(X)";
-    EXPECT_EQ(TKeyWordPushLogic::FilteredQuery(b, false, false, 2014), b);
-    EXPECT_EQ(TKeyWordPushLogic::FilteredQuery(b, true, false, 2014), "((X)) AND FUNDSUPPORT:1");
-    EXPECT_EQ(TKeyWordPushLogic::FilteredQuery(b, false, true, 2014), "((X)) AND YEAR:[2012 TO 2014]");
-    EXPECT_EQ(TKeyWordPushLogic::FilteredQuery(b, true, true, 2014),
+    EXPECT_EQ(FilteredKeywordPushQuery(b, false, false, 2014), b);
+    EXPECT_EQ(FilteredKeywordPushQuery(b, true, false, 2014), "((X)) AND FUNDSUPPORT:1");
+    EXPECT_EQ(FilteredKeywordPushQuery(b, false, true, 2014), "((X)) AND YEAR:[2012 TO 2014]");
+    EXPECT_EQ(FilteredKeywordPushQuery(b, true, true, 2014),
               "(((X)) AND FUNDSUPPORT:1) AND YEAR:[2012 TO 2014]");
-    EXPECT_EQ(TKeyWordPushLogic::FilteredQuery(b, false, true, 2027), "((X)) AND YEAR:[2025 TO 2027]");
+    EXPECT_EQ(FilteredKeywordPushQuery(b, false, true, 2027), "((X)) AND YEAR:[2025 TO 2027]");
 }
 
 TEST(KeyWordPushAnswer, ReadsKeyAndValueOfEveryChild) {
@@ -108,7 +108,7 @@ TEST(KeyWordPushAnswer, ReadsKeyAndValueOfEveryChild) {
         {"not xml <", std::vector<std::string>{}},
     };
     for (const Case& c : cases) {
-        const auto rows = TKeyWordPushLogic::ReadAnswer(c.answer);
+        const auto rows = ReadKeywordPushAnswer(c.answer);
         ASSERT_EQ(rows.has_value(), c.words.has_value()) << c.answer;
         if (rows) {
             EXPECT_EQ(Words(*rows), *c.words) << c.answer;
@@ -195,13 +195,13 @@ TEST_F(KeyWordPushLogicTest, FinishReturnsTheTickedWordsInListOrder) {
 }
 
 TEST_F(KeyWordPushLogicTest, WizardSettingIsReadAndWrittenAtOnce) {
-    EXPECT_TRUE(TKeyWordPushLogic::WizardEnabled(ctx->settings()));
+    EXPECT_TRUE(KeywordPushWizardEnabled(ctx->settings()));
     dir.write("system.ini", "[IsShow]\nTuiShongKey=0\n");
-    EXPECT_FALSE(TKeyWordPushLogic::WizardEnabled(ctx->settings()));
+    EXPECT_FALSE(KeywordPushWizardEnabled(ctx->settings()));
     TKeyWordPushLogic l = logic();
     l.setDontShowAgain(false);
     EXPECT_EQ(ctx->settings().read("IsShow", "TuiShongKey"), "1");
-    EXPECT_TRUE(TKeyWordPushLogic::WizardEnabled(ctx->settings()));
+    EXPECT_TRUE(KeywordPushWizardEnabled(ctx->settings()));
     l.setDontShowAgain(true);
     EXPECT_EQ(ctx->settings().read("IsShow", "TuiShongKey"), "0");
     EXPECT_TRUE(service.requests().empty());

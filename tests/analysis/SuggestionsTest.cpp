@@ -12,8 +12,8 @@
 
 #include "AppFixture.h"
 #include "analysis/Suggestions.h"
-#include "app/MainLoop.h"
-#include "service/Text.h"
+#include "base/MainLoop.h"
+#include "base/Text.h"
 
 namespace norix::test {
 
@@ -78,7 +78,7 @@ protected:
     void deliver() { loop.drain(); }
 
     TFakeHost host;
-    TSuggestions suggestions{host, loop, notifier, ctx->data()};
+    TSuggestions suggestions{host, loop, ctx->pool(), notifier, ctx->data()};
     std::vector<TOutstanding> held;
 };
 
@@ -353,7 +353,7 @@ TEST_F(SuggestionsTest, ErrorBoxesAppearOnTheMainThreadOnly) {
     ctx->layer().setReadTimeoutsMs(300, 300, 300);
     service.always(TReply::Status(500, "down"));
     TThreadNotifier boxes;
-    TSuggestions own(host, loop, boxes, ctx->data());
+    TSuggestions own(host, loop, ctx->pool(), boxes, ctx->data());
     own.start(host.fields[2] = {2, skOrganization, "清华", "", {}, true});
     // The wrapper gives up after its attempts; nothing is shown until the main thread runs.
     ASSERT_TRUE(loop.runUntilFor([&] { return !boxes.texts("error").empty(); }, 20000));
@@ -371,7 +371,7 @@ TEST_F(SuggestionsTest, ErrorBoxesAppearOnTheMainThreadOnly) {
 TEST_F(SuggestionsTest, AnswerAfterTheReceiverIsGoneIsDropped) {
     std::vector<TOutstanding> out;
     {
-        TSuggestions gone(host, loop, notifier, ctx->data());
+        TSuggestions gone(host, loop, ctx->pool(), notifier, ctx->data());
         gone.setStarter([&](int kind, const std::string& term, auto onResult, auto onError) {
             out.push_back({kind, term, std::move(onResult), std::move(onError)});
         });
@@ -381,7 +381,7 @@ TEST_F(SuggestionsTest, AnswerAfterTheReceiverIsGoneIsDropped) {
     const int before = host.changes;
     out[0].answer({"deep"});
     out[0].onError("KeyWordAutoComplete方法出错！");
-    EXPECT_EQ(loop.drain(), 2);
+    EXPECT_EQ(loop.drain(), 0) << "a gone receiver's answers are not even posted";
     EXPECT_TRUE(notifier.boxes().empty());
     EXPECT_EQ(host.changes, before);
 }
@@ -411,7 +411,7 @@ struct THeldBackFixture : TAppFixture {
                    });
     }
     TFakeHost host;
-    TSuggestions suggestions{host, loop, notifier, ctx->data()};
+    TSuggestions suggestions{host, loop, ctx->pool(), notifier, ctx->data()};
     TReleaseOnTeardown teardown;
 };
 

@@ -5,7 +5,7 @@
 
 #include "AppFixture.h"
 #include "app/LoaderLogic.h"
-#include "app/ModuleUrls.h"
+#include "service/ModuleUrls.h"
 
 using namespace norix;
 using namespace norix::test;

@@ -3,7 +3,8 @@
 
 #include "RecordingNotifier.h"
 #include "app/MainShell.h"
-#include "app/ModuleUrls.h"
+#include "service/ModuleUrls.h"
+#include "service/SiteAddresses.h"
 
 using namespace norix;
 using namespace norix::test;
@@ -86,12 +87,12 @@ TEST(MainShell, ClosingWhileAReportRunsAsksWithCancelAsDefault) {
 
 TEST(MainShell, AddressesFormedFromTheBaseAddress) {
     const std::string base = "http://h:8/mds/";
-    EXPECT_EQ(TMainShell::HelpFileAddress(base), "http://h:8/mds/help/help.doc");
-    EXPECT_EQ(TMainShell::NoticeAddress(base), "http://h:8/mds/ad/index.html");
+    EXPECT_EQ(HelpFileAddress(base), "http://h:8/mds/help/help.doc");
+    EXPECT_EQ(NoticeAddress(base), "http://h:8/mds/ad/index.html");
     TModuleUrls urls;
-    EXPECT_EQ(TMainShell::VideoAddress(urls, base), "http://h:8/mds/video");
+    EXPECT_EQ(VideoAddress(urls, base), "http://h:8/mds/video");
     urls.video = "http://v/";
-    EXPECT_EQ(TMainShell::VideoAddress(urls, base), "http://v/");
+    EXPECT_EQ(VideoAddress(urls, base), "http://v/");
 }
 
 } // namespace

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "TempDir.h"
-#include "app/FileUtil.h"
-#include "app/Settings.h"
-#include "service/Text.h"
+#include "base/FileUtil.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 
 using norix::TSettings;
 using norix::test::TTempDir;

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
-#include "app/Startup.h"
+#include "account/LoginLogic.h"
 #include "app/StartupSequence.h"
-#include "dialogs/CredentialCipher.h"
-#include "dialogs/LoginLogic.h"
+#include "base/CredentialCipher.h"
+#include "service/Startup.h"
 
 using namespace norix;
 using namespace norix::test;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "app/MainLoop.h"
-#include "app/Settings.h"
-#include "app/Startup.h"
+#include "base/MainLoop.h"
+#include "base/Settings.h"
+#include "service/Startup.h"
 
 using namespace norix;
 using norix::test::TTempDir;

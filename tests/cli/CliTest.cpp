@@ -14,8 +14,8 @@
 #include "CliRunner.h"
 #include "TempDir.h"
 #include "TestService.h"
-#include "app/Settings.h"
-#include "service/Text.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 
 using norix::test::RunCli;
 using norix::test::ShellQuote;

@@ -11,7 +11,7 @@
 #include "CliRunner.h"
 #include "DemoServer.h"
 #include "TempDir.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 using namespace norix::test;
 

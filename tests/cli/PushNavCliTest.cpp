@@ -14,9 +14,9 @@
 #include "DemoServer.h"
 #include "TempDir.h"
 #include "TestService.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "service/RequestLayer.h"
-#include "service/Text.h"
 
 namespace norix::test {
 

@@ -9,7 +9,7 @@
 #include "CliRunner.h"
 #include "TempDir.h"
 #include "TestService.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 namespace norix::test {
 

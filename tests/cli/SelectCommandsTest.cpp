@@ -11,9 +11,9 @@
 #include "CliRunner.h"
 #include "DemoServer.h"
 #include "TempDir.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "service/RequestLayer.h"
-#include "service/Text.h"
 
 namespace norix::test {
 

@@ -1,5 +1,5 @@
-#include "dialogs/CredentialCipher.h"
-#include "service/Text.h"
+#include "base/CredentialCipher.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dialogs/DataSources.h"
+#include "settings/DataSources.h"
 
 #include "DialogsFixture.h"
 

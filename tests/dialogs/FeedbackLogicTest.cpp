@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "AccountFixture.h"
-#include "dialogs/FeedbackLogic.h"
-#include "dialogs/SupportContacts.h"
+#include "account/FeedbackLogic.h"
+#include "account/SupportContacts.h"
 
 using namespace norix;
 using namespace norix::test;

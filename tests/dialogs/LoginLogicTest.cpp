@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
+#include "account/LoginLogic.h"
 #include "app/StartupSequence.h"
-#include "dialogs/CredentialCipher.h"
-#include "dialogs/LoginLogic.h"
+#include "base/CredentialCipher.h"
 
 using namespace norix;
 using namespace norix::test;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DialogsFixture.h"
-#include "dialogs/NavigationLogic.h"
+#include "navigation/NavigationLogic.h"
 
 namespace norix::test {
 

@@ -1,8 +1,8 @@
-#include "dialogs/ProxySetupLogic.h"
+#include "settings/ProxySetupLogic.h"
 
 #include "DialogsFixture.h"
-#include "dialogs/CredentialCipher.h"
-#include "dialogs/DataSources.h"
+#include "base/CredentialCipher.h"
+#include "settings/DataSources.h"
 
 namespace norix::test {
 namespace {

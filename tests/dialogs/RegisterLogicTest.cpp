@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "AccountFixture.h"
-#include "dialogs/RegisterLogic.h"
-#include "dialogs/SupportContacts.h"
+#include "account/RegisterLogic.h"
+#include "account/SupportContacts.h"
 
 using namespace norix;
 using namespace norix::test;

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "DialogsFixture.h"
-#include "dialogs/SimilarOrgsLogic.h"
-#include "service/Text.h"
+#include "base/Text.h"
+#include "navigation/SimilarOrgsLogic.h"
 
 namespace norix::test {
 

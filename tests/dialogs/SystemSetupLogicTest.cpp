@@ -1,4 +1,4 @@
-#include "dialogs/SystemSetupLogic.h"
+#include "settings/SystemSetupLogic.h"
 
 #include <filesystem>
 

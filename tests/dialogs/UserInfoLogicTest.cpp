@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AccountFixture.h"
-#include "dialogs/UserInfoLogic.h"
+#include "account/UserInfoLogic.h"
 
 using namespace norix;
 using namespace norix::test;

@@ -15,14 +15,14 @@
 #include "RecordingFileDialogs.h"
 #include "RecordingNotifier.h"
 #include "TempDir.h"
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
-#include "app/MainLoop.h"
-#include "dialogs/FeedbackLogic.h"
-#include "dialogs/LoginLogic.h"
-#include "dialogs/RegisterLogic.h"
-#include "dialogs/SupportContacts.h"
-#include "dialogs/UserInfoLogic.h"
+#include "account/FeedbackLogic.h"
+#include "account/LoginLogic.h"
+#include "account/RegisterLogic.h"
+#include "account/SupportContacts.h"
+#include "account/UserInfoLogic.h"
+#include "base/BlockingRunner.h"
+#include "base/MainLoop.h"
+#include "service/AppContext.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "DemoServer.h"
+#include "base/Text.h"
 #include "report/ChapterCatalogue.h"
 #include "service/RequestLayer.h"
-#include "service/Text.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "RecordingNotifier.h"
 #include "TempDir.h"
 #include "analysis/WordCountLogic.h"
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
-#include "app/MainLoop.h"
-#include "service/Text.h"
+#include "base/BlockingRunner.h"
+#include "base/MainLoop.h"
+#include "base/Text.h"
+#include "service/AppContext.h"
 
 namespace norix::test {
 

@@ -12,8 +12,9 @@
 #include "RecordingNotifier.h"
 #include "ReportFormsFakeDialogs.h"
 #include "TempDir.h"
-#include "app/MainLoop.h"
-#include "app/Settings.h"
+#include "base/MainLoop.h"
+#include "base/Settings.h"
+#include "base/TaskPool.h"
 #include "report/ReportForms.h"
 #include "report/ReportInputPage.h"
 #include "report/ReportRun.h"
@@ -72,7 +73,8 @@ protected:
     TDataInterface data{layer, notifier, log};
     TUserService users{layer, notifier};
     TQueueLoop loop;
-    TReportRun run{dir.path(), settings, layer, data, users, notifier, log, loop};
+    TTaskPool pool;
+    TReportRun run{dir.path(), settings, layer, data, users, notifier, log, loop, pool};
     TReportInputPage page{2026};
     TRecordingFileDialogs files;
     TScriptedFormDialogs dialogs;

@@ -21,15 +21,15 @@
 #include "TempDir.h"
 #include "analysis/KeyWordPushLogic.h"
 #include "analysis/WordCountLogic.h"
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
-#include "app/MainLoop.h"
-#include "dialogs/NavigationLogic.h"
-#include "dialogs/SimilarOrgsLogic.h"
+#include "base/BlockingRunner.h"
+#include "base/MainLoop.h"
+#include "navigation/NavigationLogic.h"
+#include "navigation/SimilarOrgsLogic.h"
 #include "report/FormDialogs.h"
 #include "report/ReportForms.h"
 #include "report/ReportInputPage.h"
 #include "report/ReportRun.h"
+#include "service/AppContext.h"
 
 namespace norix::test {
 
@@ -107,7 +107,7 @@ public:
 
     TKeywordPushResult showKeywordPush(const std::string& topicExpression) override {
         pushAsked.push_back(topicExpression);
-        if (!TKeyWordPushLogic::WizardEnabled(m_ctx.settings())) return {};
+        if (!KeywordPushWizardEnabled(m_ctx.settings())) return {};
         TKeyWordPushLogic logic(m_ctx, topicExpression,
                                 {m_page.UserFixedOptions(), m_page.value(F::XkName3), m_page.HxkOptions()});
         logic.getMore();
@@ -220,8 +220,8 @@ protected:
     TRecordingFileDialogs files;
     TQueueLoop loop;
     TAppContext ctx{dir.path(), 0, g_server->base, notifier, files, loop, InlineRunner()};
-    TReportRun run{dir.path(),  ctx.settings(), ctx.layer(), ctx.data(),
-                   ctx.users(), ctx.notifier(), ctx.log(),   loop};
+    TReportRun run{dir.path(),     ctx.settings(), ctx.layer(), ctx.data(), ctx.users(),
+                   ctx.notifier(), ctx.log(),      loop,        ctx.pool()};
     TReportInputPage page{2026};
     TUserFormDialogs dialogs{ctx, loop, page};
     TReportForms forms{page, run, notifier, files, ctx.log()};

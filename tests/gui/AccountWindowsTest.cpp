@@ -15,14 +15,14 @@
 #include <QUrlQuery>
 
 #include "GuiFixture.h"
+#include "account/FeedbackLogic.h"
+#include "account/ui/FeedbackForm.h"
+#include "account/ui/LoginForm.h"
+#include "account/ui/RegisterForm.h"
+#include "account/ui/UserInfoForm.h"
 #include "app/ui/DesktopApp.h"
 #include "app/ui/MainForm.h"
-#include "app/ui/PictureButton.h"
-#include "dialogs/FeedbackLogic.h"
-#include "dialogs/ui/FeedbackForm.h"
-#include "dialogs/ui/LoginForm.h"
-#include "dialogs/ui/RegisterForm.h"
-#include "dialogs/ui/UserInfoForm.h"
+#include "uikit/PictureButton.h"
 
 using namespace norix;
 using namespace norix::test;

@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QTest>
 
-#include "app/ui/QtFileDialogs.h"
+#include "uikit/QtFileDialogs.h"
 
 using norix::TQtFileDialogs;
 

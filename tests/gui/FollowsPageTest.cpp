@@ -9,8 +9,8 @@
 #include "GuiFixture.h"
 #include "analysis/ui/FollowsPage.h"
 #include "app/ui/MainForm.h"
-#include "app/ui/PictureButton.h"
-#include "service/Text.h"
+#include "base/Text.h"
+#include "uikit/PictureButton.h"
 
 using namespace norix;
 using namespace norix::test;

@@ -12,10 +12,10 @@
 #include "RecordingNotifier.h"
 #include "TempDir.h"
 #include "TestService.h"
-#include "app/AppContext.h"
-#include "app/ui/QtPoster.h"
-#include "app/ui/QtRunner.h"
-#include "app/ui/QtText.h"
+#include "service/AppContext.h"
+#include "uikit/QtPoster.h"
+#include "uikit/QtRunner.h"
+#include "uikit/QtText.h"
 
 namespace norix::test {
 

@@ -10,20 +10,20 @@
 #include <memory>
 
 #include "GuiFixture.h"
+#include "account/ui/FeedbackForm.h"
+#include "account/ui/LoginForm.h"
+#include "account/ui/RegisterForm.h"
+#include "account/ui/UserInfoForm.h"
 #include "analysis/ui/KeyWordPushFRM.h"
 #include "analysis/ui/WordCountFRM.h"
-#include "dialogs/NavigationKind.h"
-#include "dialogs/SimilarOrgsChoice.h"
-#include "dialogs/ui/AboutFRM.h"
-#include "dialogs/ui/BackgroundFRM.h"
-#include "dialogs/ui/DataSourceFRM.h"
-#include "dialogs/ui/FeedbackForm.h"
-#include "dialogs/ui/LoginForm.h"
-#include "dialogs/ui/NavigateForm2.h"
-#include "dialogs/ui/RegisterForm.h"
-#include "dialogs/ui/SelectSimilarForm.h"
-#include "dialogs/ui/SystemSetupFRM.h"
-#include "dialogs/ui/UserInfoForm.h"
+#include "navigation/SimilarOrgsChoice.h"
+#include "navigation/ui/NavigateForm2.h"
+#include "navigation/ui/SelectSimilarForm.h"
+#include "report/NavigationKind.h"
+#include "settings/ui/AboutFRM.h"
+#include "settings/ui/BackgroundFRM.h"
+#include "settings/ui/DataSourceFRM.h"
+#include "settings/ui/SystemSetupFRM.h"
 
 namespace norix::test {
 

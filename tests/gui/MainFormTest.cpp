@@ -18,12 +18,12 @@
 #include "analysis/Recommendation.h"
 #include "analysis/ui/RecommendPage.h"
 #include "app/ui/MainForm.h"
-#include "app/ui/PictureButton.h"
-#include "app/ui/WebPage.h"
 #include "report/ReportRun.h"
 #include "report/ui/BatchListFRM.h"
 #include "report/ui/ProgressPage.h"
 #include "service/RequestLayer.h"
+#include "uikit/PictureButton.h"
+#include "uikit/WebPage.h"
 
 using namespace norix;
 using namespace norix::test;
@@ -258,16 +258,13 @@ private slots:
         f.dir.write("BatchList.txt", "3,风电\r\n");
         f.ctx->settings().write("option", "BatchDefaultDir", f.dir.path());
         TMainForm w(*f.ctx);
-        int quits = 0;
-        w.forceQuit = [&] { ++quits; };
         w.show();
         w.batchWindow().logic().start();
-        // One chapter back, the other held: a report is being generated.
+        // Chapters held by the service: a report is being generated.
         QVERIFY(WaitFor([&] { return w.run().busy(); }));
         f.notifier.answerQuestionsWith(TNotifier::Answer::Cancel);
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());
-        QCOMPARE(quits, 0);
         const auto asked = f.notifier.boxes();
         QCOMPARE(Q(asked.back().caption), QString("报告正在生成"));
         QVERIFY(asked.back().cancelDefault);
@@ -276,14 +273,23 @@ private slots:
         f.notifier.answerQuestionsWith(TNotifier::Answer::Ok);
         QVERIFY(w.close()); // nothing runs now: no question
         QCOMPARE(f.notifier.texts("ask").size(), size_t(1));
-        QCOMPARE(quits, 0);
-        // Busy again and confirmed: the program ends at once.
+        // Busy again and confirmed: the fetches out are waited for and the run left,
+        // so that the window closes and the program can end normally.
+        const auto documents = [&] {
+            int count = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(f.dir.path()))
+                count += entry.path().extension() == ".doc";
+            return count;
+        };
+        const int written = documents();
         w.show();
         w.batchWindow().logic().start();
         QVERIFY(WaitFor([&] { return w.run().busy(); }));
         QVERIFY(w.close());
-        QCOMPARE(quits, 1);
-        QVERIFY(WaitFor([&] { return w.run().BatchState() == bsDone; }));
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.run().busy());
+        QCOMPARE(w.run().BatchState(), bsDone);
+        QCOMPARE(documents(), written);
     }
 
     void diagnosticModeShowsQueriesErrorsAndTheChapterDetail() {

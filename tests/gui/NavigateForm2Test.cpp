@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "GuiFixture.h"
-#include "dialogs/ui/NavigateForm2.h"
+#include "navigation/ui/NavigateForm2.h"
 
 namespace norix::test {
 

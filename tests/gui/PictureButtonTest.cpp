@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "GuiFixture.h"
-#include "app/ui/PictureButton.h"
+#include "uikit/PictureButton.h"
 
 namespace norix::test {
 

@@ -11,7 +11,7 @@
 #include "GuiFixture.h"
 #include "analysis/ui/RecommendPage.h"
 #include "app/ui/MainForm.h"
-#include "app/ui/PictureButton.h"
+#include "uikit/PictureButton.h"
 
 using namespace norix;
 using namespace norix::test;

@@ -13,10 +13,10 @@
 #include "../report/ReportFormsFakeDialogs.h"
 #include "GuiFixture.h"
 #include "app/ui/MainForm.h"
-#include "app/ui/PictureButton.h"
 #include "report/ReportForms.h"
 #include "report/ReportRun.h"
 #include "report/ui/ReportInputPageView.h"
+#include "uikit/PictureButton.h"
 
 using namespace norix;
 using namespace norix::test;
@@ -36,7 +36,7 @@ bool Grey(const QLineEdit* edit) {
 struct TPageFixture {
     TPageFixture()
         : run(f.ctx->appDir(), f.ctx->settings(), f.ctx->layer(), f.ctx->data(), f.ctx->users(),
-              f.ctx->notifier(), f.ctx->log(), f.ctx->poster()),
+              f.ctx->notifier(), f.ctx->log(), f.ctx->poster(), f.ctx->pool()),
           view(*f.ctx, run) {
         view.setFormDialogs(dialogs);
         view.resize(1026, 419);

@@ -14,10 +14,10 @@
 #include <functional>
 
 #include "GuiFixture.h"
-#include "app/ui/PictureButton.h"
-#include "dialogs/SimilarOrgsChoice.h"
-#include "dialogs/ui/QtSimilarOrgs.h"
-#include "dialogs/ui/SelectSimilarForm.h"
+#include "navigation/SimilarOrgsChoice.h"
+#include "navigation/ui/QtSimilarOrgs.h"
+#include "navigation/ui/SelectSimilarForm.h"
+#include "uikit/PictureButton.h"
 
 namespace norix::test {
 

@@ -12,13 +12,13 @@
 #include <filesystem>
 
 #include "GuiFixture.h"
-#include "app/ui/PictureButton.h"
-#include "dialogs/CredentialCipher.h"
-#include "dialogs/ui/AboutFRM.h"
-#include "dialogs/ui/BackgroundFRM.h"
-#include "dialogs/ui/DataSourceFRM.h"
-#include "dialogs/ui/FrmProxy.h"
-#include "dialogs/ui/SystemSetupFRM.h"
+#include "base/CredentialCipher.h"
+#include "settings/ui/AboutFRM.h"
+#include "settings/ui/BackgroundFRM.h"
+#include "settings/ui/DataSourceFRM.h"
+#include "settings/ui/FrmProxy.h"
+#include "settings/ui/SystemSetupFRM.h"
+#include "uikit/PictureButton.h"
 
 namespace norix::test {
 

@@ -8,15 +8,15 @@
 #include <QTimer>
 
 #include "GuiFixture.h"
-#include "app/AppContext.h"
+#include "account/ui/LoginForm.h"
 #include "app/LoaderLogic.h"
 #include "app/ui/DesktopApp.h"
 #include "app/ui/HintInfoFRM.h"
 #include "app/ui/LoadForm.h"
 #include "app/ui/MainForm.h"
-#include "app/ui/PictureButton.h"
-#include "dialogs/CredentialCipher.h"
-#include "dialogs/ui/LoginForm.h"
+#include "base/CredentialCipher.h"
+#include "service/AppContext.h"
+#include "uikit/PictureButton.h"
 
 using namespace norix;
 using namespace norix::test;

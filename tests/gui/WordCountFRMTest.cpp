@@ -17,7 +17,7 @@
 
 #include "GuiFixture.h"
 #include "analysis/ui/WordCountFRM.h"
-#include "app/ui/PictureButton.h"
+#include "uikit/PictureButton.h"
 
 namespace norix::test {
 

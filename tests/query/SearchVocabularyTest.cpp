@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TestService.h"
+#include "base/Text.h"
 #include "service/RequestLayer.h"
-#include "service/Text.h"
 
 namespace norix {
 namespace {

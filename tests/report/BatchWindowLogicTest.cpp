@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "AppFixture.h"
-#include "app/FileUtil.h"
+#include "base/FileUtil.h"
+#include "base/Text.h"
 #include "report/BatchWindowLogic.h"
 #include "report/ReportRun.h"
-#include "service/Text.h"
 
 using namespace norix;
 using namespace norix::test;
@@ -16,8 +16,8 @@ namespace {
 
 struct BatchWindowTest : ::testing::Test {
     TAppFixture f;
-    TReportRun run{f.ctx->appDir(), f.ctx->settings(), f.ctx->layer(), f.ctx->data(),
-                   f.ctx->users(),  f.notifier,        f.ctx->log(),   f.loop};
+    TReportRun run{f.ctx->appDir(), f.ctx->settings(), f.ctx->layer(), f.ctx->data(), f.ctx->users(),
+                   f.notifier,      f.ctx->log(),      f.loop,         f.ctx->pool()};
     TBatchWindowLogic logic{*f.ctx, run};
 };
 

@@ -1,8 +1,8 @@
 // The chapter catalogue and template refresh, against the loopback service.
 #include "ReportFixture.h"
+#include "base/ConvertError.h"
 #include "report/BatchModal.h"
 #include "report/ChapterCatalogue.h"
-#include "report/ConvertError.h"
 #include "report/ReportTemplates.h"
 
 using namespace norix;

@@ -1,9 +1,9 @@
 // The chapter detail of the diagnostic info pane.
 #include <gtest/gtest.h>
 
+#include "base/Text.h"
 #include "report/ChapterDetail.h"
 #include "report/DirModal.h"
-#include "service/Text.h"
 
 using namespace norix;
 

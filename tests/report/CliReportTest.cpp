@@ -13,7 +13,7 @@
 
 #include "CliRunner.h"
 #include "ReportFixture.h"
-#include "service/Text.h"
+#include "base/Text.h"
 
 using namespace norix;
 using namespace norix::test;

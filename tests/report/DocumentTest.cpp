@@ -5,10 +5,10 @@
 
 #include "ReportFixture.h"
 #include "TempDir.h"
+#include "base/Text.h"
 #include "report/BatchModal.h"
 #include "report/ReportDocument.h"
 #include "report/ReportTemplates.h"
-#include "service/Text.h"
 
 using namespace norix;
 using norix::test::Template;

@@ -2,12 +2,12 @@
 // the readers of the service's answers and the chart data.
 #include <gtest/gtest.h>
 
+#include "base/ConvertError.h"
+#include "base/Text.h"
 #include "report/BatchModal.h"
-#include "report/ConvertError.h"
 #include "report/FundChartPage.h"
 #include "report/FundQuery.h"
 #include "report/FundTrend.h"
-#include "service/Text.h"
 
 using namespace norix;
 

@@ -11,12 +11,12 @@
 #include "FundWorkbookReader.h"
 #include "RecordingFileDialogs.h"
 #include "ReportFixture.h"
-#include "app/BlockingRunner.h"
+#include "base/BlockingRunner.h"
+#include "base/Text.h"
 #include "report/BatchModal.h"
 #include "report/FundChartPage.h"
 #include "report/FundQuery.h"
 #include "report/FundWorkbook.h"
-#include "service/Text.h"
 
 using namespace norix;
 using namespace norix::test;

@@ -4,13 +4,13 @@
 #include <filesystem>
 
 #include "TempDir.h"
-#include "dialogs/WeiXinData.h"
+#include "base/CommaText.h"
+#include "base/ConvertError.h"
+#include "base/Text.h"
+#include "messaging/WeiXinData.h"
 #include "report/BatchList.h"
 #include "report/BatchModal.h"
-#include "report/CommaText.h"
-#include "report/ConvertError.h"
 #include "report/ReportNames.h"
-#include "service/Text.h"
 
 using namespace norix;
 

@@ -12,8 +12,9 @@
 #include "RecordingNotifier.h"
 #include "TempDir.h"
 #include "TestService.h"
-#include "app/MainLoop.h"
-#include "app/Settings.h"
+#include "base/MainLoop.h"
+#include "base/Settings.h"
+#include "base/TaskPool.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
 #include "service/RequestLayer.h"
@@ -116,6 +117,7 @@ protected:
     TDataInterface data;
     TUserService users;
     TQueueLoop loop;
+    TTaskPool pool;
 };
 
 } // namespace norix::test

@@ -1,12 +1,14 @@
 // The report run end to end: catalogue, filter, one worker per chapter, results on
 // the main loop, assembly and naming, single and batch.
+#include <algorithm>
+#include <atomic>
 #include <set>
 #include <thread>
 
 #include "ReportFixture.h"
+#include "base/Text.h"
 #include "report/DataFactoryThread.h"
 #include "report/ReportRun.h"
-#include "service/Text.h"
 
 using namespace norix;
 using namespace norix::test;
@@ -30,7 +32,7 @@ class RunTest : public ReportFixture {
 protected:
     RunTest() {
         run = std::make_unique<TReportRun>(dir.path(), settings, layer, data, users, notifier, log, loop,
-                                           &progress);
+                                           pool, &progress);
         run->setToday([] {
             std::tm t{};
             t.tm_year = 124, t.tm_mon = 0, t.tm_mday = 5;
@@ -176,7 +178,7 @@ TEST_F(RunTest, FailedChaptersAreMarkedAndTheReportIsStillWritten) {
     catalogue = Catalogue({{"bad1"}, {"bad2"}, {"g", "@Grid", "q", "n", "notanumber"}});
     useTemplate(3, {"bad1", "bad2", "g"});
     TDiagLog diag(dir.path(), 1);
-    TReportRun verbose(dir.path(), settings, layer, data, users, notifier, diag, loop);
+    TReportRun verbose(dir.path(), settings, layer, data, users, notifier, diag, loop, pool);
     verbose.RunReport(Topic("t"), dir.file("fail.doc"));
     ASSERT_TRUE(loop.runUntilFor([&] { return verbose.RunState() == 2; }, 20000));
     for (const auto& row : verbose.rows()) {
@@ -281,6 +283,81 @@ TEST_F(RunTest, ResultsAfterTheRunHasGoneAreDropped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     EXPECT_EQ(loop.drain(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("gone.doc")));
+}
+
+/// A catalogue and template of `count` chapters "c100", "c101", …, in that order.
+std::vector<std::string> ManyChapters(int count, std::string& catalogue) {
+    std::vector<std::string> keys;
+    std::vector<TEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        keys.push_back("c" + std::to_string(100 + i));
+        entries.push_back({keys.back()});
+    }
+    catalogue = Catalogue(entries);
+    return keys;
+}
+
+TEST_F(RunTest, ChaptersAreFetchedAFewAtATimeInCatalogueOrder) {
+    const std::vector<std::string> keys = ManyChapters(24, catalogue);
+    useTemplate(3, keys);
+    settings.writeInt("IsShow", "ChapterFetches", 3);
+    // Each fetch holds a connection of its own for its one request.
+    std::atomic<int> open = 0, peak = 0;
+    service.on("DataFactory.ashx", [&](const TRecordedRequest&) {
+        const int now = ++open;
+        for (int p = peak; now > p && !peak.compare_exchange_weak(p, now);)
+            ;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        --open;
+        return TReply::Ok("<w:p/>");
+    });
+    run->RunReport(Topic("风电"), dir.file("many.doc"));
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(peak, 3) << "more connections than allowed, or the allowance unused";
+    std::vector<std::string> asked;
+    for (const TRecordedRequest& r : requestsFor("1"))
+        asked.push_back(Field(DecodeForm(r.body), "key"));
+    ASSERT_EQ(asked.size(), keys.size());
+    // A chapter is asked for only once the one three places before it has started.
+    for (size_t i = 0; i + 3 < keys.size(); ++i)
+        EXPECT_LT(std::find(asked.begin(), asked.end(), keys[i]) - asked.begin(),
+                  std::find(asked.begin(), asked.end(), keys[i + 3]) - asked.begin());
+    EXPECT_TRUE(std::filesystem::exists(dir.file("many.doc")));
+}
+
+TEST_F(RunTest, FetchLimitComesFromTheSettingsWithinItsBounds) {
+    const std::vector<std::pair<std::string, size_t>> cases = {{"", 8},   {"5", 5},     {"0", 1},
+                                                               {"-3", 1}, {"1000", 64}, {"x", 8}};
+    for (const auto& [text, limit] : cases) {
+        settings.write("IsShow", "ChapterFetches", text);
+        EXPECT_EQ(ChapterFetchLimit(settings), limit) << '"' << text << '"';
+    }
+}
+
+TEST_F(RunTest, CancelWaitsForTheFetchesOutAndAsksForNoMore) {
+    const std::vector<std::string> keys = ManyChapters(10, catalogue);
+    useTemplate(3, keys);
+    settings.writeInt("IsShow", "ChapterFetches", 2);
+    std::atomic<int> answered = 0;
+    service.on("DataFactory.ashx", [&](const TRecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ++answered;
+        return TReply::Ok("<w:p/>");
+    });
+    run->RunReport(Topic("风电"), dir.file("left.doc"));
+    ASSERT_TRUE(run->busy());
+    run->cancel();
+    EXPECT_FALSE(run->busy());
+    EXPECT_EQ(answered, 2) << "cancel returned before the fetches out had ended";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(requestsFor("1").size(), 2u) << "chapters were asked for after the cancel";
+    EXPECT_EQ(loop.drain(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("left.doc")));
+    // The run takes the next report as usual.
+    service.on("DataFactory.ashx", [](const TRecordedRequest&) { return TReply::Ok("<w:p/>"); });
+    run->RunReport(Topic("风电"), dir.file("next.doc"));
+    ASSERT_TRUE(waitForRun());
+    EXPECT_TRUE(std::filesystem::exists(dir.file("next.doc")));
 }
 
 TEST(ChapterWorker, RemovesTheCountTagOnly) {

@@ -7,7 +7,7 @@
 #include "TempDir.h"
 #include "TestService.h"
 #include "common/Base64.h"
-#include "dialogs/WeiXinClient.h"
+#include "messaging/WeiXinClient.h"
 
 using namespace norix;
 using namespace norix::test;

@@ -8,8 +8,8 @@
 #include "TextUtil.h"
 
 #include "common/Base64.h"
-#include "dialogs/WeiXinClient.h"
-#include "dialogs/WeiXinData.h"
+#include "messaging/WeiXinClient.h"
+#include "messaging/WeiXinData.h"
 #include "report/BatchList.h"
 #include "service/Notifier.h"
 

@@ -3,9 +3,9 @@
 #include "RecordingNotifier.h"
 #include "TempDir.h"
 #include "TestService.h"
+#include "base/Text.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
-#include "service/Text.h"
 #include "service/UserService.h"
 
 using namespace norix;

@@ -2,7 +2,7 @@
 
 #include "TempDir.h"
 #include "TestService.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "service/RequestLayer.h"
 
 using namespace norix;

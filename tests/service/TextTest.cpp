@@ -1,7 +1,7 @@
 // Text helpers: telling UTF-8 from GB18030 bytes.
 #include <gtest/gtest.h>
 
-#include "service/Text.h"
+#include "base/Text.h"
 
 using namespace norix;
 

@@ -2,7 +2,7 @@
 
 #include "RecordingNotifier.h"
 #include "TestService.h"
-#include "service/Text.h"
+#include "base/Text.h"
 #include "service/UserService.h"
 
 using namespace norix;

@@ -11,9 +11,9 @@
 #include "RecordingNotifier.h"
 #include "TempDir.h"
 #include "TestService.h"
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
-#include "app/MainLoop.h"
+#include "base/BlockingRunner.h"
+#include "base/MainLoop.h"
+#include "service/AppContext.h"
 
 namespace norix::test {
 

@@ -4,10 +4,10 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/AppContext.h"
-#include "app/ui/PictureButton.h"
-#include "app/ui/QtText.h"
+#include "service/AppContext.h"
 #include "service/Notifier.h"
+#include "uikit/PictureButton.h"
+#include "uikit/QtText.h"
 
 namespace norix {
 
@@ -27,8 +27,8 @@ TFollowsPage::TFollowsPage(TAppContext& ctx, const QPixmap& background, std::fun
     setObjectName("followsPage");
     setAccessibleName("我的关注");
     m_follows = std::make_unique<TFollows>(ctx.layer(), ctx.data(), ctx.settings(), ctx.notifier(),
-                                           ctx.users(), ctx.poster(), ctx.runner(), ctx.diagnostic(),
-                                           [&ctx] { return ctx.moduleUrls().myAttention; });
+                                           ctx.users(), ctx.poster(), ctx.pool(), ctx.runner(),
+                                           ctx.diagnostic(), [&ctx] { return ctx.moduleUrls().myAttention; });
     m_follows->onChanged = [this] { render(); };
     // The follow pictures are drawn in report-tab order, like the report-type icons;
     // the list's icons go in type order.

@@ -10,8 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/AppContext.h"
-#include "dialogs/ui/DialogParts.h"
+#include "service/AppContext.h"
+#include "uikit/DialogParts.h"
 
 namespace norix {
 
@@ -155,7 +155,7 @@ TKeywordPushResult TKeyWordPushFRM::result() const {
 
 TKeywordPushResult ShowKeywordPush(TAppContext& context, const std::string& topicExpression, QWidget* parent,
                                    const TKeywordPushForm& form) {
-    if (!TKeyWordPushLogic::WizardEnabled(context.settings())) return {};
+    if (!KeywordPushWizardEnabled(context.settings())) return {};
     TKeyWordPushFRM wizard(context, topicExpression, form, parent);
     wizard.exec();
     return wizard.result();

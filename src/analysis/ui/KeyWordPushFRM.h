@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analysis/KeyWordPushLogic.h"
-#include "app/ui/FramedDialog.h"
+#include "uikit/FramedDialog.h"
 
 class QCheckBox;
 class QPushButton;

@@ -9,12 +9,12 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
-#include "app/AppContext.h"
-#include "app/BlockingRunner.h"
-#include "app/ui/PictureButton.h"
-#include "app/ui/QtText.h"
+#include "base/BlockingRunner.h"
+#include "base/Text.h"
+#include "service/AppContext.h"
 #include "service/Notifier.h"
-#include "service/Text.h"
+#include "uikit/PictureButton.h"
+#include "uikit/QtText.h"
 
 namespace norix {
 

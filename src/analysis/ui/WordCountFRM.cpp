@@ -19,10 +19,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/AppContext.h"
-#include "app/ui/PictureButton.h"
-#include "app/ui/QtText.h"
-#include "dialogs/ui/DialogParts.h"
+#include "service/AppContext.h"
+#include "uikit/DialogParts.h"
+#include "uikit/PictureButton.h"
+#include "uikit/QtText.h"
 
 namespace norix {
 

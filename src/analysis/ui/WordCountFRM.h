@@ -6,8 +6,8 @@
 #include <array>
 
 #include "analysis/WordCountLogic.h"
-#include "app/ui/FramedDialog.h"
 #include "report/FormDialogs.h"
+#include "uikit/FramedDialog.h"
 
 class QCheckBox;
 class QLabel;

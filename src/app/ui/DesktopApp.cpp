@@ -4,21 +4,22 @@
 #include <QNetworkInformation>
 #include <QUrl>
 
-#include "app/AppContext.h"
+#include "account/ui/FeedbackForm.h"
+#include "account/ui/LoginForm.h"
+#include "account/ui/RegisterForm.h"
+#include "account/ui/UserInfoForm.h"
 #include "app/LoaderLogic.h"
 #include "app/MainShell.h"
 #include "app/ui/HintInfoFRM.h"
 #include "app/ui/LoadForm.h"
 #include "app/ui/MainForm.h"
-#include "dialogs/ui/AboutFRM.h"
-#include "dialogs/ui/BackgroundFRM.h"
-#include "dialogs/ui/DataSourceFRM.h"
-#include "dialogs/ui/FeedbackForm.h"
-#include "dialogs/ui/FrmProxy.h"
-#include "dialogs/ui/LoginForm.h"
-#include "dialogs/ui/RegisterForm.h"
-#include "dialogs/ui/SystemSetupFRM.h"
-#include "dialogs/ui/UserInfoForm.h"
+#include "service/AppContext.h"
+#include "service/SiteAddresses.h"
+#include "settings/ui/AboutFRM.h"
+#include "settings/ui/BackgroundFRM.h"
+#include "settings/ui/DataSourceFRM.h"
+#include "settings/ui/FrmProxy.h"
+#include "settings/ui/SystemSetupFRM.h"
 
 namespace norix {
 
@@ -51,8 +52,7 @@ TStartupExit TDesktopApp::start() {
 
 void TDesktopApp::createMainWindow() {
     m_main = std::make_unique<TMainForm>(*m_ctx);
-    m_hint = std::make_unique<THintInfoFRM>(
-        QString::fromStdString(TMainShell::NoticeAddress(m_ctx->baseAddress())));
+    m_hint = std::make_unique<THintInfoFRM>(QString::fromStdString(NoticeAddress(m_ctx->baseAddress())));
     installWindows();
 }
 

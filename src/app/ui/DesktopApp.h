@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "app/Startup.h"
 #include "app/StartupSequence.h"
-#include "app/ui/QtPoster.h"
-#include "app/ui/QtRunner.h"
+#include "service/Startup.h"
+#include "uikit/QtPoster.h"
+#include "uikit/QtRunner.h"
 
 namespace norix {
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ui/FramedDialog.h"
-#include "app/ui/WebPage.h"
+#include "uikit/FramedDialog.h"
+#include "uikit/WebPage.h"
 
 namespace norix {
 

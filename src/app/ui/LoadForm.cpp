@@ -6,8 +6,8 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/AppContext.h"
-#include "app/ui/PictureButton.h"
+#include "service/AppContext.h"
+#include "uikit/PictureButton.h"
 
 namespace norix {
 

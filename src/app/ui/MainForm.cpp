@@ -12,25 +12,25 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QVBoxLayout>
-#include <cstdlib>
 
 #include "analysis/Recommendation.h"
 #include "analysis/ui/FollowsPage.h"
 #include "analysis/ui/RecommendPage.h"
 #include "analysis/ui/SuggestionList.h"
-#include "app/AppContext.h"
 #include "app/LoaderLogic.h"
-#include "app/ui/FramedDialog.h"
-#include "app/ui/PictureButton.h"
 #include "app/ui/QtFormDialogs.h"
-#include "app/ui/QtText.h"
-#include "app/ui/WebPage.h"
 #include "report/ReportForms.h"
 #include "report/ReportRun.h"
 #include "report/ui/BatchListFRM.h"
 #include "report/ui/ProgressPage.h"
 #include "report/ui/ReportInputPageView.h"
+#include "service/AppContext.h"
 #include "service/Notifier.h"
+#include "service/SiteAddresses.h"
+#include "uikit/FramedDialog.h"
+#include "uikit/PictureButton.h"
+#include "uikit/QtText.h"
+#include "uikit/WebPage.h"
 
 namespace norix {
 
@@ -70,13 +70,13 @@ TMainForm::TMainForm(TAppContext& context, QWidget* parent)
     setWindowTitle("Norix");
     setAccessibleName("Norix");
     setFixedSize(kWidth, kHeight);
-    forceQuit = [] { std::_Exit(0); };
 
     // The log holds the entries of this run only.
     m_ctx.log().clear();
     m_ctx.setVersionText(ProgramVersionText());
     m_run = std::make_unique<TReportRun>(m_ctx.appDir(), m_ctx.settings(), m_ctx.layer(), m_ctx.data(),
-                                         m_ctx.users(), m_ctx.notifier(), m_ctx.log(), m_ctx.poster());
+                                         m_ctx.users(), m_ctx.notifier(), m_ctx.log(), m_ctx.poster(),
+                                         m_ctx.pool());
     m_run->setRunner(m_ctx.runner());
     m_suggestions = new TSuggestionList(m_ctx, this);
     m_suggestions->isReportPageShown = [this] { return m_pager->currentIndex() == mpReport; };
@@ -219,8 +219,7 @@ QWidget* TMainForm::buildHomePage() {
             connect(b, &TPictureButton::hovered, this, [this] { m_highlight->move(m_nav[1]->pos()); });
         } else if (i == 1) {
             connect(b, &TPictureButton::clicked, this, [this] {
-                m_ctx.notifier().openExternal(
-                    TMainShell::VideoAddress(m_ctx.moduleUrls(), m_ctx.baseAddress()));
+                m_ctx.notifier().openExternal(VideoAddress(m_ctx.moduleUrls(), m_ctx.baseAddress()));
             });
         } else {
             connect(b, &TPictureButton::clicked, this, [this] {
@@ -405,9 +404,9 @@ void TMainForm::buildMenu() {
         if (m_windows.feedback) m_windows.feedback();
     });
     connect(m_menuItems[4], &QAction::triggered, this,
-            [this] { m_ctx.notifier().openExternal(TMainShell::HelpFileAddress(m_ctx.baseAddress())); });
+            [this] { m_ctx.notifier().openExternal(HelpFileAddress(m_ctx.baseAddress())); });
     connect(m_menuItems[5], &QAction::triggered, this,
-            [this] { m_ctx.notifier().openExternal(TMainShell::HelpPageAddress(m_ctx.baseAddress())); });
+            [this] { m_ctx.notifier().openExternal(HelpPageAddress(m_ctx.baseAddress())); });
     connect(m_menuItems[6], &QAction::triggered, this, [this] {
         if (m_windows.about) m_windows.about();
     });
@@ -522,8 +521,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    // Workers still out would only be waited for; the program ends here.
-    if (busy && forceQuit) forceQuit();
+    // The fetches still out end within their time limits; the program then ends normally.
+    if (busy) m_run->cancel();
 }
 
 } // namespace norix

@@ -75,10 +75,6 @@ public:
     /// Opens the batch window modally (the menu item "启动批量生成报告").
     void openBatchWindow();
 
-    /// Called when the user asks to leave while a report runs and says OK: the
-    /// program ends at once. Tests replace it.
-    std::function<void()> forceQuit;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

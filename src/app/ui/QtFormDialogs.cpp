@@ -4,7 +4,7 @@
 
 #include "analysis/ui/KeyWordPushFRM.h"
 #include "analysis/ui/WordCountFRM.h"
-#include "dialogs/ui/NavigateForm2.h"
+#include "navigation/ui/NavigateForm2.h"
 #include "report/FundWorkbook.h"
 #include "report/ui/ReportInputPageView.h"
 

@@ -3,7 +3,7 @@
 // keyword push, the similar-organization step, the navigation dialog and the
 // fund workbook, each opened over the main window.
 
-#include "dialogs/ui/QtSimilarOrgs.h"
+#include "navigation/ui/QtSimilarOrgs.h"
 #include "report/FormDialogs.h"
 
 class QWidget;

@@ -10,9 +10,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/AppContext.h"
-#include "app/ui/QtText.h"
 #include "report/ReportProgress.h"
+#include "service/AppContext.h"
+#include "uikit/QtText.h"
 
 namespace norix {
 

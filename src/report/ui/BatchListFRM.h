@@ -5,8 +5,8 @@
 
 #include <QTimer>
 
-#include "app/ui/FramedDialog.h"
 #include "report/BatchWindowLogic.h"
+#include "uikit/FramedDialog.h"
 
 class QCheckBox;
 class QLabel;

@@ -7,8 +7,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/ui/QtText.h"
 #include "report/ChapterDetail.h"
+#include "uikit/QtText.h"
 
 namespace norix {
 

@@ -11,12 +11,12 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-#include "app/AppContext.h"
-#include "app/MainShell.h"
-#include "app/ui/PictureButton.h"
-#include "app/ui/QtText.h"
-#include "dialogs/ui/DialogParts.h"
 #include "report/ReportForms.h"
+#include "report/ReportTypeInfo.h"
+#include "service/AppContext.h"
+#include "uikit/DialogParts.h"
+#include "uikit/PictureButton.h"
+#include "uikit/QtText.h"
 
 namespace norix {
 

@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "GuiFixture.h"
+#include "account/ui/LoginForm.h"
+#include "account/ui/RegisterForm.h"
 #include "app/ui/MainForm.h"
-#include "app/ui/WebPage.h"
-#include "dialogs/ui/AboutFRM.h"
-#include "dialogs/ui/LoginForm.h"
-#include "dialogs/ui/RegisterForm.h"
-#include "dialogs/ui/SystemSetupFRM.h"
+#include "settings/ui/AboutFRM.h"
+#include "settings/ui/SystemSetupFRM.h"
+#include "uikit/WebPage.h"
 
 namespace norix::test {
 
