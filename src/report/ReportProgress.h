@@ -19,7 +19,7 @@ enum TRowIcon { riWaiting = 0, riFinished = 1, riFailed = 2 };
 struct TProgressRow {
     std::string KeyName;    ///< "章节号"
     std::string Name;       ///< "章节名"
-    std::string Status;     ///< "状态": "等待...", "【完成】" or "【失败】"
+    std::string Status;     ///< "状态": "等待...", "【完成】", "【失败】" or "【已取消】"
     std::string Seconds;    ///< "时间(秒)"
     std::string PingString; ///< "检索式", only in diagnostic mode
     std::string ErrorText;  ///< "错误信息", only in diagnostic mode

@@ -262,6 +262,13 @@ void TReportRun::cancel() {
     m_catalogue.setBatchMode(false);
     m_stage = TRunStage::Idle;
     setParts(m_total, 0);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        TProgressRow& row = m_rows[i];
+        if (row.Icon != riWaiting) continue;
+        row.Status = "【已取消】";
+        row.Icon = riFailed;
+        m_progress->rowChanged(i, row);
+    }
 }
 
 void TReportRun::finishSingle() {

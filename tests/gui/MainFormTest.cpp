@@ -292,6 +292,27 @@ private slots:
         QCOMPARE(documents(), written);
     }
 
+    void theCancelButtonLeavesTheRunAndWritesNothing() {
+        TGuiFixture f;
+        ServeReport(f, 3000);
+        f.dir.write("BatchList.txt", "3,风电\r\n");
+        f.ctx->settings().write("option", "BatchDefaultDir", f.dir.path());
+        TMainForm w(*f.ctx);
+        w.show();
+        auto* cancel = w.findChild<QPushButton*>("cancelRun");
+        QVERIFY(cancel);
+        QVERIFY(!cancel->isEnabled());
+        w.batchWindow().logic().start();
+        QVERIFY(WaitFor([&] { return w.run().busy() && cancel->isEnabled(); }));
+        cancel->click();
+        QVERIFY(!w.run().busy());
+        QVERIFY(!cancel->isEnabled());
+        for (const auto& entry : std::filesystem::directory_iterator(f.dir.path()))
+            QVERIFY2(entry.path().extension() != ".doc", entry.path().c_str());
+        for (const auto& row : w.run().rows())
+            QCOMPARE(Q(row.Status), QString("【已取消】"));
+    }
+
     void diagnosticModeShowsQueriesErrorsAndTheChapterDetail() {
         TGuiFixture f(1);
         ServeReport(f);

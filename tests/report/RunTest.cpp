@@ -353,6 +353,9 @@ TEST_F(RunTest, CancelWaitsForTheFetchesOutAndAsksForNoMore) {
     EXPECT_EQ(requestsFor("1").size(), 2u) << "chapters were asked for after the cancel";
     EXPECT_EQ(loop.drain(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("left.doc")));
+    ASSERT_EQ(run->rows().size(), keys.size());
+    for (const auto& row : run->rows())
+        EXPECT_EQ(row.Status, "【已取消】") << row.KeyName << ": nothing came back for the user";
     // The run takes the next report as usual.
     service.on("DataFactory.ashx", [](const TRecordedRequest&) { return TReply::Ok("<w:p/>"); });
     run->RunReport(Topic("风电"), dir.file("next.doc"));

@@ -440,6 +440,9 @@ void TMainForm::wireRun() {
         if (m_batch) m_batch->markRow(index, mark);
     };
     m_progress->onHideSuggestions = [this] { hideSuggestions(); };
+    m_progress->onCancel = [this] {
+        if (m_run->busy()) m_run->cancel();
+    };
     m_progress->onFailed = [this](const TBatchModal&, const std::string& path, const std::string&) {
         m_status->setText("报告未能写入：" + Q(path));
     };

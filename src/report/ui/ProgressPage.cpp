@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -37,6 +38,16 @@ TProgressPage::TProgressPage(bool diagnostic, const QString& imagesDir, QWidget*
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName("progressSplitter");
     layout->addWidget(m_splitter);
+    // A service that stops answering would otherwise hold the run until its time limits.
+    m_cancel = new QPushButton("取消", this);
+    m_cancel->setObjectName("cancelRun");
+    m_cancel->setAccessibleName("取消");
+    m_cancel->setEnabled(false);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancel->setEnabled(false);
+        if (onCancel) onCancel();
+    });
+    layout->addWidget(m_cancel, 0, Qt::AlignRight);
 
     m_list = new QTreeWidget(m_splitter);
     m_list->setObjectName("progressList");
@@ -67,6 +78,7 @@ TProgressPage::TProgressPage(bool diagnostic, const QString& imagesDir, QWidget*
 }
 
 void TProgressPage::progressShown() {
+    m_cancel->setEnabled(true);
     if (onShown) onShown();
 }
 
@@ -112,11 +124,13 @@ void TProgressPage::suggestionsHidden() {
 }
 
 void TProgressPage::reportWritten(const TBatchModal& request, const std::string& path, bool batch) {
+    if (!batch) m_cancel->setEnabled(false);
     if (onWritten) onWritten(request, path, batch);
 }
 
 void TProgressPage::reportFailed(const TBatchModal& request, const std::string& path,
                                  const std::string& error) {
+    m_cancel->setEnabled(false);
     if (onFailed) onFailed(request, path, error);
 }
 
@@ -125,6 +139,7 @@ void TProgressPage::batchRowMarked(size_t index, int mark) {
 }
 
 void TProgressPage::batchFinished() {
+    m_cancel->setEnabled(false);
     if (onBatchFinished) onBatchFinished();
 }
 

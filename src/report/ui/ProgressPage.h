@@ -11,6 +11,7 @@
 #include "report/ReportProgress.h"
 
 class QPlainTextEdit;
+class QPushButton;
 class QSplitter;
 class QTreeWidget;
 
@@ -33,6 +34,10 @@ public:
     std::function<void(const TBatchModal&, const std::string& path, bool batch)> onWritten;
     std::function<void(const TBatchModal&, const std::string& path, const std::string& error)> onFailed;
     std::function<void()> onHideSuggestions;
+    /// "取消": the user leaves the run under way.
+    std::function<void()> onCancel;
+
+    QPushButton* cancelButton() const { return m_cancel; }
 
     void progressShown() override;
     void rowsCleared() override;
@@ -55,6 +60,7 @@ private:
     QTreeWidget* m_list;
     QSplitter* m_splitter;
     QPlainTextEdit* m_info;
+    QPushButton* m_cancel;
     std::vector<std::shared_ptr<const TDirModal>> m_chapters;
 };
 
