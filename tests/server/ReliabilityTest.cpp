@@ -38,6 +38,10 @@ struct TConnections {
 /// Runs `work(thread, round)` on `threads` threads; returns the statuses that were not 200.
 std::vector<int> RunConcurrently(int threads, int rounds,
                                  const std::function<std::vector<int>(int, int)>& work) {
+    // The HTTP client library builds shared state on its first request; it is not built with
+    // ThreadSanitizer, which then sees that state published without synchronisation. One
+    // request before the threads start publishes it through their creation.
+    RawPost(HandStore(), "UserFactory.ashx", "type=udinfo");
     std::mutex mutex;
     std::vector<int> bad;
     std::vector<std::thread> pool;
