@@ -6,6 +6,11 @@
 
 namespace norix::server {
 
+bool PeerEnded(int fd) {
+    char byte;
+    return fd >= 0 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 TConnectionGuard::TConnectionGuard(TConnectionLimits limits) : m_limits(limits) {
     m_watcher = std::thread([this] { watch(); });
 }
@@ -89,8 +94,7 @@ void TConnectionGuard::dropEnded() {
     // be answered.
     for (auto it = m_incomplete.begin(); it != m_incomplete.end();) {
         TTracked* connection = *it++;
-        char byte;
-        const bool ended = ::recv(connection->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+        const bool ended = PeerEnded(connection->fd);
         if (ended && connection->endSeen)
             drop(connection);
         else

@@ -16,6 +16,9 @@
 
 namespace norix::server {
 
+/// Whether the client on socket `fd` has ended its sending half with nothing of it left unread.
+bool PeerEnded(int fd);
+
 struct TConnectionLimits {
     /// From a connection's start, or its previous answer, until its request is complete.
     std::chrono::milliseconds requestDeadline{30000};

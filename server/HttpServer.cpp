@@ -203,12 +203,6 @@ bool Send(MHD_Connection* connection, const TServiceAnswer& answer) {
     return queued == MHD_YES;
 }
 
-/// Whether the client has ended its sending half and nothing of it is left unread.
-bool PeerEnded(int fd) {
-    char byte;
-    return fd >= 0 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
-}
-
 /// Writes `answer` as a whole HTTP/1.1 response on the non-blocking socket `fd` and ends the
 /// server's half; false when the client stopped reading for ten seconds or went away.
 bool WriteAnswer(int fd, const std::string& method, const TServiceAnswer& answer) {
