@@ -35,6 +35,12 @@ struct TExchange {
     bool sentDirectly = false;            ///< its answer went out past the library (see dispatch)
     std::optional<TServiceAnswer> answer; ///< set by a worker; sent when the connection resumes
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+
+    /// Milliseconds since the request began, for the log line.
+    long long elapsedMs() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    }
 };
 
 namespace {
@@ -406,9 +412,7 @@ bool THttpServer::exchange(MHD_Connection* connection, const char* url, const ch
 
 bool THttpServer::answer(MHD_Connection* connection, TExchange& state, const TServiceAnswer& reply) const {
     state.answered = true;
-    logLine(state.method, state.path, reply,
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.t0)
-                .count());
+    logLine(state.method, state.path, reply, state.elapsedMs());
     return Send(connection, reply);
 }
 
@@ -433,10 +437,7 @@ void THttpServer::dispatch(MHD_Connection* connection, TExchange& state) {
             if (PeerEnded(fd)) {
                 state.sentDirectly = true;
                 WriteAnswer(fd, state.method, *state.answer);
-                logLine(state.method, state.path, *state.answer,
-                        std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - state.t0)
-                            .count());
+                logLine(state.method, state.path, *state.answer, state.elapsedMs());
             }
             MHD_resume_connection(connection);
         });
