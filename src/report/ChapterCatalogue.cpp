@@ -88,28 +88,26 @@ TChapterCatalogue::TChapterCatalogue(const TDataInterface& data, const TReportTe
 
 std::optional<TDirList> TChapterCatalogue::fetch(const char* operation, const Request& request) const {
     m_lastError.clear();
+    // In batch mode a failure goes to the log, else into a box.
+    const auto fail = [&](const std::string& error, const std::string& box) -> std::optional<TDirList> {
+        m_lastError = error;
+        if (m_batchMode)
+            m_log.log(operation, error);
+        else
+            m_notifier.error(box);
+        return std::nullopt;
+    };
     try {
         m_templates.check(static_cast<int>(request.args.DirType));
         const std::string displayNum = m_settings.readText("IsShow", "DisplayNum", "20");
         const TRequestResult answer = m_data.Get_NorixDir(request.args);
-        if (!answer.ok && answer.unreachable) {
-            // Not a fault of the expression: say what happened, without the syntax prefix.
-            m_lastError = answer.error;
-            if (m_batchMode)
-                m_log.log(operation, answer.error + " " + answer.detail);
-            else
-                m_notifier.error(answer.error);
-            return std::nullopt;
-        }
+        // Not a fault of the expression: said without the syntax prefix (the data interface
+        // has logged the network library's words).
+        if (!answer.ok && answer.unreachable) return fail(answer.error, answer.error);
         if (!answer.ok) throw std::runtime_error(answer.error);
         return ParseCatalogue(answer.answer, displayNum, request.exclusions ? &*request.exclusions : nullptr);
     } catch (const std::exception& e) {
-        m_lastError = e.what();
-        if (m_batchMode)
-            m_log.log(operation, e.what());
-        else
-            m_notifier.error(std::string("语法错误，请修改检索式！\n") + e.what());
-        return std::nullopt;
+        return fail(e.what(), std::string("语法错误，请修改检索式！\n") + e.what());
     }
 }
 
