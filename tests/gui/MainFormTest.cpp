@@ -309,8 +309,11 @@ private slots:
         QVERIFY(!cancel->isEnabled());
         for (const auto& entry : std::filesystem::directory_iterator(f.dir.path()))
             QVERIFY2(entry.path().extension() != ".doc", entry.path().c_str());
-        for (const auto& row : w.run().rows())
-            QCOMPARE(Q(row.Status), QString("【已取消】"));
+        // A1 is answered at once and may be back before the click; A2 is held.
+        const auto& rows = w.run().rows();
+        QCOMPARE(rows.size(), size_t(2));
+        QVERIFY2(rows[0].Status == "【已取消】" || rows[0].Status == "【完成】", rows[0].Status.c_str());
+        QCOMPARE(Q(rows[1].Status), QString("【已取消】"));
     }
 
     void diagnosticModeShowsQueriesErrorsAndTheChapterDetail() {
