@@ -178,8 +178,8 @@ int TUserService::openReportLog(const std::string& firstChapterQuery) {
     return ToIntDef(r.answer, 0);
 }
 
-void TUserService::closeReportLog(int logId) {
-    m_layer.factoryRequest(TFactory::User, {{"type", "slu"}, {"sid", std::to_string(logId)}});
+void TUserService::CloseReportLog(const TRequestLayer& layer, int logId) {
+    layer.factoryRequest(TFactory::User, {{"type", "slu"}, {"sid", std::to_string(logId)}});
 }
 
 std::optional<TIpLogin> TUserService::ipSignIn() {

@@ -66,8 +66,8 @@ public:
     std::string sendVerificationCode(const std::string& mail);
     /// "slc": the report log id, 0 when none.
     int openReportLog(const std::string& firstChapterQuery);
-    /// "slu".
-    void closeReportLog(int logId);
+    /// "slu", through `layer`: the run sends it from a task, with a layer of the task's own.
+    static void CloseReportLog(const TRequestLayer& layer, int logId);
     /// "iplogin": credentials when the service bound this computer's address to an account.
     std::optional<TIpLogin> ipSignIn();
 

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CountingProxy.h"
 #include "DemoServer.h"
 #include "base/Text.h"
 #include "report/ChapterCatalogue.h"
@@ -325,6 +326,36 @@ TEST(EndToEnd, ReportsStartedTogetherAreAllWritten) {
         ASSERT_EQ(runs[i].exit, 0) << runs[i].out;
         CheckDocument(outs[i], 3, true);
     }
+}
+
+TEST(EndToEnd, FiveHundredChaptersNeverHoldMoreThanEightConnections) {
+    // Enough organization reports for 500 chapters, run as one batch through a relay that
+    // counts the connections norix-cli holds open at once.
+    const std::string org = Demo().topValue("FORGC");
+    const auto catalogue = Demo().call("Get_NorixDir", CatalogueFields(1, {{"JgName", org}}));
+    ASSERT_TRUE(catalogue.ok) << catalogue.error;
+    const size_t perReport = norix::ParseCatalogue(catalogue.answer, "20", nullptr).size();
+    ASSERT_GT(perReport, 10u);
+    const size_t reports = (500 + perReport - 1) / perReport;
+    norix::test::TCountingProxy relay(Demo().server->port());
+    const fs::path app = AppDir("connections", true);
+    WriteFile(app / "system.ini", "[ConnectionURL]\r\ninterfaceURLStr=http://127.0.0.1:" +
+                                      std::to_string(relay.port()) + "/mds/\r\n");
+    std::string list;
+    for (size_t i = 0; i < reports; ++i)
+        list += "1,\"" + org + "\"\r\n";
+    WriteFile(app / "BatchList.txt", norix::Utf8ToGb18030(list));
+    const TRun run = Cli(app, {"batch", "--out", (app / "out").string()});
+    ASSERT_EQ(run.exit, 0) << run.out;
+    size_t generated = 0;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        generated += line.rfind("generated\t", 0) == 0;
+    EXPECT_EQ(generated, reports) << run.out;
+    EXPECT_GE(relay.accepted(), static_cast<int>(perReport * reports))
+        << "the chapters did not pass the relay";
+    EXPECT_LE(relay.peak(), 8);
+    EXPECT_GE(relay.peak(), 2) << "the chapters were not fetched side by side";
 }
 
 TEST(EndToEnd, StruckOutRecordsAndValuesAreMissing) {

@@ -142,7 +142,7 @@ TEST_F(UserServiceTest, ReportLogAndVerificationRequests) {
     users.user().uid = 17;
     users.user().regid = 5;
     EXPECT_EQ(users.openReportLog("TITLE:\"x\""), 88);
-    users.closeReportLog(88);
+    TUserService::CloseReportLog(layer, 88);
     EXPECT_EQ(users.checkVerificationCode("a@b.c", "1234"), "88");
     auto reqs = service.requests();
     EXPECT_EQ(reqs[0].body, "type=slc&rid=5&uid=17&sconf=TITLE%3A%22x%22&");
