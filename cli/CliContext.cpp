@@ -53,7 +53,7 @@ std::unique_ptr<TCliContext> TCliContext::Create(const std::string& appDir) {
     ctx->layer->loadRetryLimit(*ctx->settings);
     ctx->notifier = std::make_unique<TTerminalNotifier>();
     ctx->log = std::make_unique<TDiagLog>(appDir, v.diagnosticMode);
-    ctx->data = std::make_unique<TDataInterface>(*ctx->layer, *ctx->notifier, *ctx->log);
+    ctx->data = std::make_unique<TDataInterface>(*ctx->layer, *ctx->log);
     ctx->users = std::make_unique<TUserService>(*ctx->layer, *ctx->notifier);
     ctx->pool = std::make_unique<TTaskPool>();
     return ctx;

@@ -83,8 +83,11 @@ private:
     // The follows page address comes from the module list, as start-up reads it.
     static std::string PageAddress(TCliContext& ctx) {
         TModuleUrls urls;
-        if (const std::optional<std::string> answer = ctx.data->Get_ModuleUrlInfo())
-            ReadModuleUrls(*answer, urls);
+        const TResult<std::string> answer = ctx.data->Get_ModuleUrlInfo();
+        if (answer)
+            ReadModuleUrls(answer.value(), urls);
+        else
+            ctx.notifier->error(answer.error().text);
         return urls.myAttention;
     }
 

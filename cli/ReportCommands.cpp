@@ -19,6 +19,7 @@
 #include "report/BatchList.h"
 #include "report/ReportNames.h"
 #include "report/ReportRun.h"
+#include "service/ErrorReporter.h"
 
 namespace norix::cli {
 
@@ -148,12 +149,13 @@ bool ReadyToRun(TCliContext& ctx, const TSignInOptions& o, int& code) {
 /// A report run on the terminal: the main-thread queue, the progress lines and the run.
 struct TTerminalRun {
     explicit TTerminalRun(TCliContext& ctx)
-        : run(ctx.appDir, *ctx.settings, *ctx.layer, *ctx.data, *ctx.users, *ctx.notifier, *ctx.log, loop,
-              *ctx.pool, &progress) {
+        : errors(*ctx.notifier, *ctx.log), run(ctx.appDir, *ctx.settings, *ctx.layer, *ctx.data, *ctx.users,
+                                               *ctx.notifier, errors, *ctx.log, loop, *ctx.pool, &progress) {
         progress.attach(run);
     }
     TQueueLoop loop;
     TCliProgress progress{::isatty(STDERR_FILENO) == 1};
+    TErrorReporter errors;
     TReportRun run;
 };
 

@@ -26,9 +26,9 @@ int PrintSearch(const TSimilarSearch& found) {
 int Suggest(TCliContext& ctx, const TSelectOptions& o) {
     const std::string term = SuggestionTerm(o.text);
     if (term.empty()) return ExitOk;
-    std::string error;
-    const std::string answer = RequestHints(o.kind, term, *ctx.layer, error);
-    if (error.empty()) error = ServiceErrorText(answer).value_or(std::string());
+    const TResult<std::string> got = RequestHints(o.kind, term, *ctx.layer);
+    const std::string answer = got.valueOr(std::string());
+    const std::string error = got ? ServiceErrorText(answer).value_or(std::string()) : got.error().text;
     if (!error.empty()) {
         std::cerr << "norix-cli: " << error << "\n";
         return ExitFailure;

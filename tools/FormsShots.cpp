@@ -15,7 +15,8 @@ namespace norix {
 namespace {
 
 // The first entry of a completion answer, or `fallback` when there is none.
-std::string FirstEntry(std::string answer, const std::string& fallback) {
+std::string FirstEntry(const TResult<std::string>& got, const std::string& fallback) {
+    std::string answer = got.valueOr(std::string());
     if (!answer.empty() && answer[0] == '?') answer.erase(0, 1);
     pugi::xml_document doc;
     if (!doc.load_string(answer.c_str())) return fallback;

@@ -21,6 +21,7 @@
 #include "base/TaskPool.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
+#include "service/ErrorReporter.h"
 #include "service/Notifier.h"
 
 namespace {
@@ -99,11 +100,12 @@ void BM_SuggestRoundTrip(benchmark::State& state) {
     layer.setBaseAddress("http://127.0.0.1:" + std::to_string(server.port) + "/mds/");
     TQuietNotifier notifier;
     const norix::TDiagLog log("", 0);
-    const norix::TDataInterface data(layer, notifier, log);
+    const norix::TDataInterface data(layer, log);
+    const norix::TErrorReporter errors(notifier, log);
     norix::TQueueLoop loop;
     norix::TTaskPool pool;
     THost host;
-    norix::TSuggestions suggestions(host, loop, pool, notifier, data);
+    norix::TSuggestions suggestions(host, loop, pool, errors, data);
 
     // One field change, then the main loop until its answer has been handled.
     const auto roundTrip = [&](const TSuggestionField& field) {

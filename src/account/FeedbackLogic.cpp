@@ -51,8 +51,9 @@ TFeedbackLogic::TField TFeedbackLogic::send(const TFeedbackInput& input) const {
     }
     const std::string body = Body(input, m_ctx.users().user());
     const std::string to = TSupportContacts::For(m_ctx.baseAddress()).mailboxes.front();
-    bool sent = false;
+    TResult<void> sent;
     m_ctx.runner().run([&] { sent = m_ctx.data().SendMail(to, kMailSubject, body); });
+    if (!sent) notifier.error(sent.error().text);
     notifier.notice(sent ? "邮件发送成功，非常感谢您的反馈！" : "邮件发送失败！");
     return TField::None;
 }

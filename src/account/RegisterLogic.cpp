@@ -147,8 +147,9 @@ void TRegisterLogic::readBack(int uid) const {
 void TRegisterLogic::mailAccount(const std::string& mail) const {
     const std::string body =
         AccountMailBody(m_ctx.users().user(), TSupportContacts::For(m_ctx.baseAddress()));
-    bool sent = false;
+    TResult<void> sent;
     m_ctx.runner().run([&] { sent = m_ctx.data().SendMail(mail, kMailSubject, body); });
+    if (!sent) m_ctx.notifier().error(sent.error().text);
     m_ctx.notifier().notice(sent ? "已经将注册信息发送到您的注册邮箱，注意保存！"
                                  : "您可能未正确填写联系邮箱或其它原因，系统无法给您发送注册账户信息\n\r\n\r"
                                    "请登录系统后[我的账户]中修改您的联系邮箱！");

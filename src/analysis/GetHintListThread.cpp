@@ -5,27 +5,10 @@
 #include "base/TaskPool.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
-#include "service/Notifier.h"
 
 namespace norix {
 
 namespace {
-
-// Keeps the wrapper's error box text instead of showing it: boxes belong to the
-// GUI thread, and the task hands the text there.
-class TErrorKeeper : public TNotifier {
-public:
-    void notice(const std::string&) override {}
-    void message(const std::string&) override {}
-    Answer question(const std::string&) override { return Answer::Cancel; }
-    void error(const std::string& text) override { m_text = text; }
-    bool openExternal(const std::string&) override { return false; }
-
-    const std::string& text() const { return m_text; }
-
-private:
-    std::string m_text;
-};
 
 void AppendText(const pugi::xml_node& node, std::string& out) {
     if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
@@ -95,38 +78,32 @@ TGetHintListThread::TGetHintListThread(int kind, std::string term, std::shared_p
       m_onError(std::move(onError)) {}
 
 void TGetHintListThread::run() {
-    std::string errorText;
-    const std::string answer = RequestHints(m_kind, m_term, *m_layer, errorText);
-    if (!errorText.empty() && m_onError) m_onError(errorText);
+    const TResult<std::string> got = RequestHints(m_kind, m_term, *m_layer);
+    if (!got) {
+        if (m_onError) m_onError(got.error().text);
+        return;
+    }
+    const std::string& answer = got.value();
     if (answer.empty()) return;
     if (m_onResult) m_onResult(shared_from_this(), HintLines(ReadHintEntries(answer)));
 }
 
-std::string RequestHints(int kind, const std::string& term, const TRequestLayer& layer,
-                         std::string& errorText) {
-    TErrorKeeper keeper;
+TResult<std::string> RequestHints(int kind, const std::string& term, const TRequestLayer& layer) {
     const TDiagLog noLog("", 0);
-    const TDataInterface data(layer, keeper, noLog);
+    const TDataInterface data(layer, noLog);
     constexpr long long size = TGetHintListThread::kSize;
-    std::string answer;
     switch (kind) {
     case skKeyword:
-        answer = data.KeyWordAutoComplete(term, size);
-        break;
+        return data.KeyWordAutoComplete(term, size);
     case skOrganization:
-        answer = data.OrgAutoComplete(size, term);
-        break;
+        return data.OrgAutoComplete(size, term);
     case skFund:
-        answer = data.FundAutoComplete(size, term);
-        break;
+        return data.FundAutoComplete(size, term);
     case skKeywordPush:
-        answer = data.KeyWordPush(size, term);
-        break;
+        return data.KeyWordPush(size, term);
     default:
-        break;
+        return std::string();
     }
-    errorText = keeper.text();
-    return answer;
 }
 
 } // namespace norix

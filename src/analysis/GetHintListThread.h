@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
 #include "report/SuggestionKind.h"
 
 namespace norix {
@@ -20,10 +21,9 @@ std::vector<std::string> ReadHintEntries(const std::string& answer);
 /// The same entries split into their parts (a word and its count): the text of each child
 /// node of an entry, or the entry's whole text as its one part when it has no children.
 std::vector<std::vector<std::string>> ReadHintFields(const std::string& answer);
-/// Asks the completion command of `kind` for `term` and returns its answer; when the
-/// request failed, the wrapper's error text goes to `errorText` and the answer is empty.
-std::string RequestHints(int kind, const std::string& term, const TRequestLayer& layer,
-                         std::string& errorText);
+/// Asks the completion command of `kind` for `term`: its answer (empty for an unknown kind),
+/// or the wrapper's error.
+TResult<std::string> RequestHints(int kind, const std::string& term, const TRequestLayer& layer);
 /// The callback's form of entries: each followed by CR LF.
 std::string HintLines(const std::vector<std::string>& entries);
 /// And back: the entries of such a text.

@@ -31,9 +31,10 @@ void TKeyWordPushLogic::filter(bool fundSupport, bool recentYears) {
 
 void TKeyWordPushLogic::ask(const std::string& query) {
     m_lastQuery = query;
-    std::string answer;
+    TResult<std::string> answer = std::string();
     m_ctx.runner().run([&] { answer = m_ctx.data().KeyWordPush(kPushSize, query); });
-    if (auto rows = ReadKeywordPushAnswer(answer)) m_rows = std::move(*rows);
+    if (!answer) return m_ctx.errors().show(answer.error());
+    if (auto rows = ReadKeywordPushAnswer(answer.value())) m_rows = std::move(*rows);
 }
 
 void TKeyWordPushLogic::setTicked(size_t row, bool ticked) {

@@ -4,7 +4,7 @@
 #include "base/TaskPool.h"
 #include "base/Text.h"
 #include "service/DataInterface.h"
-#include "service/Notifier.h"
+#include "service/ErrorReporter.h"
 
 namespace norix {
 
@@ -24,9 +24,9 @@ TBox SuggestionListBox(const TBox& field, int height) {
     return {field.left + 13, field.top + field.height, field.width, height};
 }
 
-TSuggestions::TSuggestions(TSuggestionHost& host, TPoster& poster, TTaskPool& pool, TNotifier& notifier,
-                           const TDataInterface& data)
-    : m_host(host), m_poster(poster), m_notifier(notifier), m_data(data) {
+TSuggestions::TSuggestions(TSuggestionHost& host, TPoster& poster, TTaskPool& pool,
+                           const TErrorReporter& errors, const TDataInterface& data)
+    : m_host(host), m_poster(poster), m_errors(errors), m_data(data) {
     m_starter = [this, &pool](int kind, const std::string& term, TGetHintListThread::ResultCallback onResult,
                               TGetHintListThread::ErrorCallback onError) {
         // The task may outlive the window: it gets a request layer of its own.
@@ -72,9 +72,7 @@ void TSuggestions::startWorker(int kind, const std::string& term) {
             toSuggestions([serial, lines, this] { onHintResult(serial, lines); });
         },
         [toSuggestions, this](const std::string& text) {
-            toSuggestions([text, this] {
-                if (!m_data.batchMode()) m_notifier.error(text);
-            });
+            toSuggestions([text, this] { m_errors.show(TError{TErrorCode::Failed, text, {}}); });
         });
 }
 

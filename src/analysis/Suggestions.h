@@ -17,7 +17,7 @@
 namespace norix {
 
 class TDataInterface;
-class TNotifier;
+class TErrorReporter;
 class TPoster;
 class TTaskPool;
 
@@ -69,10 +69,10 @@ public:
 
     static constexpr int kShownHeight = 300;
 
-    /// Borrows everything; requests run on `pool`, answers reach the main thread through
-    /// `poster`, error boxes through `notifier` there (kept quiet while a batch runs, as
-    /// `data` says).
-    TSuggestions(TSuggestionHost& host, TPoster& poster, TTaskPool& pool, TNotifier& notifier,
+    /// Borrows everything; requests run on `pool` with `data`'s request settings, answers
+    /// reach the main thread through `poster`, errors are shown there through `errors`
+    /// (quiet while a batch runs).
+    TSuggestions(TSuggestionHost& host, TPoster& poster, TTaskPool& pool, const TErrorReporter& errors,
                  const TDataInterface& data);
 
     /// Replaces how requests start (tests).
@@ -110,7 +110,7 @@ private:
 
     TSuggestionHost& m_host;
     TPoster& m_poster;
-    TNotifier& m_notifier;
+    const TErrorReporter& m_errors;
     const TDataInterface& m_data;
     Starter m_starter;
     TLifetime m_life;

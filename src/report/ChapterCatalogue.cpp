@@ -98,7 +98,11 @@ std::optional<TDirList> TChapterCatalogue::fetch(const char* operation, const Re
         return std::nullopt;
     };
     try {
-        m_templates.check(static_cast<int>(request.args.DirType));
+        // A batch never asks for the template version.
+        if (!m_batchMode) {
+            const TResult<int> checked = m_templates.check(static_cast<int>(request.args.DirType));
+            if (!checked) m_notifier.error(checked.error().text);
+        }
         const std::string displayNum = m_settings.readText("IsShow", "DisplayNum", "20");
         const TRequestResult answer = m_data.Get_NorixDir(request.args);
         // Not a fault of the expression: said without the syntax prefix (the data interface

@@ -102,17 +102,21 @@ void TFundWorkbook::writeHotWords(const TBatchModal& request, const std::string&
     if (!save(HotWordSheets(request, answers), path, outcome)) return;
     const std::string logQuery = query + YearClause(request.BeginYear, request.EndYear);
     const std::string endTime = FundLogTime(Now());
-    m_runner.run([&] { m_data.FundSearchLog(m_users.user(), logQuery, startTime, endTime); });
+    TResult<std::string> logged = std::string();
+    m_runner.run([&] { logged = m_data.FundSearchLog(m_users.user(), logQuery, startTime, endTime); });
+    if (!logged) m_notifier.error(logged.error().text);
 }
 
 void TFundWorkbook::writeTrend(const TBatchModal& request, const std::string& query, const std::string& path,
                                TFundOutcome& outcome) {
     if (m_diagnostic) m_notifier.notice(query);
-    std::string answer;
+    TResult<std::string> asked = std::string();
     m_runner.run([&] {
-        answer = m_data.NewFundReportFactory(m_users.user(), query, request.BeginYear, request.EndYear,
-                                             request.TrendWords);
+        asked = m_data.NewFundReportFactory(m_users.user(), query, request.BeginYear, request.EndYear,
+                                            request.TrendWords);
     });
+    if (!asked) return m_notifier.error(asked.error().text);
+    const std::string& answer = asked.value();
     if (Trim(answer).empty()) return;
     std::vector<TTrendWord> words;
     try {

@@ -14,6 +14,7 @@
 #include "report/ReportNames.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
+#include "service/ErrorReporter.h"
 #include "service/Notifier.h"
 #include "service/UserService.h"
 
@@ -50,12 +51,12 @@ size_t ChapterFetchLimit(const TSettings& settings) {
 }
 
 TReportRun::TReportRun(std::string appDir, const TSettings& settings, const TRequestLayer& layer,
-                       TDataInterface& data, TUserService& users, TNotifier& notifier, const TDiagLog& log,
-                       TPoster& poster, TTaskPool& pool, TReportProgress* progress)
+                       const TDataInterface& data, TUserService& users, TNotifier& notifier,
+                       TErrorReporter& errors, const TDiagLog& log, TPoster& poster, TTaskPool& pool,
+                       TReportProgress* progress)
     : m_appDir(std::move(appDir)), m_settings(settings), m_layer(layer), m_users(users), m_notifier(notifier),
-      m_log(log), m_poster(poster), m_progress(progress ? progress : &m_quiet),
-      m_data(std::make_unique<TDataInterface>(data.layer(), notifier, log)),
-      m_templates(m_appDir, settings, *m_data), m_catalogue(*m_data, m_templates, settings, notifier, log),
+      m_errors(errors), m_log(log), m_poster(poster), m_progress(progress ? progress : &m_quiet),
+      m_templates(m_appDir, settings, data), m_catalogue(data, m_templates, settings, notifier, log),
       m_today(LocalToday), m_runner(&InlineRunner()), m_fetches(pool, 8) {}
 
 TReportRun::~TReportRun() {
@@ -162,8 +163,11 @@ void TReportRun::startWorkers() {
                     chapter.PingString, chapter.ErrorText, "");
         }
     }
+    // The log is closed once the last chapter has been let out, through the same group, so
+    // that the run never holds more connections than the limit allows.
     try {
-        if (logOpen) m_runner->run([&] { m_users.closeReportLog(logId); });
+        if (logOpen)
+            m_fetches.add([context, logId] { TUserService::CloseReportLog(*context->layer, logId); });
     } catch (const std::exception& e) {
         m_log.log("StartThreadInfo", e.what());
     }
@@ -258,7 +262,7 @@ void TReportRun::cancel() {
     m_batchIndex = 0;
     if (m_runState == rsRunning) m_runState = rsDone;
     if (m_batchState == bsRunning) m_batchState = bsDone;
-    m_data->setBatchMode(false);
+    m_errors.setQuiet(false);
     m_catalogue.setBatchMode(false);
     m_stage = TRunStage::Idle;
     setParts(m_total, 0);
@@ -325,7 +329,7 @@ void TReportRun::RunBatch(const std::string& folder, std::vector<std::shared_ptr
     m_batchTargets.resize(m_batchQueue.size());
     m_folder = WithTrailingSlash(folder);
     m_batchIndex = 0;
-    m_data->setBatchMode(true);
+    m_errors.setQuiet(true);
     m_catalogue.setBatchMode(true);
     continueBatch();
 }
@@ -375,7 +379,7 @@ void TReportRun::OnBatchSuccess() {
     m_batchIndex = 0;
     setParts(m_total, 0);
     m_batchState = bsDone;
-    m_data->setBatchMode(false);
+    m_errors.setQuiet(false);
     m_catalogue.setBatchMode(false);
     m_progress->batchFinished();
 }

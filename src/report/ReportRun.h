@@ -24,6 +24,7 @@ namespace norix {
 class TBlockingRunner;
 class TDataFactoryThread;
 class TDataInterface;
+class TErrorReporter;
 class TDiagLog;
 class TNotifier;
 class TPoster;
@@ -57,8 +58,8 @@ public:
     /// which the run copies for them. `appDir` ends with "/". `progress` may be null.
     /// The run sends through `data`'s request layer with a data interface of its own.
     TReportRun(std::string appDir, const TSettings& settings, const TRequestLayer& layer,
-               TDataInterface& data, TUserService& users, TNotifier& notifier, const TDiagLog& log,
-               TPoster& poster, TTaskPool& pool, TReportProgress* progress = nullptr);
+               const TDataInterface& data, TUserService& users, TNotifier& notifier, TErrorReporter& errors,
+               const TDiagLog& log, TPoster& poster, TTaskPool& pool, TReportProgress* progress = nullptr);
     /// Waits for the fetches still out (see cancel()).
     ~TReportRun();
     TReportRun(const TReportRun&) = delete;
@@ -151,12 +152,12 @@ private:
     const TRequestLayer& m_layer;
     TUserService& m_users;
     TNotifier& m_notifier;
+    /// Quiet while a batch runs: nobody sits at the screen.
+    TErrorReporter& m_errors;
     const TDiagLog& m_log;
     TPoster& m_poster;
     TReportProgress m_quiet;
     TReportProgress* m_progress;
-    // The run's own requests: their batch mode never silences a dialog's errors.
-    std::unique_ptr<TDataInterface> m_data;
     TReportTemplates m_templates;
     TChapterCatalogue m_catalogue;
     std::function<std::tm()> m_today;

@@ -76,10 +76,12 @@ bool WriteReport(const std::string& path, const std::string& text, bool withBom,
 TReportTemplates::TReportTemplates(std::string appDir, const TSettings& settings, const TDataInterface& data)
     : m_appDir(std::move(appDir)), m_settings(settings), m_data(data) {}
 
-int TReportTemplates::check(int reportType) const {
+TResult<int> TReportTemplates::check(int reportType) const {
     const std::string key = "Template" + std::to_string(reportType);
     const std::string local = m_settings.readText("option", key, "0");
-    const std::string service = Trim(m_data.Get_ServerTemplateVer(reportType));
+    const TResult<std::string> asked = m_data.Get_ServerTemplateVer(reportType);
+    if (!asked) return asked.error();
+    const std::string service = Trim(asked.value());
     if (service == "0" || service.empty()) return 0;
     if (ParseVersion(service) <= ParseVersion(local)) return 1;
     const std::string name = fileName(reportType);

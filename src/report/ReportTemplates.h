@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Result.h"
+
 namespace norix {
 
 class TDataInterface;
@@ -46,10 +48,11 @@ public:
     std::string fileName(int reportType) const { return TemplateFileName(reportType, m_recommended); }
     std::string path(int reportType) const { return folder() + fileName(reportType); }
 
-    /// 1 when the local template is current or was refreshed, 0 when no check was
-    /// possible or the download failed. Throws TConvertError when either version
-    /// is not a decimal number; the template and its version then stay as they were.
-    int check(int reportType) const;
+    /// 1 when the local template is current or was refreshed, 0 when the service has no
+    /// version or the download failed; the error "获取服务器模板信息失败！…" when the version
+    /// request failed. Throws TConvertError when either version is not a decimal number;
+    /// the template and its version then stay as they were.
+    TResult<int> check(int reportType) const;
 
 private:
     std::string m_appDir;

@@ -8,10 +8,10 @@ TAppContext::TAppContext(std::string appDir, int diagnosticMode, std::string bas
                          TFileDialogs& dialogs, TPoster& poster, TBlockingRunner& runner)
     : m_appDir(std::move(appDir)), m_diagnosticMode(diagnosticMode), m_baseAddress(std::move(baseAddress)),
       m_notifier(notifier), m_dialogs(dialogs), m_poster(poster), m_runner(runner),
-      m_settings(m_appDir + "system.ini"), m_log(m_appDir, diagnosticMode),
+      m_settings(m_appDir + "system.ini"), m_log(m_appDir, diagnosticMode), m_errors(m_notifier, m_log),
       m_layer(std::make_unique<TRequestLayer>()) {
     m_layer->setBaseAddress(m_baseAddress);
-    m_data = std::make_unique<TDataInterface>(*m_layer, m_notifier, m_log);
+    m_data = std::make_unique<TDataInterface>(*m_layer, m_log);
     m_users = std::make_unique<TUserService>(*m_layer, m_notifier);
 }
 

@@ -11,6 +11,7 @@
 #include "base/TaskPool.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
+#include "service/ErrorReporter.h"
 #include "service/ModuleUrls.h"
 #include "service/RequestLayer.h"
 #include "service/UserService.h"
@@ -42,6 +43,8 @@ public:
     TDataInterface& data() { return *m_data; }
     TUserService& users() { return *m_users; }
     TNotifier& notifier() { return m_notifier; }
+    /// Shows service errors; quiet while a batch runs.
+    TErrorReporter& errors() { return m_errors; }
     TFileDialogs& dialogs() { return m_dialogs; }
     TPoster& poster() { return m_poster; }
     TBlockingRunner& runner() { return m_runner; }
@@ -76,6 +79,7 @@ private:
     TBlockingRunner& m_runner;
     TSettings m_settings;
     TDiagLog m_log;
+    TErrorReporter m_errors;
     std::unique_ptr<TRequestLayer> m_layer;
     std::unique_ptr<TDataInterface> m_data;
     std::unique_ptr<TUserService> m_users;

@@ -1,9 +1,6 @@
 #include "service/DataInterface.h"
 
-#include <optional>
-
 #include "service/DiagLog.h"
-#include "service/Notifier.h"
 #include "service/UserService.h"
 
 namespace norix {
@@ -103,17 +100,13 @@ TFieldList FundSearchLog(const TFundSearchLogArgs& a) {
 
 } // namespace commands
 
-TDataInterface::TDataInterface(const TRequestLayer& layer, TNotifier& notifier, const TDiagLog& log)
-    : m_layer(layer), m_notifier(notifier), m_log(log) {}
+TDataInterface::TDataInterface(const TRequestLayer& layer, const TDiagLog& log)
+    : m_layer(layer), m_log(log) {}
 
 TRequestResult TDataInterface::call(const std::string& command, const TFieldList& fields) const {
     TRequestResult r = m_layer.dataInterfaceCall(command, fields);
     if (!r.ok && !r.detail.empty()) m_log.log(command, r.detail); // the user reads `error`
     return r;
-}
-
-void TDataInterface::reportError(const std::string& text) const {
-    if (!m_batchMode) m_notifier.error(text);
 }
 
 TRequestResult TDataInterface::GetNewPingString(const TNewPingStringArgs& a) const {
@@ -178,86 +171,84 @@ TRequestResult TDataInterface::callSetUserCheckNewSetUp(long long userId, const 
     return call("SetUserCheckNewSetUp", {{"UserID", Num(userId)}, {"Check", check}});
 }
 
-std::string TDataInterface::answerOr(const TRequestResult& r, const std::string& prefix,
-                                     bool withMessage) const {
+namespace {
+
+TError ErrorOf(const TRequestResult& r, std::string text) {
+    return {r.unreachable ? TErrorCode::Unreachable : TErrorCode::Failed, std::move(text), r.detail};
+}
+
+/// The answer, or the error "PREFIX" followed by a line break and the reason.
+TResult<std::string> AnswerOr(const TRequestResult& r, const std::string& prefix, bool withReason = true) {
     if (r.ok) return r.answer;
-    reportError(withMessage ? prefix + "\n" + r.error : prefix);
-    return {};
+    return ErrorOf(r, withReason ? prefix + "\n" + r.error : prefix);
 }
 
-std::string TDataInterface::FundAutoComplete(long long size, const std::string& query) const {
-    return answerOr(callFundAutoComplete(size, query), "FundAutoComplete方法出错！", true);
+/// The novelty-search template choice: a failure reads as the expression's, unless nothing
+/// answered; the reason alone goes to the log of a batch.
+TError CheckNewError(const TRequestResult& r) {
+    TError e = ErrorOf(r, r.unreachable ? r.error : "语法错误，请修改检索式！\n" + r.error);
+    e.detail = r.error;
+    return e;
 }
 
-std::string TDataInterface::KeyWordAutoComplete(const std::string& query, long long size) const {
-    return answerOr(callKeyWordAutoComplete(query, size), "KeyWordAutoComplete方法出错！", true);
+} // namespace
+
+TResult<std::string> TDataInterface::FundAutoComplete(long long size, const std::string& query) const {
+    return AnswerOr(callFundAutoComplete(size, query), "FundAutoComplete方法出错！");
 }
 
-std::string TDataInterface::OrgAutoComplete(long long size, const std::string& query) const {
-    return answerOr(callOrgAutoComplete(size, query), "OrgAutoComplete方法出错！", true);
+TResult<std::string> TDataInterface::KeyWordAutoComplete(const std::string& query, long long size) const {
+    return AnswerOr(callKeyWordAutoComplete(query, size), "KeyWordAutoComplete方法出错！");
 }
 
-std::string TDataInterface::KeyWordPush(long long size, const std::string& query) const {
-    return answerOr(callKeyWordPush(size, query), "KeyWordPush方法出错！", false);
+TResult<std::string> TDataInterface::OrgAutoComplete(long long size, const std::string& query) const {
+    return AnswerOr(callOrgAutoComplete(size, query), "OrgAutoComplete方法出错！");
 }
 
-std::string TDataInterface::FundSearchLog(const TUserRecord& user, const std::string& query,
-                                          const std::string& startTime, const std::string& endTime) const {
+TResult<std::string> TDataInterface::KeyWordPush(long long size, const std::string& query) const {
+    return AnswerOr(callKeyWordPush(size, query), "KeyWordPush方法出错！", false);
+}
+
+TResult<std::string> TDataInterface::FundSearchLog(const TUserRecord& user, const std::string& query,
+                                                   const std::string& startTime,
+                                                   const std::string& endTime) const {
     TFundSearchLogArgs a{user.uid, user.regid, query, startTime, endTime};
-    return answerOr(callFundSearchLog(a), "FundSearchLog方法出错！", true);
+    return AnswerOr(callFundSearchLog(a), "FundSearchLog方法出错！");
 }
 
-std::string TDataInterface::NewFundReportFactory(const TUserRecord& user, const std::string& query,
-                                                 long long startYear, long long endYear,
-                                                 const std::string& themeKeys) const {
+TResult<std::string> TDataInterface::NewFundReportFactory(const TUserRecord& user, const std::string& query,
+                                                          long long startYear, long long endYear,
+                                                          const std::string& themeKeys) const {
     TNewFundReportArgs a{user.uid, user.regid, query, startYear, endYear, themeKeys};
-    return answerOr(callNewFundReportFactory(a), "NewFundReportFactory方法出错！", true);
+    return AnswerOr(callNewFundReportFactory(a), "NewFundReportFactory方法出错！");
 }
 
-bool TDataInterface::SendMail(const std::string& addr, const std::string& title,
-                              const std::string& content) const {
-    TRequestResult r = callSendMail(addr, title, content);
-    if (!r.ok) {
-        m_notifier.error("发送邮件出错！\n" + r.error);
-        return false;
-    }
-    if (r.answer == "true") return true;
-    m_notifier.error(r.answer);
-    return false;
+TResult<void> TDataInterface::SendMail(const std::string& addr, const std::string& title,
+                                       const std::string& content) const {
+    const TRequestResult r = callSendMail(addr, title, content);
+    if (!r.ok) return ErrorOf(r, "发送邮件出错！\n" + r.error);
+    if (r.answer == "true") return {};
+    return TError{TErrorCode::Failed, r.answer, {}};
 }
 
-std::optional<std::string> TDataInterface::Get_ModuleUrlInfo() const {
-    TRequestResult r = callGetModuleUrlInfo();
+TResult<std::string> TDataInterface::Get_ModuleUrlInfo() const {
+    return AnswerOr(callGetModuleUrlInfo(), "获取UrlList出错！");
+}
+
+TResult<std::string> TDataInterface::Get_ServerTemplateVer(long long dirType) const {
+    return AnswerOr(callGetServerTemplateVer(dirType), "获取服务器模板信息失败！");
+}
+
+TResult<std::string> TDataInterface::GetUserCheckNewSetUp(long long userId) const {
+    const TRequestResult r = callGetUserCheckNewSetUp(userId);
     if (r.ok) return r.answer;
-    m_notifier.error("获取UrlList出错！\n" + r.error);
-    return std::nullopt;
+    return CheckNewError(r);
 }
 
-std::string TDataInterface::Get_ServerTemplateVer(long long dirType) const {
-    if (m_batchMode) return "0";
-    TRequestResult r = callGetServerTemplateVer(dirType);
-    if (r.ok) return r.answer;
-    reportError("获取服务器模板信息失败！\n" + r.error);
-    return "0";
-}
-
-std::string TDataInterface::GetUserCheckNewSetUp(long long userId) const {
-    TRequestResult r = callGetUserCheckNewSetUp(userId);
-    if (r.ok) return r.answer;
-    if (m_batchMode)
-        m_log.log("SetUserCheckNewSetUp", r.error);
-    else
-        m_notifier.error(r.unreachable ? r.error : "语法错误，请修改检索式！\n" + r.error);
-    return "NO";
-}
-
-void TDataInterface::SetUserCheckNewSetUp(long long userId, const std::string& check) const {
-    TRequestResult r = callSetUserCheckNewSetUp(userId, check);
-    if (r.ok) return;
-    if (m_batchMode)
-        m_log.log("SetUserCheckNewSetUp", r.error);
-    else
-        m_notifier.error(r.unreachable ? r.error : "语法错误，请修改检索式！\n" + r.error);
+TResult<void> TDataInterface::SetUserCheckNewSetUp(long long userId, const std::string& check) const {
+    const TRequestResult r = callSetUserCheckNewSetUp(userId, check);
+    if (r.ok) return {};
+    return CheckNewError(r);
 }
 
 } // namespace norix

@@ -1,18 +1,16 @@
 #pragma once
 // Every command of the data interface (NorixDataInterface.ashx?cmd=...), with its
-// fields in the order the service expects, and the wrappers that catch a failed
-// command and report it as the user should see it.
+// fields in the order the service expects, and the wrappers that turn a failed
+// command into the error the user should read.
 
-#include <atomic>
-#include <optional>
 #include <string>
 
+#include "base/Result.h"
 #include "service/RequestLayer.h"
 
 namespace norix {
 
 class TDiagLog;
-class TNotifier;
 struct TUserRecord;
 
 struct TNewPingStringArgs {
@@ -76,12 +74,8 @@ TFieldList FundSearchLog(const TFundSearchLogArgs& a);
 
 class TDataInterface {
 public:
-    /// Borrows all three; they must outlive this object.
-    TDataInterface(const TRequestLayer& layer, TNotifier& notifier, const TDiagLog& log);
-
-    /// While a batch runs, wrappers log or keep quiet instead of showing error boxes.
-    void setBatchMode(bool on) { m_batchMode = on; }
-    bool batchMode() const { return m_batchMode; }
+    /// Borrows both; they must outlive this object.
+    TDataInterface(const TRequestLayer& layer, const TDiagLog& log);
 
     // Plain commands: the answer as decoded, not trimmed.
     TRequestResult GetNewPingString(const TNewPingStringArgs& a) const;
@@ -106,38 +100,35 @@ public:
     TRequestResult callGetUserCheckNewSetUp(long long userId) const;
     TRequestResult callSetUserCheckNewSetUp(long long userId, const std::string& check) const;
 
-    // Wrappers: report a failure as the user should see it and return the fallback.
-    std::string FundAutoComplete(long long size, const std::string& query) const;
-    std::string KeyWordAutoComplete(const std::string& query, long long size) const;
-    std::string OrgAutoComplete(long long size, const std::string& query) const;
-    std::string KeyWordPush(long long size, const std::string& query) const;
+    // The commands as the program uses them: the answer, or the error as the user should
+    // read it ("PREFIX！", a line break and the reason). Showing it is the caller's part.
+    TResult<std::string> FundAutoComplete(long long size, const std::string& query) const;
+    TResult<std::string> KeyWordAutoComplete(const std::string& query, long long size) const;
+    TResult<std::string> OrgAutoComplete(long long size, const std::string& query) const;
+    /// Its error is the prefix alone.
+    TResult<std::string> KeyWordPush(long long size, const std::string& query) const;
     /// User and group id come from `user`.
-    std::string FundSearchLog(const TUserRecord& user, const std::string& query, const std::string& startTime,
-                              const std::string& endTime) const;
-    std::string NewFundReportFactory(const TUserRecord& user, const std::string& query, long long startYear,
-                                     long long endYear, const std::string& themeKeys) const;
-    /// True only for the exact answer "true".
-    bool SendMail(const std::string& addr, const std::string& title, const std::string& content) const;
-    /// The answer, or nullopt after the "获取UrlList出错！" box.
-    std::optional<std::string> Get_ModuleUrlInfo() const;
-    /// "0" in batch mode (not even asked) and on failure.
-    std::string Get_ServerTemplateVer(long long dirType) const;
-    /// "NO" on failure.
-    std::string GetUserCheckNewSetUp(long long userId) const;
-    void SetUserCheckNewSetUp(long long userId, const std::string& check) const;
+    TResult<std::string> FundSearchLog(const TUserRecord& user, const std::string& query,
+                                       const std::string& startTime, const std::string& endTime) const;
+    TResult<std::string> NewFundReportFactory(const TUserRecord& user, const std::string& query,
+                                              long long startYear, long long endYear,
+                                              const std::string& themeKeys) const;
+    /// Success only for the exact answer "true"; any other answer is the error's text.
+    TResult<void> SendMail(const std::string& addr, const std::string& title,
+                           const std::string& content) const;
+    TResult<std::string> Get_ModuleUrlInfo() const;
+    TResult<std::string> Get_ServerTemplateVer(long long dirType) const;
+    /// The error's detail is the reason alone, for the log of a batch.
+    TResult<std::string> GetUserCheckNewSetUp(long long userId) const;
+    TResult<void> SetUserCheckNewSetUp(long long userId, const std::string& check) const;
 
     const TRequestLayer& layer() const { return m_layer; }
 
 private:
     TRequestResult call(const std::string& command, const TFieldList& fields) const;
-    void reportError(const std::string& text) const;
-    /// The wrappers' common shape: the answer, or "" after reporting "PREFIX" (+ "\n" + error).
-    std::string answerOr(const TRequestResult& r, const std::string& prefix, bool withMessage) const;
 
     const TRequestLayer& m_layer;
-    TNotifier& m_notifier;
     const TDiagLog& m_log;
-    std::atomic<bool> m_batchMode{false};
 };
 
 } // namespace norix

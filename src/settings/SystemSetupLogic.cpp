@@ -37,10 +37,11 @@ TSystemSetupChoices TSystemSetupLogic::load() const {
     const std::string displayNum = settings.readText("IsShow", "DisplayNum", "20");
     const auto& list = DisplayNumChoices();
     if (std::find(list.begin(), list.end(), displayNum) != list.end()) c.displayNum = displayNum;
-    std::string answer;
+    TResult<std::string> answer = std::string();
     const int uid = m_ctx.users().user().uid;
     m_ctx.runner().run([&] { answer = m_ctx.data().GetUserCheckNewSetUp(uid); });
-    c.checkNewSetUp = CheckNewChoice(answer);
+    if (!answer) m_ctx.errors().showOrLog("SetUserCheckNewSetUp", answer.error());
+    c.checkNewSetUp = CheckNewChoice(answer.valueOr("NO"));
     c.tuiShongKey = settings.readBool("IsShow", "TuiShongKey", true);
     return c;
 }
@@ -52,7 +53,9 @@ bool TSystemSetupLogic::confirm(const TSystemSetupChoices& c) const {
         settings.writeInt("IsShow", "autoOrgExt", c.autoOrgExt);
         settings.write("IsShow", "DisplayNum", c.displayNum);
         const int uid = m_ctx.users().user().uid;
-        m_ctx.runner().run([&] { m_ctx.data().SetUserCheckNewSetUp(uid, c.checkNewSetUp); });
+        TResult<void> saved;
+        m_ctx.runner().run([&] { saved = m_ctx.data().SetUserCheckNewSetUp(uid, c.checkNewSetUp); });
+        if (!saved) m_ctx.errors().showOrLog("SetUserCheckNewSetUp", saved.error());
         settings.writeInt("IsShow", "TuiShongKey", c.tuiShongKey ? 1 : 0);
     } catch (const SettingsWriteError& e) {
         m_ctx.notifier().error(e.what());

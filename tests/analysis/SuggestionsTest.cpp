@@ -78,7 +78,7 @@ protected:
     void deliver() { loop.drain(); }
 
     TFakeHost host;
-    TSuggestions suggestions{host, loop, ctx->pool(), notifier, ctx->data()};
+    TSuggestions suggestions{host, loop, ctx->pool(), ctx->errors(), ctx->data()};
     std::vector<TOutstanding> held;
 };
 
@@ -353,25 +353,26 @@ TEST_F(SuggestionsTest, ErrorBoxesAppearOnTheMainThreadOnly) {
     ctx->layer().setReadTimeoutsMs(300, 300, 300);
     service.always(TReply::Status(500, "down"));
     TThreadNotifier boxes;
-    TSuggestions own(host, loop, ctx->pool(), boxes, ctx->data());
+    const TDiagLog noLog("", 0);
+    TErrorReporter errors(boxes, noLog);
+    TSuggestions own(host, loop, ctx->pool(), errors, ctx->data());
     own.start(host.fields[2] = {2, skOrganization, "清华", "", {}, true});
     // The wrapper gives up after its attempts; nothing is shown until the main thread runs.
     ASSERT_TRUE(loop.runUntilFor([&] { return !boxes.texts("error").empty(); }, 20000));
     EXPECT_EQ(boxes.threads, std::vector<std::thread::id>{std::this_thread::get_id()});
     EXPECT_TRUE(boxes.texts("error")[0].starts_with("OrgAutoComplete方法出错！\n"));
     // While a batch runs the wrappers keep quiet.
-    ctx->data().setBatchMode(true);
+    errors.setQuiet(true);
     own.setStarter([](int, const std::string&, auto, auto onError) { onError("OrgAutoComplete方法出错！"); });
     own.start(host.fields[2]);
     EXPECT_EQ(loop.drain(), 1);
     EXPECT_EQ(boxes.texts("error").size(), 1u);
-    ctx->data().setBatchMode(false);
 }
 
 TEST_F(SuggestionsTest, AnswerAfterTheReceiverIsGoneIsDropped) {
     std::vector<TOutstanding> out;
     {
-        TSuggestions gone(host, loop, ctx->pool(), notifier, ctx->data());
+        TSuggestions gone(host, loop, ctx->pool(), ctx->errors(), ctx->data());
         gone.setStarter([&](int kind, const std::string& term, auto onResult, auto onError) {
             out.push_back({kind, term, std::move(onResult), std::move(onError)});
         });
@@ -411,7 +412,7 @@ struct THeldBackFixture : TAppFixture {
                    });
     }
     TFakeHost host;
-    TSuggestions suggestions{host, loop, ctx->pool(), notifier, ctx->data()};
+    TSuggestions suggestions{host, loop, ctx->pool(), ctx->errors(), ctx->data()};
     TReleaseOnTeardown teardown;
 };
 

@@ -20,6 +20,7 @@
 #include "report/ReportRun.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
+#include "service/ErrorReporter.h"
 #include "service/RequestLayer.h"
 #include "service/UserService.h"
 
@@ -70,11 +71,12 @@ protected:
     TRequestLayer layer;
     TRecordingNotifier notifier;
     TDiagLog log{dir.path(), 0};
-    TDataInterface data{layer, notifier, log};
+    TErrorReporter errors{notifier, log};
+    TDataInterface data{layer, log};
     TUserService users{layer, notifier};
     TQueueLoop loop;
     TTaskPool pool;
-    TReportRun run{dir.path(), settings, layer, data, users, notifier, log, loop, pool};
+    TReportRun run{dir.path(), settings, layer, data, users, notifier, errors, log, loop, pool};
     TReportInputPage page{2026};
     TRecordingFileDialogs files;
     TScriptedFormDialogs dialogs;

@@ -221,7 +221,7 @@ protected:
     TQueueLoop loop;
     TAppContext ctx{dir.path(), 0, g_server->base, notifier, files, loop, InlineRunner()};
     TReportRun run{dir.path(),     ctx.settings(), ctx.layer(), ctx.data(), ctx.users(),
-                   ctx.notifier(), ctx.log(),      loop,        ctx.pool()};
+                   ctx.notifier(), ctx.errors(),   ctx.log(),   loop,       ctx.pool()};
     TReportInputPage page{2026};
     TUserFormDialogs dialogs{ctx, loop, page};
     TReportForms forms{page, run, notifier, files, ctx.log()};

@@ -36,7 +36,7 @@ bool Grey(const QLineEdit* edit) {
 struct TPageFixture {
     TPageFixture()
         : run(f.ctx->appDir(), f.ctx->settings(), f.ctx->layer(), f.ctx->data(), f.ctx->users(),
-              f.ctx->notifier(), f.ctx->log(), f.ctx->poster(), f.ctx->pool()),
+              f.ctx->notifier(), f.ctx->errors(), f.ctx->log(), f.ctx->poster(), f.ctx->pool()),
           view(*f.ctx, run) {
         view.setFormDialogs(dialogs);
         view.resize(1026, 419);

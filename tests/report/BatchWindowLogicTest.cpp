@@ -17,7 +17,7 @@ namespace {
 struct BatchWindowTest : ::testing::Test {
     TAppFixture f;
     TReportRun run{f.ctx->appDir(), f.ctx->settings(), f.ctx->layer(), f.ctx->data(), f.ctx->users(),
-                   f.notifier,      f.ctx->log(),      f.loop,         f.ctx->pool()};
+                   f.notifier,      f.ctx->errors(),   f.ctx->log(),   f.loop,        f.ctx->pool()};
     TBatchWindowLogic logic{*f.ctx, run};
 };
 

@@ -168,7 +168,7 @@ TEST_F(CatalogueTest, APlainTextRefusalIsShownNotDropped) {
 TEST_F(CatalogueTest, AServiceThatCannotBeReachedIsNoSyntaxError) {
     layer.setBaseAddress("http://127.0.0.1:1/mds/"); // nothing listens there
     TDiagLog diag(dir.path(), 1);
-    TDataInterface logged(layer, notifier, diag);
+    TDataInterface logged(layer, diag);
     TReportTemplates localTemplates(dir.path(), settings, logged);
     TChapterCatalogue unreachable(logged, localTemplates, settings, notifier, diag);
     EXPECT_FALSE(unreachable.GetZtList("风电", "", "", "", "", "", {}, 0, 0));
@@ -221,27 +221,27 @@ TEST_F(CatalogueTest, TemplateRefreshFollowsTheServiceVersion) {
     dir.write("Template/htmlmodelKey.doc", "<old/>");
     settings.write("option", "Template3", "3");
 
-    EXPECT_EQ(templates.check(3), 1);
+    EXPECT_EQ(templates.check(3).value(), 1);
     EXPECT_EQ(gets, 1);
     EXPECT_EQ(dir.read("Template/htmlmodelKey.doc"), "<new/>");
     EXPECT_EQ(settings.read("option", "Template3"), "3.5");
     EXPECT_EQ(DecodeForm(service.requests()[0].body), (TPairs{{"DirType", "3"}}));
 
     version = "3";
-    EXPECT_EQ(templates.check(3), 1);
+    EXPECT_EQ(templates.check(3).value(), 1);
     EXPECT_EQ(gets, 1) << "an older service copy is not fetched";
 
     version = "0";
-    EXPECT_EQ(templates.check(3), 0);
+    EXPECT_EQ(templates.check(3).value(), 0);
     EXPECT_EQ(settings.read("option", "Template3"), "3.5");
 
     version = "9";
     download = TReply::Status(404, "missing");
-    EXPECT_EQ(templates.check(3), 0);
+    EXPECT_EQ(templates.check(3).value(), 0);
     EXPECT_EQ(dir.read("Template/htmlmodelKey.doc"), "<new/>") << "a failed download keeps the template";
     EXPECT_EQ(settings.read("option", "Template3"), "3.5");
     download = TReply::CloseConnection();
-    EXPECT_EQ(templates.check(3), 0);
+    EXPECT_EQ(templates.check(3).value(), 0);
     EXPECT_EQ(dir.read("Template/htmlmodelKey.doc"), "<new/>");
 
     version = "abc";
@@ -253,15 +253,23 @@ TEST_F(CatalogueTest, TemplateRefreshFollowsTheServiceVersion) {
 
     templates.setRecommended(false);
     version = "2";
-    EXPECT_EQ(templates.check(1), 1);
+    EXPECT_EQ(templates.check(1).value(), 1);
     EXPECT_EQ(dir.read("Template/htmlmodelOrg1.doc"), "<org1/>");
     EXPECT_FALSE(std::filesystem::exists(dir.file("Template/htmlmodelOrg.doc")));
     EXPECT_EQ(settings.read("option", "Template1"), "2");
 
-    data.setBatchMode(true);
     service.clearRequests();
-    EXPECT_EQ(templates.check(3), 0);
-    EXPECT_EQ(service.requestCount(), 0u) << "batch mode never asks";
+    TChapterCatalogue batch(data, templates, settings, notifier, log);
+    batch.setBatchMode(true);
+    EXPECT_FALSE(batch.GetZtList("x", "", "", "", "", "", {}, 0, 0));
+    ASSERT_GT(service.requestCount(), 0u);
+    for (const auto& r : service.requests())
+        EXPECT_NE(r.query, "cmd=Get_ServerTemplateVer") << "a batch never asks for the version";
+
+    service.on("NorixDataInterface.ashx", [](const TRecordedRequest&) { return TReply::Status(500); });
+    const TResult<int> failed = templates.check(3);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().text.rfind("获取服务器模板信息失败！\n", 0), 0u);
 }
 
 TEST(TemplateNames, FilesByTypeAndOption) {

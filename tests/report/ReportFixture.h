@@ -17,6 +17,7 @@
 #include "base/TaskPool.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
+#include "service/ErrorReporter.h"
 #include "service/RequestLayer.h"
 #include "service/UserService.h"
 
@@ -92,7 +93,7 @@ inline std::string Template(const std::vector<std::string>& keys) {
 class ReportFixture : public ::testing::Test {
 protected:
     ReportFixture()
-        : settings(dir.file("system.ini")), log(dir.path(), 0), data(layer, notifier, log),
+        : settings(dir.file("system.ini")), log(dir.path(), 0), errors(notifier, log), data(layer, log),
           users(layer, notifier) {
         layer.setBaseAddress(service.baseUrl());
         layer.setReadTimeoutsMs(5000, 5000, 5000);
@@ -114,6 +115,7 @@ protected:
     TRequestLayer layer;
     TRecordingNotifier notifier;
     TDiagLog log;
+    TErrorReporter errors;
     TDataInterface data;
     TUserService users;
     TQueueLoop loop;

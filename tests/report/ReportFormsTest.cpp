@@ -72,7 +72,7 @@ protected:
     /// The one report a single run wrote, or "".
     std::string written() const { return run.lastReportPath(); }
 
-    TReportRun run{dir.path(), settings, layer, data, users, notifier, log, loop, pool};
+    TReportRun run{dir.path(), settings, layer, data, users, notifier, errors, log, loop, pool};
     TReportInputPage page{2026};
     TRecordingFileDialogs files;
     TScriptedFormDialogs dialogs;

@@ -31,8 +31,8 @@ public:
 class RunTest : public ReportFixture {
 protected:
     RunTest() {
-        run = std::make_unique<TReportRun>(dir.path(), settings, layer, data, users, notifier, log, loop,
-                                           pool, &progress);
+        run = std::make_unique<TReportRun>(dir.path(), settings, layer, data, users, notifier, errors, log,
+                                           loop, pool, &progress);
         run->setToday([] {
             std::tm t{};
             t.tm_year = 124, t.tm_mon = 0, t.tm_mday = 5;
@@ -178,7 +178,7 @@ TEST_F(RunTest, FailedChaptersAreMarkedAndTheReportIsStillWritten) {
     catalogue = Catalogue({{"bad1"}, {"bad2"}, {"g", "@Grid", "q", "n", "notanumber"}});
     useTemplate(3, {"bad1", "bad2", "g"});
     TDiagLog diag(dir.path(), 1);
-    TReportRun verbose(dir.path(), settings, layer, data, users, notifier, diag, loop, pool);
+    TReportRun verbose(dir.path(), settings, layer, data, users, notifier, errors, diag, loop, pool);
     verbose.RunReport(Topic("t"), dir.file("fail.doc"));
     ASSERT_TRUE(loop.runUntilFor([&] { return verbose.RunState() == 2; }, 20000));
     for (const auto& row : verbose.rows()) {
@@ -244,7 +244,7 @@ TEST_F(RunTest, BatchRunsEveryItemAndNamesItsFiles) {
     EXPECT_EQ(progress.marks, (std::vector<std::pair<size_t, int>>{{0, 14}, {1, 13}, {2, 14}}));
     EXPECT_EQ(progress.finished, 1);
     EXPECT_FALSE(run->BatchMode());
-    EXPECT_FALSE(data.batchMode());
+    EXPECT_FALSE(errors.quiet());
     const std::string first = dir.file("out/水电网_某大学_Norix_主题报告_2024-01-05.doc");
     EXPECT_EQ(run->batchPaths()[0], first);
     EXPECT_EQ(topic->SubjectName, "水电网_某大学");

@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "service/DataInterface.h"
 #include "service/DiagLog.h"
+#include "service/ErrorReporter.h"
 #include "service/UserService.h"
 
 using namespace norix;
@@ -19,9 +20,7 @@ namespace {
 
 class DataInterfaceTest : public ::testing::Test {
 protected:
-    DataInterfaceTest() : log(dir.path(), 1), data(layer, notifier, log) {
-        layer.setBaseAddress(service.baseUrl());
-    }
+    DataInterfaceTest() : log(dir.path(), 1), data(layer, log) { layer.setBaseAddress(service.baseUrl()); }
 
     std::string lastBody() { return service.requests().back().body; }
     std::string lastCommand() { return service.requests().back().query; }
@@ -107,45 +106,64 @@ TEST_F(DataInterfaceTest, EveryCommandSendsItsFieldsInOrder) {
 
 TEST_F(DataInterfaceTest, SendMailSucceedsOnlyOnExactTrue) {
     service.always(TReply::Ok("true"));
-    EXPECT_TRUE(data.SendMail("a@b.c", "t", "c"));
-    EXPECT_TRUE(notifier.boxes().empty());
+    EXPECT_TRUE(data.SendMail("a@b.c", "t", "c").ok());
     service.always(TReply::Ok("True"));
-    EXPECT_FALSE(data.SendMail("a@b.c", "t", "c"));
-    ASSERT_EQ(notifier.boxes().size(), 1u);
-    EXPECT_EQ(notifier.boxes()[0].kind, "error");
-    EXPECT_EQ(notifier.boxes()[0].text, "True");
+    const TResult<void> refused = data.SendMail("a@b.c", "t", "c");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text, "True");
+    EXPECT_TRUE(notifier.boxes().empty()) << "showing it is the caller's part";
 }
 
-TEST_F(DataInterfaceTest, WrappersReportFailuresWithTheirPrefix) {
+TEST_F(DataInterfaceTest, WrappersGiveTheirPrefixedErrorAndShowNothing) {
     service.always(TReply::Status(500));
-    EXPECT_EQ(data.KeyWordPush(10, "x"), "");
-    EXPECT_EQ(data.OrgAutoComplete(10, "x"), "");
-    EXPECT_EQ(data.Get_ServerTemplateVer(1), "0");
-    EXPECT_EQ(data.GetUserCheckNewSetUp(1), "NO");
-    EXPECT_FALSE(data.Get_ModuleUrlInfo().has_value());
-    auto boxes = notifier.boxes();
-    ASSERT_EQ(boxes.size(), 5u);
-    EXPECT_EQ(boxes[0].text, "KeyWordPush方法出错！"); // no message text for this one
-    EXPECT_EQ(boxes[1].text.rfind("OrgAutoComplete方法出错！\n", 0), 0u);
-    EXPECT_NE(boxes[1].text.find("500"), std::string::npos);
-    EXPECT_EQ(boxes[2].text.rfind("获取服务器模板信息失败！\n", 0), 0u);
-    EXPECT_EQ(boxes[3].text.rfind("语法错误，请修改检索式！\n", 0), 0u);
-    EXPECT_EQ(boxes[4].text.rfind("获取UrlList出错！\n", 0), 0u);
-}
-
-TEST_F(DataInterfaceTest, BatchModeKeepsBoxesAwayAndLogs) {
-    service.always(TReply::Status(500));
-    data.setBatchMode(true);
-    EXPECT_EQ(data.FundAutoComplete(10, "x"), "");
-    EXPECT_EQ(data.KeyWordAutoComplete("x", 10), "");
-    EXPECT_EQ(data.NewFundReportFactory(TUserRecord{}, "q", 2019, 2020, ""), "");
-    EXPECT_EQ(data.GetUserCheckNewSetUp(1), "NO");
-    size_t before = service.requestCount();
-    EXPECT_EQ(data.Get_ServerTemplateVer(1), "0"); // not even asked in a batch
-    EXPECT_EQ(service.requestCount(), before);
+    struct Case {
+        TResult<std::string> got;
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {data.KeyWordPush(10, "x"), "KeyWordPush方法出错！"},
+        {data.OrgAutoComplete(10, "x"), "OrgAutoComplete方法出错！\n"},
+        {data.KeyWordAutoComplete("x", 10), "KeyWordAutoComplete方法出错！\n"},
+        {data.FundAutoComplete(10, "x"), "FundAutoComplete方法出错！\n"},
+        {data.NewFundReportFactory(TUserRecord{}, "q", 2019, 2020, ""), "NewFundReportFactory方法出错！\n"},
+        {data.Get_ServerTemplateVer(1), "获取服务器模板信息失败！\n"},
+        {data.GetUserCheckNewSetUp(1), "语法错误，请修改检索式！\n"},
+        {data.Get_ModuleUrlInfo(), "获取UrlList出错！\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.got.ok()) << c.prefix;
+        EXPECT_EQ(c.got.error().text.rfind(c.prefix, 0), 0u) << c.got.error().text;
+        EXPECT_EQ(c.got.error().code, TErrorCode::Failed);
+    }
+    EXPECT_EQ(cases[0].got.error().text, "KeyWordPush方法出错！") << "no reason for this one";
+    EXPECT_NE(cases[1].got.error().text.find("500"), std::string::npos);
+    EXPECT_EQ(cases[6].got.error().detail, "HTTP status 500") << "the reason alone, for a batch's log";
     EXPECT_TRUE(notifier.boxes().empty());
-    std::string logged = Gb18030ToUtf8(dir.read("log.txt"));
+}
+
+TEST_F(DataInterfaceTest, AServiceThatCannotBeReachedGivesAnUnreachableError) {
+    layer.setBaseAddress("http://127.0.0.1:1/mds/"); // nothing listens there
+    const TResult<std::string> got = data.GetUserCheckNewSetUp(1);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().code, TErrorCode::Unreachable);
+    EXPECT_EQ(got.error().text, "无法连接到服务器，请检查网络连接和服务地址。") << "never a syntax error";
+}
+
+TEST_F(DataInterfaceTest, TheReporterKeepsBoxesAwayWhileQuietAndLogsWhereAsked) {
+    service.always(TReply::Status(500));
+    TErrorReporter errors(notifier, log);
+    errors.setQuiet(true);
+    errors.show(data.FundAutoComplete(10, "x").error());
+    errors.showOrLog("SetUserCheckNewSetUp", data.GetUserCheckNewSetUp(1).error());
+    EXPECT_TRUE(notifier.boxes().empty());
+    const std::string logged = Gb18030ToUtf8(dir.read("log.txt"));
     EXPECT_NE(logged.find("]SetUserCheckNewSetUp:HTTP status 500"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("FundAutoComplete"), std::string::npos) << "a plain show logs nothing";
+
+    errors.setQuiet(false);
+    errors.showOrLog("SetUserCheckNewSetUp", data.SetUserCheckNewSetUp(1, "J").error());
+    ASSERT_EQ(notifier.boxes().size(), 1u);
+    EXPECT_EQ(notifier.boxes()[0].text, "语法错误，请修改检索式！\nHTTP status 500");
 }
 
 TEST_F(DataInterfaceTest, FundWrappersSendTheCurrentUsersIds) {

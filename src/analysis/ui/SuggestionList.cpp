@@ -22,7 +22,7 @@ QStringList Items(const std::vector<std::string>& entries) {
 } // namespace
 
 TSuggestionList::TSuggestionList(TAppContext& context, QWidget* parent)
-    : QFrame(parent), m_logic(*this, context.poster(), context.pool(), context.notifier(), context.data()),
+    : QFrame(parent), m_logic(*this, context.poster(), context.pool(), context.errors(), context.data()),
       m_box(new QListWidget(this)) {
     setObjectName("suggestionPanel");
     setFrameShape(QFrame::NoFrame);

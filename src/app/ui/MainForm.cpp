@@ -75,8 +75,8 @@ TMainForm::TMainForm(TAppContext& context, QWidget* parent)
     m_ctx.log().clear();
     m_ctx.setVersionText(ProgramVersionText());
     m_run = std::make_unique<TReportRun>(m_ctx.appDir(), m_ctx.settings(), m_ctx.layer(), m_ctx.data(),
-                                         m_ctx.users(), m_ctx.notifier(), m_ctx.log(), m_ctx.poster(),
-                                         m_ctx.pool());
+                                         m_ctx.users(), m_ctx.notifier(), m_ctx.errors(), m_ctx.log(),
+                                         m_ctx.poster(), m_ctx.pool());
     m_run->setRunner(m_ctx.runner());
     m_suggestions = new TSuggestionList(m_ctx, this);
     m_suggestions->isReportPageShown = [this] { return m_pager->currentIndex() == mpReport; };
