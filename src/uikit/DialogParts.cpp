@@ -1,6 +1,8 @@
 #include "uikit/DialogParts.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,6 +29,10 @@ QLabel* MakeBuddyLabel(const QString& caption, const QString& objectName, QWidge
     label->setObjectName(objectName);
     label->setBuddy(field);
     field->setAccessibleName(SpokenName(caption));
+    // A drop-down list's popup is a window of its own to a screen reader: it needs the name too,
+    // unless the list's maker gave it a better one.
+    if (auto* list = qobject_cast<QComboBox*>(field); list && list->view()->accessibleName().isEmpty())
+        list->view()->setAccessibleName(SpokenName(caption));
     return label;
 }
 

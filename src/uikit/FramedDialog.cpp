@@ -111,6 +111,18 @@ void TFramedDialog::setTitlePicture(const QString& file) {
     if (!m_title.isNull()) m_strip->setPixmap(m_title.copy(0, 0, m_title.width(), kStripHeight));
 }
 
+void TFramedDialog::setTitleIcon(const QString& file) {
+    auto* icon = m_strip->findChild<QLabel*>("titleIconLabel");
+    if (!icon) {
+        icon = new QLabel(m_strip);
+        icon->setObjectName("titleIconLabel");
+        icon->setStyleSheet("background: transparent;");
+        icon->setGeometry(10, (kStripHeight - 16) / 2, 16, 16);
+        m_caption->move(32, m_caption->y());
+    }
+    icon->setPixmap(LoadPicture(file).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
 void KeepInsideScreen(QWidget* window) {
     const QRect frame = window->frameGeometry();
     const QScreen* screen = QGuiApplication::screenAt(frame.center());

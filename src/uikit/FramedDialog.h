@@ -22,6 +22,8 @@ public:
     QWidget* body() const { return m_body; }
     /// Reloads the title picture (after the skin changed).
     void setTitlePicture(const QString& file);
+    /// Puts an icon (shown 16 × 16) in front of the caption.
+    void setTitleIcon(const QString& file);
 
     static constexpr int kStripHeight = 30;
 

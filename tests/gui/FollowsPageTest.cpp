@@ -84,6 +84,14 @@ private slots:
         // An organization's follow wears the organization report's picture, with the mark.
         const QImage marked = LoadPicture(Q(f.ctx->imagePath("follow6.png"))).toImage();
         QCOMPARE(list->item(0)->icon().pixmap(64, 64).toImage().convertToFormat(marked.format()), marked);
+        // Selected, the picture and its mark keep their colours: the list draws the selected mode.
+        list->item(0)->setSelected(true);
+        QCOMPARE(list->item(0)
+                     ->icon()
+                     .pixmap(QSize(64, 64), QIcon::Selected)
+                     .toImage()
+                     .convertToFormat(marked.format()),
+                 marked);
     }
 
     void doubleClickOpensTheFollowAndClearsItsMark() {

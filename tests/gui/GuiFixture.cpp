@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 #include <filesystem>
@@ -26,6 +28,23 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
         QThread::msleep(2);
     }
     return true;
+}
+
+QString ColumnFitFault(QTableWidget* table) {
+    QHeaderView* header = table->horizontalHeader();
+    const int width = table->viewport()->width();
+    if (header->length() != width)
+        return QString("columns %1 px wide in a list %2 px wide").arg(header->length()).arg(width);
+    if (table->horizontalScrollBar()->maximum() > 0) return "the list scrolls sideways";
+    const QFontMetrics metrics(header->font());
+    for (int c = 0; c < table->columnCount(); ++c) {
+        if (table->isColumnHidden(c)) continue;
+        const QString heading = table->horizontalHeaderItem(c)->text();
+        // The heading's text plus the margins a header section draws around it.
+        if (header->sectionSize(c) < metrics.horizontalAdvance(heading) + 8)
+            return QString("\"%1\" cut to %2 px").arg(heading).arg(header->sectionSize(c));
+    }
+    return {};
 }
 
 void Click(QWidget* window, const char* name) {

@@ -4,6 +4,7 @@
 // advance, and the desktop's poster and blocking runner.
 
 #include <QString>
+#include <QTableWidget>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -49,6 +50,10 @@ template <typename T> T* Find(QWidget* window, const QString& name) {
     if (!w) qFatal("no %s", qPrintable(name));
     return w;
 }
+
+/// Why the columns of `table` do not fit it (empty when they do): they fill its width exactly,
+/// nothing scrolls sideways and every heading shows whole.
+QString ColumnFitFault(QTableWidget* table);
 
 /// Clicks the button `name` of `window` in its middle.
 void Click(QWidget* window, const char* name);

@@ -64,6 +64,9 @@ void KeyWordPushFRMTest::showsTheQuestionPageFirst() {
     window.show();
     QCOMPARE(window.windowTitle(), QString("推荐热词"));
     QCOMPARE(window.size(), QSize(622, 478));
+    auto* icon = Find<QLabel>(&window, "titleIconLabel");
+    QVERIFY(icon->isVisible() && !icon->pixmap().isNull());
+    QVERIFY(icon->geometry().right() < Find<QLabel>(&window, "captionLabel")->x());
     QCOMPARE(Find<QLabel>(&window, "captionLabel")->text(), QString("推荐热词"));
     QVERIFY(Find<QWidget>(&window, "questionPage")->isVisible());
     QVERIFY(!Find<QWidget>(&window, "suggestionPage")->isVisible());
@@ -76,7 +79,7 @@ void KeyWordPushFRMTest::showsTheQuestionPageFirst() {
     QCOMPARE(list->horizontalHeaderItem(0)->text(), QString("推荐热词"));
     QCOMPARE(list->horizontalHeaderItem(1)->text(), QString("推荐指数"));
     QCOMPARE(list->columnWidth(0), 445);
-    QCOMPARE(list->columnWidth(1), 100);
+    QVERIFY(list->columnWidth(1) >= 100);
     QVERIFY(list->showGrid());
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -95,6 +98,8 @@ void KeyWordPushFRMTest::getMoreListsTheWordsAndFiltersAskAgain() {
     QVERIFY(Find<QPushButton>(&window, "suggestionContinueButton")->isDefault());
     auto* list = Find<QTableWidget>(&window, "wordsTableWidget");
     QCOMPARE(Rows(list), QStringList({"人工智能=98", "机器学习=87"}));
+    const QString fit = ColumnFitFault(list);
+    QVERIFY2(fit.isEmpty(), qPrintable(fit));
     QCOMPARE(list->item(0, 0)->checkState(), Qt::Unchecked);
     QVERIFY(!(list->item(0, 0)->flags() & Qt::ItemIsEditable));
     ClickNearLeft(&window, "fundSupportCheckBox");

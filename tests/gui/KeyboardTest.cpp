@@ -6,68 +6,18 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QStackedWidget>
 #include <QTest>
 #include <memory>
 
+#include "FramedWindows.h"
 #include "GuiFixture.h"
-#include "account/ui/FeedbackForm.h"
-#include "account/ui/LoginForm.h"
-#include "account/ui/RegisterForm.h"
-#include "account/ui/UserInfoForm.h"
-#include "analysis/ui/KeyWordPushFRM.h"
-#include "analysis/ui/WordCountFRM.h"
-#include "navigation/SimilarOrgsChoice.h"
-#include "navigation/ui/NavigateForm2.h"
-#include "navigation/ui/SelectSimilarForm.h"
-#include "report/NavigationKind.h"
-#include "settings/ui/AboutFRM.h"
-#include "settings/ui/BackgroundFRM.h"
-#include "settings/ui/DataSourceFRM.h"
-#include "settings/ui/SystemSetupFRM.h"
+#include "app/ui/MainForm.h"
+#include "report/ui/ReportInputPageView.h"
 
 namespace norix::test {
 
 namespace {
-
-// A window under test with what it needs to live.
-struct TOpened {
-    TGuiFixture f;
-    std::unique_ptr<TSimilarOrgsChoice> choice;
-    std::unique_ptr<QDialog> window;
-};
-
-std::unique_ptr<TOpened> Open(const QString& kind) {
-    auto o = std::make_unique<TOpened>();
-    TAppContext& c = *o->f.ctx;
-    if (kind == "login") o->window = std::make_unique<TLoginForm>(c);
-    if (kind == "settings") o->window = std::make_unique<TSystemSetupFRM>(c);
-    if (kind == "skins") o->window = std::make_unique<TBackgroundFRM>(c);
-    if (kind == "data sources") o->window = std::make_unique<TDataSourceFRM>(c);
-    if (kind == "about") o->window = std::make_unique<TAboutFRM>(c);
-    if (kind == "sign-up") o->window = std::make_unique<TRegisterForm>(c);
-    if (kind == "my account") o->window = std::make_unique<TuserInfoForm>(c);
-    if (kind == "feedback") o->window = std::make_unique<TfeedbackForm>(c);
-    if (kind == "keyword push")
-        o->window =
-            std::make_unique<TKeyWordPushFRM>(c, "数据挖掘", TKeywordPushForm{"TITLE,KEYWORD", "", ""});
-    if (kind == "navigation")
-        o->window = std::make_unique<TNavigateForm2>(c, nkOrganization, "清华大学", "清华大学");
-    if (kind == "statistics") {
-        TStatisticsRequest r;
-        r.chapterKey = "k2.1.1", r.subject = "数据挖掘";
-        o->window = std::make_unique<TWordCountFRM>(c, r);
-    }
-    if (kind == "similar organizations") {
-        o->choice = std::make_unique<TSimilarOrgsChoice>(
-            TSimilarMode::Similar, std::vector<std::string>{"清华大学", "清华大学医学院"}, o->f.notifier);
-        o->window = std::make_unique<TselectSimilarForm>(c, *o->choice);
-    }
-    if (!o->window) qFatal("no window %s", qPrintable(kind));
-    o->window->show();
-    o->window->activateWindow();
-    if (!QTest::qWaitForWindowActive(o->window.get())) qFatal("%s never became active", qPrintable(kind));
-    return o;
-}
 
 QString Spoken(QWidget* w) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
@@ -127,6 +77,21 @@ void AllWindows() {
                 {"similar organizations", "candidateList"}});
 }
 
+// Every Tab stop of `stops` shows on screen and has a name; an empty text when so.
+QString HiddenOrUnnamed(const QList<QWidget*>& stops) {
+    QStringList seen;
+    for (QWidget* w : stops)
+        seen << Described(w);
+    const QString all = seen.join(", ");
+    if (stops.isEmpty() || stops.contains(nullptr)) return "trapped: " + all;
+    for (QWidget* w : stops) {
+        if (w->visibleRegion().isEmpty()) return "hidden stop " + Described(w) + " in " + all;
+        if (!w->isEnabled()) return "disabled stop " + Described(w) + " in " + all;
+        if (Spoken(w).trimmed().isEmpty()) return "unnamed stop " + Described(w) + " in " + all;
+    }
+    return {};
+}
+
 } // namespace
 
 class KeyboardTest : public QObject {
@@ -138,7 +103,7 @@ private slots:
     void opensWithFocusOnItsFirstField() {
         QFETCH(QString, kind);
         QFETCH(QString, first);
-        auto o = Open(kind);
+        auto o = OpenWindow(kind);
         QWidget* focused = QApplication::focusWidget();
         QVERIFY2(focused && focused->objectName() == first, qPrintable(Described(focused)));
     }
@@ -146,13 +111,14 @@ private slots:
     void tabVisitsEveryControlAndTheClosePictureLast_data() { AllWindows(); }
     void tabVisitsEveryControlAndTheClosePictureLast() {
         QFETCH(QString, kind);
-        auto o = Open(kind);
+        auto o = OpenWindow(kind);
         const QList<QWidget*> stops = TabStops(o->window.get());
+        const QString fault = HiddenOrUnnamed(stops);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QStringList seen;
         for (QWidget* w : stops)
             seen << Described(w);
         const QString all = seen.join(", ");
-        QVERIFY2(!stops.isEmpty() && !stops.contains(nullptr), qPrintable("trapped: " + all));
         // The cycle read from the window's first stop ends on the close picture.
         QList<QWidget*> cycle = stops;
         cycle.prepend(QApplication::focusWidget());
@@ -161,17 +127,54 @@ private slots:
         QVERIFY2(cycle[(close + 1) % cycle.size()] == FirstStop(o->window.get()),
                  qPrintable(Described(FirstStop(o->window.get())) + " first, but " + all));
         QCOMPARE(Spoken(cycle[close]), QString("关闭"));
-        for (QWidget* w : stops) {
-            QVERIFY2(!w->visibleRegion().isEmpty(), qPrintable("hidden stop " + Described(w) + " in " + all));
-            QVERIFY2(!Spoken(w).trimmed().isEmpty(),
-                     qPrintable("unnamed stop " + Described(w) + " in " + all));
+    }
+
+    // The main window's pages, each report form collapsed and expanded: Tab goes round what shows.
+    void mainWindowTabsOnlyThroughWhatShows_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("form");
+        QTest::addColumn<bool>("expanded");
+        QTest::addColumn<QString>("reached");
+        QTest::newRow("home") << int(mpHome) << -1 << false << "home0Button";
+        QTest::newRow("report types") << int(mpReportTypes) << -1 << false << "reportType5Button";
+        QTest::newRow("follows") << int(mpFollows) << -1 << false << "removeButton";
+        QTest::newRow("recommendation") << int(mpRecommend) << -1 << false << "formMethodButton";
+        const char* primary[] = {"JgName1Edit", "RwName2Edit", "ZtName3Edit",
+                                 "JjName4Edit", "XkName5Edit", "ZtName6Edit"};
+        for (int form = 0; form < 6; ++form) {
+            QTest::addRow("form %d collapsed", form) << int(mpReport) << form << false << primary[form];
+            if (form < 4)
+                QTest::addRow("form %d expanded", form) << int(mpReport) << form << true << primary[form];
         }
+        QTest::newRow("fund form expanded, its year list")
+            << int(mpReport) << int(ftFund) << true << "NumberComboBox";
+    }
+    void mainWindowTabsOnlyThroughWhatShows() {
+        QFETCH(int, page);
+        QFETCH(int, form);
+        QFETCH(bool, expanded);
+        QFETCH(QString, reached);
+        TGuiFixture f;
+        TMainForm w(*f.ctx);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.pager()->setCurrentIndex(page);
+        if (form >= 0) {
+            w.inputPage()->selectForm(form);
+            if (expanded) w.inputPage()->logic().toggleExpanded(form);
+        }
+        FirstStop(&w)->setFocus();
+        const QList<QWidget*> stops = TabStops(&w);
+        const QString fault = HiddenOrUnnamed(stops);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY2(stops.contains(w.findChild<QWidget*>(reached)), qPrintable(reached + " never reached"));
     }
 
     void escapeClosesAsTheClosePictureDoes_data() { AllWindows(); }
     void escapeClosesAsTheClosePictureDoes() {
         QFETCH(QString, kind);
-        auto o = Open(kind);
+        auto o = OpenWindow(kind);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!o->window->isVisible());
         QCOMPARE(o->window->result(), int(QDialog::Rejected));

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -29,6 +30,18 @@ using namespace norix;
 using namespace norix::test;
 
 namespace {
+
+// The contrast ratio of two colours as accessibility guidelines define it (1 to 21).
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 std::string Catalogue(const std::vector<std::string>& keys) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><NewDataSet>";
@@ -161,6 +174,24 @@ private slots:
         QCOMPARE(w.findChild<QLineEdit*>("JgName1Edit")->text(), QString("北京大学"));
         QCOMPARE(w.findChild<QLineEdit*>("ZtName1Edit")->text(), QString("石墨烯"));
         QVERIFY(!w.findChild<QLineEdit*>("ZtName1Edit")->isHidden());
+    }
+
+    // The percentage reads where the bar is filled: the text is 4.5 times as bright or as dark as the fill.
+    void gaugePercentageIsLegibleOnTheFill() {
+        TGuiFixture f;
+        TMainForm w(*f.ctx);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.gauge()->setRange(0, 4);
+        w.gauge()->setValue(3); // "75%": the whole text lies on the filled part
+        const QImage bar = w.gauge()->grab().toImage();
+        const int mid = bar.height() / 2;
+        const QColor fill = bar.pixelColor(8, mid);
+        double best = 1;
+        for (int x = bar.width() / 2 - 25; x < bar.width() / 2 + 25; ++x)
+            for (int y = 2; y < bar.height() - 2; ++y)
+                best = std::max(best, Contrast(fill, bar.pixelColor(x, y)));
+        QVERIFY2(best >= 4.5, qPrintable(QString("contrast %1 on %2").arg(best).arg(fill.name())));
     }
 
     void menuItemsInOrderAndTheHelpFile() {

@@ -114,6 +114,46 @@ private slots:
         QVERIFY(f.notifier.boxes().empty());
     }
 
+    // Each report type's pictures say what they lead to: the recommendation, or the report form.
+    void methodPicturesFollowTheReportType_data() {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("recommendName");
+        QTest::addColumn<QString>("recommendFile");
+        QTest::addColumn<QString>("formName");
+        QTest::addColumn<QString>("formFile");
+        QTest::newRow("organization") << 0 << "推荐机构"
+                                      << "tj1.png"
+                                      << "填写机构报告"
+                                      << "tj3.png";
+        QTest::newRow("person") << 1 << "推荐专家"
+                                << "tj2.png"
+                                << "填写人物报告"
+                                << "tj4.png";
+    }
+    void methodPicturesFollowTheReportType() {
+        QFETCH(int, tag);
+        QFETCH(QString, recommendName);
+        QFETCH(QString, recommendFile);
+        QFETCH(QString, formName);
+        QFETCH(QString, formFile);
+        TGuiFixture f;
+        TMainForm w(*f.ctx);
+        // The other type first: the pictures must change with the type, not stay as first made.
+        Click(&w, qPrintable(QString("reportType%1Button").arg(1 - tag)));
+        Click(&w, qPrintable(QString("reportType%1Button").arg(tag)));
+        const auto check = [&](const char* name, const QString& spoken, const QString& file) {
+            auto* button = Find<TPictureButton>(w.recommendPage(), name);
+            QCOMPARE(button->accessibleName(), spoken);
+            const QImage shipped = LoadPicture(Q(f.file("images/" + file.toStdString()))).toImage();
+            QVERIFY(!shipped.isNull());
+            QVERIFY2(button->picture().toImage() == shipped, qPrintable(file));
+        };
+        check("recommendMethodButton", recommendName, recommendFile);
+        check("formMethodButton", formName, formFile);
+        Click(w.recommendPage(), "formMethodButton");
+        QCOMPARE(w.pager()->currentIndex(), int(mpReport));
+    }
+
     void methodAndBackButtons() {
         TGuiFixture f;
         TMainForm w(*f.ctx);

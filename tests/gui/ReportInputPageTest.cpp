@@ -115,22 +115,76 @@ private slots:
         // Discipline keeps the panel; the fund form hides it and moves the button up.
         p.view.selectForm(ftDiscipline);
         QVERIFY(options->isVisible());
-        // The journal and conference rows have no label here, so none of their boxes show.
-        for (const char* box :
-             {"journalDefaultCheckBox", "conferenceDefaultCheckBox", "conferenceCPCheckBox"})
-            QVERIFY2(Find<QWidget>(&p.view, box)->isHidden(), box);
         p.view.selectForm(ftFund);
         QVERIFY(options->isHidden());
         auto* generate = Find<TPictureButton>(&p.view, "generateButton");
         QCOMPARE(generate->y(), 50);
+        // Below the collapsed fund form's edge nothing is left for Tab to reach.
+        const char* fundExtras[] = {"QsfxCheckBox", "QsfxName4Edit", "BYearComboBox", "EYearComboBox",
+                                    "NumberComboBox"};
+        for (const char* extra : fundExtras)
+            QVERIFY2(Find<QWidget>(&p.view, extra)->isHidden(), extra);
         QTest::mouseClick(Find<QToolButton>(&p.view, "UpBut4Button"), Qt::LeftButton);
         QCOMPARE(p.view.formPager()->height(), 324);
         QVERIFY(!Edit(&p.view, "ZtName4")->isHidden());
+        for (const char* extra : fundExtras)
+            QVERIFY2(!Find<QWidget>(&p.view, extra)->isHidden(), extra);
 
         p.view.selectForm(ftTopic);
         QTest::mouseClick(Find<QToolButton>(&p.view, "UpBut3Button"), Qt::LeftButton);
         QCOMPARE(hidden, 1);
         QCOMPARE(p.view.formPager()->height(), 160);
+    }
+
+    // Every grey hint shows whole in its field: the point at the field's right edge lies past its end.
+    void hintsShowWhole_data() {
+        QTest::addColumn<int>("form");
+        for (int form = 0; form < 6; ++form)
+            QTest::addRow("form %d", form) << form;
+    }
+    void hintsShowWhole() {
+        QFETCH(int, form);
+        TPageFixture p;
+        p.view.selectForm(form);
+        if (form < 4) p.view.logic().toggleExpanded(form);
+        int checked = 0;
+        for (int i = 0; i < kFormFieldCount; ++i) {
+            QLineEdit* edit = p.view.fieldEdit(TFormField(i));
+            if (!edit->isVisible() || !Grey(edit)) continue;
+            edit->setCursorPosition(0);
+            const int shown = edit->cursorPositionAt(QPoint(edit->width() - 6, edit->height() / 2));
+            QVERIFY2(
+                shown == edit->text().size(),
+                qPrintable(
+                    QString("%1 shows %2 of \"%3\"").arg(edit->objectName()).arg(shown).arg(edit->text())));
+            QVERIFY(edit->font().pixelSize() >= 9);
+            ++checked;
+        }
+        QVERIFY(checked > 0);
+        // Typed text is set at the usual size again.
+        QLineEdit* first = p.view.fieldEdit(TabFields(form).front());
+        first->setFocus();
+        QTest::keyClicks(first, "ab");
+        QCOMPARE(first->font().pixelSize(), 13);
+    }
+
+    // Fund, combined and discipline hide the four journal index boxes and the two row labels, no more.
+    void rowsWithoutTheirLabels_data() {
+        QTest::addColumn<int>("form");
+        QTest::newRow("fund") << int(ftFund);
+        QTest::newRow("combined") << int(ftCombined);
+        QTest::newRow("discipline") << int(ftDiscipline);
+    }
+    void rowsWithoutTheirLabels() {
+        QFETCH(int, form);
+        TPageFixture p;
+        p.view.selectForm(form);
+        for (const char* gone : {"journalRowLabel", "conferenceRowLabel", "journalSCCheckBox",
+                                 "journalEICheckBox", "journalMECheckBox", "journalSSCheckBox"})
+            QVERIFY2(Find<QWidget>(&p.view, gone)->isHidden(), gone);
+        for (const char* kept :
+             {"journalDefaultCheckBox", "conferenceDefaultCheckBox", "conferenceCPCheckBox"})
+            QVERIFY2(!Find<QWidget>(&p.view, kept)->isHidden(), kept);
     }
 
     void optionBoxesFollowTheRowRules() {

@@ -62,6 +62,7 @@ private slots:
     void proxyShowsTheSettingsWithAHiddenPassword();
     void proxySaveSealsThePasswordAndReloads();
     void proxyDiscardWritesNothingAndPrefillFillsServerAndPort();
+    void proxyPrefilledAndSavedSwitchesTheProxyOn();
     void skinClickKeepsTheSkinAndCloses();
     void skinPreviewsStandInForMissingPictures();
     void dataSourcesListTheServedRecords();
@@ -194,6 +195,20 @@ void SettingsWindowsTest::proxyDiscardWritesNothingAndPrefillFillsServerAndPort(
     Click(&window, "discardButton");
     QCOMPARE(window.result(), int(QDialog::Rejected));
     QCOMPARE(f.dir.read("system.ini"), ini);
+}
+
+// The loader's offer accepted and saved: the proxy is on from then on.
+void SettingsWindowsTest::proxyPrefilledAndSavedSwitchesTheProxyOn() {
+    TGuiFixture f;
+    f.writeSettings("[proxy]\nuseProxy=0\n");
+    TFrmProxy window(*f.ctx);
+    window.prefill("sysproxy", 8080);
+    QVERIFY(Find<QCheckBox>(&window, "useProxyCheckBox")->isChecked());
+    Click(&window, "saveButton");
+    QCOMPARE(window.result(), int(QDialog::Accepted));
+    QCOMPARE(f.ctx->settings().read("proxy", "useProxy"), std::string("1"));
+    QCOMPARE(f.ctx->settings().read("proxy", "proxyServer"), std::string("sysproxy"));
+    QVERIFY(f.ctx->layer().proxy().useProxy);
 }
 
 void SettingsWindowsTest::skinClickKeepsTheSkinAndCloses() {

@@ -172,6 +172,8 @@ void WordCountFRMTest::countLinkOpensTheFilterPage() {
     QCOMPARE(list->item(0, 2)->text(), QString("北京大学"));
     QVERIFY(list->isColumnHidden(4));
     QCOMPARE(list->horizontalHeaderItem(3)->text(), QString("被引频次"));
+    // The header sizes its sections once the page has been laid out.
+    QTRY_VERIFY2(ColumnFitFault(list).isEmpty(), qPrintable(ColumnFitFault(list)));
     QCOMPARE(Find<QLabel>(&w, "pageTotalLabel")->text(), QString("共3页"));
     QCOMPARE(Find<QLabel>(&w, "positionLabel")->text(), QString("当前第1页/60条"));
 

@@ -120,7 +120,11 @@ void TFollowsPage::render() {
 void TFollowsPage::showItem(QListWidgetItem* row, const TFollowItem& item) {
     row->setText(Q(item.caption));
     const size_t icon = static_cast<size_t>(item.icon) < m_icons.size() ? static_cast<size_t>(item.icon) : 0;
-    row->setIcon(QIcon(m_icons[icon]));
+    // The selection shows in the caption's background; the picture and its "新" mark keep their
+    // colours instead of being tinted with it.
+    QIcon picture(m_icons[icon]);
+    picture.addPixmap(m_icons[icon], QIcon::Selected);
+    row->setIcon(picture);
     row->setData(Qt::UserRole, Q(item.detail));
     row->setData(Qt::UserRole + 1, item.icon);
     row->setData(Qt::AccessibleTextRole,

@@ -35,6 +35,7 @@ TKeyWordPushFRM::TKeyWordPushFRM(TAppContext& context, const std::string& topicE
                                  const TKeywordPushForm& form, QWidget* parent)
     : TFramedDialog("推荐热词", QString::fromStdString(context.titlePicturePath()), parent),
       m_logic(context, topicExpression, form) {
+    setTitleIcon(QString::fromStdString(context.imagePath("norix.png")));
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(body());
@@ -99,6 +100,8 @@ QWidget* TKeyWordPushFRM::suggestionPage() {
     m_list->verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_list->setColumnWidth(0, kWordColumnWidth);
     m_list->setColumnWidth(1, kIndexColumnWidth);
+    // The index column takes what the list has left, so that no empty band follows it.
+    m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->setShowGrid(true);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -35,6 +35,20 @@ QPixmap SearchPicture() {
     return picture;
 }
 
+// What the two method pictures do for one report type: picture file, name, hint.
+struct TMethodPicture {
+    const char* file;
+    const char* name;
+    const char* hint;
+};
+
+// By report type (organization, person): the recommendation, then the report form.
+constexpr TMethodPicture kMethodPictures[2][2] = {
+    {{"tj1.png", "推荐机构", "按研究主题推荐相关研究机构"},
+     {"tj3.png", "填写机构报告", "已知机构名称，直接生成机构报告"}},
+    {{"tj2.png", "推荐专家", "按研究主题推荐领域专家学者"},
+     {"tj4.png", "填写人物报告", "已知专家姓名，直接生成人物报告"}}};
+
 QLabel* PageText(const QString& text, QWidget* parent, const QString& style) {
     auto* label = new QLabel(text, parent);
     label->setStyleSheet("background: transparent; " + style);
@@ -43,8 +57,7 @@ QLabel* PageText(const QString& text, QWidget* parent, const QString& style) {
 
 } // namespace
 
-TRecommendPage::TRecommendPage(TAppContext& ctx, const QPixmap& background, const QString& recommendPicture,
-                               const QString& formPicture, QWidget* parent)
+TRecommendPage::TRecommendPage(TAppContext& ctx, const QPixmap& background, QWidget* parent)
     : QWidget(parent), m_ctx(ctx) {
     setObjectName("recommendPage");
     setAccessibleName("主题推荐");
@@ -57,7 +70,7 @@ TRecommendPage::TRecommendPage(TAppContext& ctx, const QPixmap& background, cons
     m_pager = new QStackedWidget(this);
     m_pager->setObjectName("recommendPager");
     m_pager->setGeometry(0, 0, kWidth, kHeight);
-    m_pager->addWidget(buildMethodPage(recommendPicture, formPicture));
+    m_pager->addWidget(buildMethodPage());
     m_pager->addWidget(buildResultPage());
 
     auto* backButton = new QPushButton("返回", this);
@@ -69,26 +82,37 @@ TRecommendPage::TRecommendPage(TAppContext& ctx, const QPixmap& background, cons
     });
 }
 
-QWidget* TRecommendPage::buildMethodPage(const QString& recommendPicture, const QString& formPicture) {
+QWidget* TRecommendPage::buildMethodPage() {
     auto* page = new QWidget(m_pager);
     page->setObjectName("methodPage");
     page->setAccessibleName("选择推荐方法");
     PageText("选择推荐方法", page, "font-size: 20px; font-weight: bold; color: #17324d;")
         ->setGeometry(30, 20, 400, 32);
-    auto* recommend = new TPictureButton("主题推荐", page);
-    recommend->setObjectName("recommendMethodButton");
-    recommend->setPicture(recommendPicture, QSize(300, 200));
-    auto* form = new TPictureButton("直接生成报告", page);
-    form->setObjectName("formMethodButton");
-    form->setPicture(formPicture, QSize(300, 200));
-    const QSize size = recommend->sizeHint();
+    m_recommendMethod = new TPictureButton(kMethodPictures[0][0].name, page);
+    m_recommendMethod->setObjectName("recommendMethodButton");
+    m_formMethod = new TPictureButton(kMethodPictures[0][1].name, page);
+    m_formMethod->setObjectName("formMethodButton");
+    showMethodPictures();
+    const QSize size = m_recommendMethod->sizeHint();
     const int gap = 80;
-    const int left = (kWidth - size.width() - form->sizeHint().width() - gap) / 2;
-    recommend->setGeometry(QRect(QPoint(left, 110), size));
-    form->setGeometry(QRect(QPoint(left + size.width() + gap, 110), form->sizeHint()));
-    connect(recommend, &QAbstractButton::clicked, this, &TRecommendPage::chooseRecommendation);
-    connect(form, &QAbstractButton::clicked, this, &TRecommendPage::chooseReportForm);
+    const int left = (kWidth - 2 * size.width() - gap) / 2;
+    m_recommendMethod->setGeometry(QRect(QPoint(left, 110), size));
+    m_formMethod->setGeometry(QRect(QPoint(left + size.width() + gap, 110), size));
+    connect(m_recommendMethod, &QAbstractButton::clicked, this, &TRecommendPage::chooseRecommendation);
+    connect(m_formMethod, &QAbstractButton::clicked, this, &TRecommendPage::chooseReportForm);
     return page;
+}
+
+void TRecommendPage::showMethodPictures() {
+    // Only the organization and person reports come here; any other type reads as the person's.
+    const auto& pictures = kMethodPictures[tab() == 0 ? 0 : 1];
+    TPictureButton* buttons[2] = {m_recommendMethod, m_formMethod};
+    for (size_t i = 0; i < 2; ++i) {
+        buttons[i]->setPicture(Q(m_ctx.imagePath(pictures[i].file)), QSize(420, 260));
+        buttons[i]->setAccessibleName(pictures[i].name);
+        buttons[i]->setAccessibleDescription(pictures[i].hint);
+        buttons[i]->setToolTip(pictures[i].hint);
+    }
 }
 
 QWidget* TRecommendPage::buildResultPage() {
@@ -134,6 +158,7 @@ QWidget* TRecommendPage::buildResultPage() {
 }
 
 void TRecommendPage::showMethodPage() {
+    showMethodPictures();
     m_pager->setCurrentIndex(0);
 }
 

@@ -23,9 +23,9 @@ class TPictureButton;
 class TRecommendPage : public QWidget {
     Q_OBJECT
 public:
-    /// The pictures: page background, the two method pictures ("tj1.png", "tj2.png").
-    TRecommendPage(TAppContext& context, const QPixmap& background, const QString& recommendPicture,
-                   const QString& formPicture, QWidget* parent = nullptr);
+    /// `background` is the page's picture; the method pictures come from the folder "images"
+    /// ("tj1.png" to "tj4.png"), chosen by the report type each time the method page shows.
+    TRecommendPage(TAppContext& context, const QPixmap& background, QWidget* parent = nullptr);
 
     /// The report page's current tab (0 organization, 1 person, …), read at each search.
     std::function<int()> currentTab;
@@ -36,7 +36,8 @@ public:
     /// "返回": back to the report types.
     std::function<void()> back;
 
-    /// The method page, as the organization and person icons show it.
+    /// The method page, as the organization and person icons show it, its pictures saying what
+    /// they do for the current report type.
     void showMethodPage();
     /// First method picture: clears word and results and shows the result page.
     void chooseRecommendation();
@@ -53,13 +54,16 @@ public:
     QLabel* loading() const { return m_loading; }
 
 private:
-    QWidget* buildMethodPage(const QString& recommendPicture, const QString& formPicture);
+    QWidget* buildMethodPage();
+    void showMethodPictures();
     QWidget* buildResultPage();
     int tab() const { return currentTab ? currentTab() : 0; }
 
     TAppContext& m_ctx;
     QStackedWidget* m_pager = nullptr;
     QLineEdit* m_edit = nullptr;
+    TPictureButton* m_recommendMethod = nullptr;
+    TPictureButton* m_formMethod = nullptr;
     TPictureButton* m_search = nullptr;
     QLabel* m_loading = nullptr;
     QTreeWidget* m_results = nullptr;

@@ -1,6 +1,7 @@
 #include "analysis/ui/WordCountFRM.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -32,7 +33,6 @@ namespace {
 constexpr int kCountGrid[3][3] = {{0, 1, 2}, {7, 8, 5}, {4, 3, 6}};
 constexpr const char* kBoxCaptions[3] = {"手工表达式：", "解析表达式AND：", "解析表达式OR："};
 constexpr const char* kColumns[5] = {"标题", "时间", "单位", "被引频次", "Id"};
-constexpr int kColumnWidths[5] = {250, 70, 250, 120, 0};
 constexpr int kTreeWidth = 231;
 constexpr int kTallBox = 95;
 
@@ -69,7 +69,7 @@ TWordCountFRM::TWordCountFRM(TAppContext& ctx, const TStatisticsRequest& request
     setAccessibleName(windowTitle());
     setObjectName("wordCountDialog");
     setFixedSize(kWidth, kHeight);
-    putTitleIcon(Q(ctx.imagePath("norix.png")));
+    setTitleIcon(Q(ctx.imagePath("norix.png")));
 
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(10, 8, 10, 10);
@@ -109,19 +109,6 @@ TWordCountFRM::TWordCountFRM(TAppContext& ctx, const TStatisticsRequest& request
     layOutForKey();
     connectLogic();
     m_logic.open();
-}
-
-// The program's icon goes in front of the title text.
-void TWordCountFRM::putTitleIcon(const QString& file) {
-    auto* strip = findChild<QLabel*>("titleStripLabel");
-    auto* caption = findChild<QLabel*>("captionLabel");
-    if (!strip || !caption) return;
-    auto* icon = new QLabel(strip);
-    icon->setObjectName("titleIconLabel");
-    icon->setStyleSheet("background: transparent;");
-    icon->setPixmap(LoadPicture(file).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    icon->setGeometry(10, (kStripHeight - 16) / 2, 16, 16);
-    caption->move(32, caption->y());
 }
 
 QWidget* TWordCountFRM::makeQueryPage() {
@@ -177,15 +164,15 @@ QWidget* TWordCountFRM::makeQueryPage() {
             const QString caption = Q(SlotCaption(slot));
             auto* name = new QLabel(caption + "：", page);
             name->setObjectName(QString("countCaptionLabel%1").arg(slot));
-            auto* button = new QPushButton("0", page);
+            auto* button = new QPushButton(page);
             button->setObjectName(QString("countButton%1").arg(slot));
-            button->setAccessibleName(caption);
             button->setFlat(true);
             button->setCursor(Qt::PointingHandCursor);
             button->setStyleSheet("QPushButton { color: red; font-weight: bold; text-decoration: underline; "
                                   "border: none; text-align: left; padding: 0; }");
             connect(button, &QPushButton::clicked, this, [this, slot] { m_logic.clickCount(slot); });
             m_countButtons[slot] = button;
+            showCount(slot, "0");
             counts->addWidget(name, row, col * 2, Qt::AlignRight);
             counts->addWidget(button, row, col * 2 + 1);
         }
@@ -215,8 +202,17 @@ QWidget* TWordCountFRM::makeFilterPage() {
     m_list->setObjectName("recordTable");
     m_list->setAccessibleName("记录");
     m_list->setHorizontalHeaderLabels({kColumns[0], kColumns[1], kColumns[2], kColumns[3], kColumns[4]});
-    for (int c = 0; c < 5; ++c)
-        m_list->setColumnWidth(c, kColumnWidths[c]);
+    // The four widths of the design (250, 70, 250, 120) exceed the table's ~630 px: "时间" and
+    // "被引频次" get what their headings need with room to spare, title and organization share
+    // the rest, so the table never scrolls sideways and no heading is cut.
+    QHeaderView* header = m_list->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    for (int c : {0, 2})
+        header->setSectionResizeMode(c, QHeaderView::Stretch);
+    for (int c : {1, 3}) {
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+        m_list->setColumnWidth(c, metrics.horizontalAdvance(kColumns[c]) + 24);
+    }
     m_list->setColumnHidden(4, true);
     m_list->setShowGrid(true);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -318,9 +314,15 @@ void TWordCountFRM::showBoxes() {
 
 void TWordCountFRM::showCounts() {
     for (int slot = 0; slot < kSlotCount; ++slot)
-        m_countButtons[slot]->setText(Q(m_logic.countLabel(slot)));
+        showCount(slot, Q(m_logic.countLabel(slot)));
     m_failedLabel->setVisible(m_logic.countFailed());
     if (m_log) m_log->setPlainText(Q(m_logic.logText()));
+}
+
+void TWordCountFRM::showCount(int slot, const QString& count) {
+    m_countButtons[slot]->setText(count);
+    // The caption beside the button is a separate label: the spoken name carries both.
+    m_countButtons[slot]->setAccessibleName(Q(SlotCaption(slot)) + "：" + count);
 }
 
 void TWordCountFRM::showRecords() {

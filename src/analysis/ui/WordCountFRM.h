@@ -44,7 +44,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void putTitleIcon(const QString& file);
     QWidget* makeQueryPage();
     QWidget* makeFilterPage();
     QWidget* makePageBar();
@@ -53,6 +52,7 @@ private:
     void showChanges(unsigned what);
     void showBoxes();
     void showCounts();
+    void showCount(int slot, const QString& count);
     void showRecords();
     /// The list holds these rows already (only their checks may differ).
     bool listShows(const std::vector<TWordCountLogic::TRow>& rows) const;

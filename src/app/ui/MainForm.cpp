@@ -312,8 +312,7 @@ QWidget* TMainForm::buildReportPage() {
 }
 
 QWidget* TMainForm::buildRecommendPage() {
-    m_recommend = new TRecommendPage(m_ctx, LoadPicture(picture("bj2.png")), picture("tj1.png"),
-                                     picture("tj2.png"), m_pager);
+    m_recommend = new TRecommendPage(m_ctx, LoadPicture(picture("bj2.png")), m_pager);
     m_recommend->currentTab = [this] { return m_input->logic().tab(); };
     m_recommend->fillReportForm = [this](const TRecommendFill& fill) { fillFromRecommendation(fill); };
     m_recommend->showReportForm = [this] { m_pager->setCurrentIndex(mpReport); };
@@ -372,6 +371,10 @@ void TMainForm::buildStatusBar() {
     m_gauge->setRange(0, 1);
     m_gauge->setValue(0);
     m_gauge->setFormat("%p%");
+    // One dark text colour on a light fill: the percentage reads on either side of the bar's edge.
+    m_gauge->setStyleSheet("QProgressBar { border: 1px solid #8fa3b8; border-radius: 2px; background: white; "
+                           "color: #10263b; text-align: center; } "
+                           "QProgressBar::chunk { background-color: #a9d1f2; }");
     // Where the last report went: easy to miss otherwise when no program opens it.
     m_status = new QLabel(bar);
     m_status->setObjectName("statusLabel");
@@ -386,6 +389,8 @@ void TMainForm::buildStatusBar() {
 void TMainForm::buildMenu() {
     m_menu = new QMenu(this);
     m_menu->setObjectName("mainMenu");
+    // A screen reader announces the popup by this name, as the button that opens it is called.
+    m_menu->setAccessibleName("菜单");
     const char* captions[] = {"设置(&O)", "启动批量生成报告", "我的账户",    "问题反馈(&F)",
                               "帮助文件", "在线求助",         "关于(&A) ..."};
     for (size_t i = 0; i < 7; ++i)

@@ -1,9 +1,11 @@
 #include "report/ui/ReportInputPageView.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +36,9 @@ constexpr int kRowStep = 38;
 constexpr int kRowHeight = 28;
 constexpr int kOptionRowHeight = 19;
 constexpr int kOptionBoxX = 236;
+constexpr int kFieldFontSize = 13;
+// The smallest size a grey hint is set in to show whole; still legible.
+constexpr int kSmallestHintSize = 9;
 constexpr int kGenerateX = 433;
 constexpr int kFollowX = 613;
 
@@ -41,13 +46,33 @@ int RowY(int row) {
     return kRowTop + row * kRowStep;
 }
 
-QComboBox* MakeList(const QString& objectName, const std::vector<int>& entries, QWidget* parent) {
+// `spoken` names the list's popup for screen readers; the list itself is named by its label.
+QComboBox* MakeList(const QString& objectName, const QString& spoken, const std::vector<int>& entries,
+                    QWidget* parent) {
     auto* list = new QComboBox(parent);
     list->setObjectName(objectName);
+    list->view()->setAccessibleName(spoken);
     list->setEditable(false); // only its own entries
     for (int entry : entries)
         list->addItem(QString::number(entry), entry);
     return list;
+}
+
+// The field's font: its usual size, or for a grey hint the largest size up to that at which the
+// whole hint shows (the keyword hint is longer than the 700-px field at the usual size).
+void FitFont(QLineEdit* edit, bool hint) {
+    QFont font = edit->font();
+    int size = kFieldFontSize;
+    // What the field keeps for text: its frame and the line edit's own margins take the rest.
+    const int room = edit->width() - 12;
+    const auto width = [&](int pixels) {
+        font.setPixelSize(pixels);
+        return QFontMetrics(font).horizontalAdvance(edit->text());
+    };
+    while (hint && size > kSmallestHintSize && width(size) > room)
+        --size;
+    font.setPixelSize(size);
+    if (edit->font() != font) edit->setFont(font);
 }
 
 void ShowEntry(QComboBox* list, int value) {
@@ -90,7 +115,7 @@ QWidget* TReportInputPageView::buildForm(int tab) {
     auto* form = new QWidget(m_pager);
     form->setObjectName(QString("form%1Widget").arg(tab));
     form->setAccessibleName(ReportTypeInfo(tab).title);
-    form->setStyleSheet("QLabel { font-size: 14px; color: #17324d; } QLineEdit { font-size: 13px; }");
+    form->setStyleSheet("QLabel { font-size: 14px; color: #17324d; }");
     int row = 0;
     for (TFormField f : TabFields(tab))
         if (f != TFormField::QsfxName4) addField(form, f, row++);
@@ -149,20 +174,24 @@ void TReportInputPageView::buildFundControls(QWidget* form, int firstRow) {
     fieldEdit(TFormField::QsfxName4)->setAccessibleName("趋势分析内容");
 
     const int years = RowY(firstRow + 1);
-    m_beginYear = MakeList("BYearComboBox", m_logic->years(), form);
+    m_beginYear = MakeList("BYearComboBox", "起始年份", m_logic->years(), form);
     m_beginYear->setGeometry(kEditX, years, 90, kRowHeight);
-    m_endYear = MakeList("EYearComboBox", m_logic->years(), form);
+    m_endYear = MakeList("EYearComboBox", "终止年份", m_logic->years(), form);
     m_endYear->setGeometry(kEditX + 150, years, 90, kRowHeight);
-    MakeBuddyLabel("时间限定：", "BYearLabel", m_beginYear, form)
-        ->setGeometry(kLabelX, years, kLabelWidth, kRowHeight);
-    MakeBuddyLabel("年  至", "EYearLabel", m_endYear, form)->setGeometry(kEditX + 96, years, 54, kRowHeight);
-    (new QLabel("年", form))->setGeometry(kEditX + 246, years, 20, kRowHeight);
+    QLabel* beginLabel = MakeBuddyLabel("时间限定：", "BYearLabel", m_beginYear, form);
+    beginLabel->setGeometry(kLabelX, years, kLabelWidth, kRowHeight);
+    QLabel* endLabel = MakeBuddyLabel("年  至", "EYearLabel", m_endYear, form);
+    endLabel->setGeometry(kEditX + 96, years, 54, kRowHeight);
+    auto* yearLabel = new QLabel("年", form);
+    yearLabel->setGeometry(kEditX + 246, years, 20, kRowHeight);
 
     const int entries = RowY(firstRow + 2);
-    m_itemCount = MakeList("NumberComboBox", TReportInputPage::ItemCounts(), form);
+    m_itemCount = MakeList("NumberComboBox", "条目数", TReportInputPage::ItemCounts(), form);
     m_itemCount->setGeometry(kEditX, entries, 90, kRowHeight);
-    MakeBuddyLabel("条目数：", "NumberLabel", m_itemCount, form)
-        ->setGeometry(kLabelX, entries, kLabelWidth, kRowHeight);
+    QLabel* countLabel = MakeBuddyLabel("条目数：", "NumberLabel", m_itemCount, form);
+    countLabel->setGeometry(kLabelX, entries, kLabelWidth, kRowHeight);
+    m_fundExtras = {m_trendBox, m_beginYear, m_endYear, m_itemCount,
+                    beginLabel, endLabel,    yearLabel, countLabel};
 
     connect(m_beginYear, &QComboBox::activated, this,
             [this] { m_logic->setBeginYear(m_beginYear->currentData().toInt()); });
@@ -297,6 +326,7 @@ void TReportInputPageView::refresh() {
     for (int tab = 0; tab < 4; ++tab)
         m_expandButtons[static_cast<size_t>(tab)]->setArrowType(m_logic->expanded(tab) ? Qt::UpArrow
                                                                                        : Qt::DownArrow);
+    refreshFundExtras();
     m_trendBox->setChecked(m_logic->trendAnalysis());
     ShowEntry(m_beginYear, m_logic->beginYear());
     ShowEntry(m_endYear, m_logic->endYear());
@@ -319,10 +349,23 @@ void TReportInputPageView::refreshField(TFormField f) {
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Text, field.grey ? QColor(Qt::gray) : QColor(Qt::black));
     edit->setPalette(palette);
-    const bool visible = m_logic->fieldVisible(f);
+    FitFont(edit, field.grey);
+    const bool visible = m_logic->fieldVisible(f) && !coveredByCollapsedFund(f);
     edit->setVisible(visible);
     if (m_labels[i]) m_labels[i]->setVisible(visible);
     if (m_navButtons[i]) m_navButtons[i]->setVisible(visible && !FieldInfo(f).navigationHidden);
+}
+
+bool TReportInputPageView::coveredByCollapsedFund(TFormField f) const {
+    // The collapsed fund form shows its first row only; the rest lies below its edge.
+    return FieldInfo(f).tab == ftFund && f != TFormField::JjName4 && !m_logic->expanded(ftFund);
+}
+
+void TReportInputPageView::refreshFundExtras() {
+    // Below the collapsed form's edge they are out of sight: hidden, so that Tab and screen readers
+    // never reach them either.
+    for (QWidget* w : m_fundExtras)
+        w->setVisible(m_logic->expanded(ftFund));
 }
 
 void TReportInputPageView::refreshOptions() {
@@ -345,11 +388,6 @@ void TReportInputPageView::refreshOptions() {
     m_rows[orConference].label->setText(Q(rows.conferenceLabel));
     m_rows[orJournal].label->setVisible(rows.rowLabelsVisible);
     m_rows[orConference].label->setVisible(rows.rowLabelsVisible);
-    // A row without its label means nothing to the user: its boxes go with it.
-    m_rows[orJournal].defaultBox->setVisible(rows.rowLabelsVisible);
-    m_rows[orConference].defaultBox->setVisible(rows.rowLabelsVisible);
-    for (QCheckBox* box : m_rows[orConference].options)
-        box->setVisible(rows.rowLabelsVisible);
     m_recommended->setChecked(m_logic->recommended());
     m_addFollow->setVisible(rows.addFollowVisible);
 }

@@ -79,6 +79,8 @@ private:
     void refreshField(TFormField f);
     void refreshOptions();
     void refreshLayout();
+    void refreshFundExtras();
+    bool coveredByCollapsedFund(TFormField f) const;
     TFormField fieldOf(QObject* watched, bool& found) const;
 
     TAppContext& m_ctx;
@@ -95,6 +97,8 @@ private:
     QComboBox* m_beginYear = nullptr;
     QComboBox* m_endYear = nullptr;
     QComboBox* m_itemCount = nullptr;
+    /// The fund form's controls below its fields, which only the expanded form uncovers.
+    std::vector<QWidget*> m_fundExtras;
     QWidget* m_bottom = nullptr;
     QWidget* m_options = nullptr;
     std::array<TOptionBoxes, kOptionRowCount> m_rows;

@@ -72,6 +72,8 @@ QLineEdit* TFrmProxy::addField(QGridLayout* grid, int row, int column, const QSt
 }
 
 void TFrmProxy::prefill(const std::string& server, int port) {
+    // The user has just accepted the system's proxy: saving switches it on.
+    m_useProxy->setChecked(true);
     m_server->setText(Q(server));
     m_port->setText(QString::number(port));
 }

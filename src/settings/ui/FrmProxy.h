@@ -21,7 +21,8 @@ public:
     /// Loads the proxy settings at once. exec() answers Accepted only for "保存退出".
     explicit TFrmProxy(TAppContext& context, QWidget* parent = nullptr);
 
-    /// Fills server and port with the system's proxy (the loader's offer).
+    /// Fills server and port with the system's proxy (the loader's offer) and ticks
+    /// "使用代理服务器连接网络", so that "保存退出" switches the proxy on.
     void prefill(const std::string& server, int port);
 
 private:
