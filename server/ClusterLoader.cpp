@@ -211,4 +211,18 @@ long long TClusterLoader::copyStore(const std::string& path,
     return sent;
 }
 
+void KeepKnowledgeBasesOnly(const std::string& path) {
+    TDatabase db(path, false);
+    {
+        TTransaction tx(db);
+        // The full-text tables keep no text of their own: only their delete-all empties them.
+        db.exec(
+            "DELETE FROM doc; DELETE FROM val; DELETE FROM post; DELETE FROM doc_org; DELETE FROM doc_fund; "
+            "DELETE FROM import_key; INSERT INTO ft_tk(ft_tk) VALUES('delete-all'); "
+            "INSERT INTO ft_ab(ft_ab) VALUES('delete-all');");
+        tx.commit();
+    }
+    db.exec("VACUUM");
+}
+
 } // namespace norix::server

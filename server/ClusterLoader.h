@@ -25,4 +25,8 @@ private:
     const TClickHouseClient& m_client;
 };
 
+/// Empties the record tables of the store file `path` once its records are on the cluster: the
+/// data folder keeps only the knowledge bases and the topic words, which its own look-ups read.
+void KeepKnowledgeBasesOnly(const std::string& path);
+
 } // namespace norix::server
