@@ -17,8 +17,6 @@ namespace {
 /// Phrases are narrowed by this many of their tokens (the longest first) before the check
 /// against the token text; each more costs a lookup and rarely removes much.
 constexpr size_t kNarrowingTokens = 3;
-/// Completions look at this many words of a prefix, as the embedded store does.
-constexpr size_t kCompletionWindow = 4096;
 
 enum TTokenColumn { Title = 1, Keyword = 2, Abstract = 3 };
 
@@ -207,19 +205,7 @@ TClickHouseStore::facet(const std::string& expression, uint32_t dbMask, TKeyFiel
 }
 
 std::vector<std::string> TClickHouseStore::complete(int kind, const std::string& prefix, size_t size) const {
-    if (kind < 0 || kind > 2 || size == 0) return {};
-    const std::string key = FoldText(Trim(prefix));
-    if (key.empty()) return {};
-    const std::string sql =
-        "SELECT word FROM (SELECT word, fold, freq FROM word_local WHERE kind = " + Number(kind) +
-        " AND fold >= " + SqlString(key) + " AND substring(fold, 1, " +
-        Number(static_cast<long long>(key.size())) + ") = " + SqlString(key) + " ORDER BY fold, word LIMIT " +
-        Number(kCompletionWindow) + ") ORDER BY freq DESC, fold, word LIMIT " +
-        Number(static_cast<long long>(size));
-    std::vector<std::string> out;
-    for (const auto& row : m_client.select(sql))
-        if (!row.empty()) out.push_back(row[0]);
-    return out;
+    return m_knowledgeBases->complete(kind, prefix, size);
 }
 
 void TClickHouseStore::databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
@@ -242,16 +228,7 @@ void TClickHouseStore::databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
 }
 
 std::string TClickHouseStore::english(const std::string& zh) const {
-    // A ping expression asks for every word of a topic: one fetch of the small table, kept.
-    const std::lock_guard lock(m_englishMutex);
-    if (!m_english) {
-        std::unordered_map<std::string, std::string> all;
-        for (auto& row : m_client.select("SELECT zh, en FROM translation_local"))
-            if (row.size() == 2) all.emplace(std::move(row[0]), std::move(row[1]));
-        m_english = std::move(all);
-    }
-    const auto it = m_english->find(zh);
-    return it == m_english->end() ? std::string() : it->second;
+    return m_knowledgeBases->english(zh);
 }
 
 const TSearchIndex& TClickHouseStore::knowledgeBases() const {

@@ -8,9 +8,7 @@
 #include "LiteratureStore.h"
 #include "LiveIndex.h"
 
-#include <mutex>
 #include <optional>
-#include <unordered_map>
 
 namespace norix::server {
 
@@ -55,8 +53,6 @@ private:
 
     TClickHouseClient m_client;
     const TLiveIndex& m_knowledgeBases;
-    mutable std::mutex m_englishMutex;
-    mutable std::optional<std::unordered_map<std::string, std::string>> m_english;
 };
 
 } // namespace norix::server

@@ -3,12 +3,14 @@
 #include "Accounts.h"
 #include "ClickHouseStore.h"
 #include "ClusterLoader.h"
+#include "ClusterPublisher.h"
 #include "DemoCorpus.h"
 #include "HttpServer.h"
 #include "ImportCommand.h"
 #include "Messaging.h"
 #include "ReportCatalogue.h"
 #include "Service.h"
+#include "StoreImporter.h"
 #include "StoreWriter.h"
 #include "TextUtil.h"
 #include "Vocabulary.h"
@@ -411,11 +413,13 @@ TCommand AddImport(CLI::App& app) {
     c->footer("\nExit codes: 0 every record imported or a duplicate, 1 a file could not be read,\n"
               "2 wrong usage, 3 some records were rejected (one line each on standard error).");
     return {c, [o, format] {
-                if (ClusterOfDataFolder(o->dataDir))
-                    throw std::runtime_error("importing into a ClickHouse store is not supported yet");
                 if (*format != "auto") o->format = FormatOfName(*format);
                 o->progressBar = isatty(STDERR_FILENO) != 0;
-                return RunImport(*o, std::cout, std::cerr);
+                const auto shards = ClusterOfDataFolder(o->dataDir);
+                if (!shards) return RunImport(*o, std::cout, std::cerr);
+                TClusterPublisher publisher(*shards);
+                return RunImport(*o, std::cout, std::cerr,
+                                 [&](TStoreImporter& importer) { publisher.attach(importer.writer()); });
             }};
 }
 
