@@ -6,6 +6,7 @@
 #include "TextUtil.h"
 #include "Tokenizer.h"
 
+#include <future>
 #include <set>
 
 namespace norix::server {
@@ -41,34 +42,48 @@ constexpr TTable kTables[] = {
     {"doc_fund", "fund UInt32, doc UInt32", "(fund, doc)", "doc"},
 };
 
-/// Rows bound for one table on every shard, sent whenever a shard's block is full.
+/// Rows bound for one table on every shard, sent whenever a shard's block is full. A full block
+/// is sent while the next one fills, one block in flight per shard: each node parses and sorts
+/// its block on its own core while this process reads and tokenizes.
 class TBlocks {
 public:
     /// `table`: the whole name on each node (doc_local, ...).
     TBlocks(const TClickHouseClient& client, std::string table)
         : m_client(client), m_table(std::move(table)), m_rows(client.shardCount()),
-          m_text(client.shardCount()) {}
+          m_text(client.shardCount()), m_sending(client.shardCount()) {}
 
     /// The caller appends one row (fields, tabs and the newline) to the returned text.
     std::string& row(size_t shard) {
         if (++m_rows[shard] > kBlockRows || m_text[shard].size() > kBlockBytes) flush(shard);
         return m_text[shard];
     }
-    void flush(size_t shard) {
-        if (!m_text[shard].empty()) m_client.insert(shard, m_table, m_text[shard]);
-        m_text[shard].clear();
-        m_rows[shard] = 1;
-    }
+    /// Sends every block and waits until each node has taken it; throws what an insert threw.
     void flushAll() {
         for (size_t s = 0; s < m_text.size(); ++s)
             flush(s);
+        for (size_t s = 0; s < m_text.size(); ++s)
+            settle(s);
     }
 
 private:
+    void flush(size_t shard) {
+        m_rows[shard] = 1;
+        if (m_text[shard].empty()) return;
+        settle(shard);
+        m_sending[shard] = std::async(std::launch::async, [this, shard, rows = std::move(m_text[shard])] {
+            m_client.insert(shard, m_table, rows);
+        });
+        m_text[shard] = std::string();
+    }
+    void settle(size_t shard) {
+        if (m_sending[shard].valid()) m_sending[shard].get();
+    }
+
     const TClickHouseClient& m_client;
     std::string m_table;
     std::vector<size_t> m_rows;
     std::vector<std::string> m_text;
+    std::vector<std::future<void>> m_sending;
 };
 
 void AddFields(std::string& out, std::initializer_list<std::string_view> fields) {
