@@ -41,7 +41,8 @@ enum Exit { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
 const char* const kFooter =
     "\nThe literature lives in DIR/store.db, or on a ClickHouse cluster: 'scripts/cluster start' prints\n"
     "its shards, 'norix-server init --data DIR --clickhouse SHARDS [--demo]' makes a folder that keeps\n"
-    "them, and serve answers from the cluster (503 store-unavailable while a shard is down).\n"
+    "them; serve answers from the cluster (503 store-unavailable while a shard is down), and import\n"
+    "sends each file's records to it whole or not at all.\n"
     "\nExit codes: 0 success, 1 failure (the message says what), 2 wrong usage.\n"
     "Run 'norix-server COMMAND --help' for the options of a command.";
 
