@@ -91,7 +91,12 @@ std::string TClickHouseClient::post(size_t shard, const std::string& query, cons
 }
 
 std::vector<std::vector<std::string>> TClickHouseClient::select(const std::string& sql) const {
-    return ParseTsv(post(0, {}, sql + " FORMAT TabSeparated"));
+    return selectOn(0, sql);
+}
+
+std::vector<std::vector<std::string>> TClickHouseClient::selectOn(size_t shard,
+                                                                  const std::string& sql) const {
+    return ParseTsv(post(shard, {}, sql + " FORMAT TabSeparated"));
 }
 
 void TClickHouseClient::execute(size_t shard, const std::string& sql) const {

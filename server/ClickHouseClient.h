@@ -18,6 +18,8 @@ public:
     /// Runs a SELECT on the first shard; the rows of its TabSeparated answer.
     /// Throws TStoreUnavailable when a shard cannot be reached, std::runtime_error otherwise.
     std::vector<std::vector<std::string>> select(const std::string& sql) const;
+    /// Runs a SELECT on one shard (its own tables and system tables).
+    std::vector<std::vector<std::string>> selectOn(size_t shard, const std::string& sql) const;
     /// Runs a statement (DDL) on one shard.
     void execute(size_t shard, const std::string& sql) const;
     /// Inserts TabSeparated rows into `table` of one shard, in one block.

@@ -1,5 +1,6 @@
 #include "ClickHouseStore.h"
 
+#include "ClickHouseHits.h"
 #include "ClickHouseText.h"
 #include "Expression.h"
 #include "TextUtil.h"
@@ -16,20 +17,11 @@ namespace {
 /// Phrases are narrowed by this many of their tokens (the longest first) before the check
 /// against the token text; each more costs a lookup and rarely removes much.
 constexpr size_t kNarrowingTokens = 3;
-/// Completions look at this many words of a prefix, as the embedded store does.
-constexpr size_t kCompletionWindow = 4096;
 
 enum TTokenColumn { Title = 1, Keyword = 2, Abstract = 3 };
 
 std::string Number(long long n) {
     return std::to_string(n);
-}
-
-std::string DbList(uint32_t mask) {
-    std::string out;
-    for (int db = 0; db < kDatabaseCount; ++db)
-        if (mask & (1u << db)) out += (out.empty() ? "" : ",") + Number(db);
-    return out.empty() ? "255" : out;
 }
 
 /// Where a text's tokens are looked up (the rows before "col IN"), and the columns that hold
@@ -125,7 +117,8 @@ std::string TokenText(std::string_view text) {
     return out.empty() ? out : out + ' ';
 }
 
-TClickHouseStore::TClickHouseStore(std::vector<std::string> shards) : m_client(std::move(shards)) {}
+TClickHouseStore::TClickHouseStore(std::vector<std::string> shards, const TLiveIndex& knowledgeBases)
+    : m_client(std::move(shards)), m_knowledgeBases(knowledgeBases) {}
 
 std::string TClickHouseStore::clauseCondition(const TExprNode& c) {
     TranslateClause(TTarget::Docs, c); // the embedded store's checks of field and value form
@@ -157,19 +150,19 @@ std::string TClickHouseStore::clauseCondition(const TExprNode& c) {
     return "id IN (SELECT doc FROM post_local WHERE field = " + field + " AND " + match + ")";
 }
 
-std::string TClickHouseStore::nodeCondition(const TExprNode& node) {
+std::string TClickHouseStore::condition(const TExprNode& node) {
     switch (node.kind) {
     case TExprNode::Kind::All:
         return "1";
     case TExprNode::Kind::Clause:
         return clauseCondition(node);
     case TExprNode::Kind::Minus:
-        return "(" + nodeCondition(*node.children[0]) + " AND NOT " + nodeCondition(*node.children[1]) + ")";
+        return "(" + condition(*node.children[0]) + " AND NOT " + condition(*node.children[1]) + ")";
     case TExprNode::Kind::And:
     case TExprNode::Kind::Or: {
         std::vector<std::string> parts;
         for (const auto& child : node.children)
-            parts.push_back(nodeCondition(*child));
+            parts.push_back(condition(*child));
         return "(" + Join(parts, node.kind == TExprNode::Kind::And ? " AND " : " OR ") + ")";
     }
     }
@@ -177,18 +170,19 @@ std::string TClickHouseStore::nodeCondition(const TExprNode& node) {
 }
 
 std::string TClickHouseStore::condition(const std::string& expression) {
-    return nodeCondition(*ParseExpression(expression, &IsDocField));
+    return condition(*ParseExpression(expression, &IsDocField));
+}
+
+std::unique_ptr<TStoreHits> TClickHouseStore::select(const std::string& expression) const {
+    return std::make_unique<TClickHouseHits>(m_client, condition(expression));
+}
+
+std::unique_ptr<TStoreHits> TClickHouseStore::select(const TExprNode& expression) const {
+    return std::make_unique<TClickHouseHits>(m_client, condition(expression));
 }
 
 std::array<uint32_t, kDatabaseCount> TClickHouseStore::countByDatabase(const std::string& expression) const {
-    std::array<uint32_t, kDatabaseCount> counts{};
-    for (const auto& row :
-         m_client.select("SELECT db, count() FROM doc WHERE " + condition(expression) + " GROUP BY db")) {
-        long long db = 0, n = 0;
-        if (row.size() == 2 && ParseInt(row[0], db) && ParseInt(row[1], n) && db >= 0 && db < kDatabaseCount)
-            counts[static_cast<size_t>(db)] = static_cast<uint32_t>(n);
-    }
-    return counts;
+    return select(expression)->countByDatabase();
 }
 
 uint32_t TClickHouseStore::count(const std::string& expression) const {
@@ -202,88 +196,16 @@ uint32_t TClickHouseStore::count(const std::string& expression) const {
 std::vector<TDocRow> TClickHouseStore::page(const std::string& expression, uint32_t dbMask, TSortKey key,
                                             bool descending, long long pageNo, long long perPage,
                                             uint32_t& total) const {
-    const std::string where = "db IN (" + DbList(dbMask) + ") AND " + condition(expression);
-    long long n = 0;
-    const auto counted = m_client.select("SELECT count() FROM doc WHERE " + where);
-    if (counted.empty() || counted[0].empty() || !ParseInt(counted[0][0], n))
-        throw std::runtime_error("ClickHouse: no count");
-    total = static_cast<uint32_t>(n);
-    if (pageNo < 0 || perPage <= 0 || pageNo >= n) return {};
-    const unsigned long long first =
-        static_cast<unsigned long long>(pageNo) * static_cast<unsigned long long>(perPage);
-    if (first >= static_cast<unsigned long long>(n)) return {};
-    const std::string order =
-        std::string(key == TSortKey::Year ? "year" : "rn") + (descending ? " DESC" : " ASC");
-    // The page's ids first: sorting whole rows would read every text column of every match.
-    std::vector<std::string> ids;
-    for (const auto& row :
-         m_client.select("SELECT id FROM doc WHERE " + where + " ORDER BY " + order + ", id DESC LIMIT " +
-                         Number(static_cast<long long>(first)) + ", " + Number(perPage)))
-        if (!row.empty()) ids.push_back(row[0]);
-    if (ids.empty()) return {};
-    std::unordered_map<std::string, TDocRow> found;
-    for (const auto& f :
-         m_client.select("SELECT id, db, year, rn, ident, title, keywords, abstract, authors, "
-                         "teachers, orgs, journal, funds FROM doc WHERE id IN (" +
-                         Join(ids, ",") + ")")) {
-        if (f.size() != 13) throw std::runtime_error("ClickHouse: malformed record row");
-        TDocRow r;
-        long long v = 0;
-        ParseInt(f[0], r.id);
-        r.db = ParseInt(f[1], v) ? static_cast<int>(v) : 0;
-        r.year = ParseInt(f[2], v) ? static_cast<int>(v) : 0;
-        r.rn = ParseInt(f[3], v) ? static_cast<int>(v) : 0;
-        r.ident = f[4];
-        r.title = f[5];
-        r.keywords = f[6];
-        r.abstract = f[7];
-        r.authors = f[8];
-        r.teachers = f[9];
-        r.orgs = f[10];
-        r.journal = f[11];
-        r.funds = f[12];
-        found.emplace(f[0], std::move(r));
-    }
-    std::vector<TDocRow> rows;
-    for (const std::string& id : ids) {
-        const auto it = found.find(id);
-        // A record that vanished between the two queries would make a wrong page.
-        if (it == found.end()) throw TStoreUnavailable("record " + id + " not found on its shard");
-        rows.push_back(std::move(it->second));
-    }
-    return rows;
+    return select(expression)->page(dbMask, key, descending, pageNo, perPage, total);
 }
 
 std::vector<std::pair<std::string, uint32_t>>
 TClickHouseStore::facet(const std::string& expression, uint32_t dbMask, TKeyField field, size_t size) const {
-    if (size == 0) return {};
-    const std::string sql =
-        "SELECT value, count() AS n FROM post WHERE field = " + Number(static_cast<int>(field)) +
-        " AND doc IN (SELECT id FROM doc_local WHERE db IN (" + DbList(dbMask) + ") AND " +
-        condition(expression) + ") GROUP BY value ORDER BY n DESC, value ASC LIMIT " +
-        Number(static_cast<long long>(size));
-    std::vector<std::pair<std::string, uint32_t>> out;
-    for (const auto& row : m_client.select(sql)) {
-        long long n = 0;
-        if (row.size() == 2 && ParseInt(row[1], n)) out.emplace_back(row[0], static_cast<uint32_t>(n));
-    }
-    return out;
+    return select(expression)->facet(dbMask, field, size);
 }
 
 std::vector<std::string> TClickHouseStore::complete(int kind, const std::string& prefix, size_t size) const {
-    if (kind < 0 || kind > 2 || size == 0) return {};
-    const std::string key = FoldText(Trim(prefix));
-    if (key.empty()) return {};
-    const std::string sql =
-        "SELECT word FROM (SELECT word, fold, freq FROM word_local WHERE kind = " + Number(kind) +
-        " AND fold >= " + SqlString(key) + " AND substring(fold, 1, " +
-        Number(static_cast<long long>(key.size())) + ") = " + SqlString(key) + " ORDER BY fold, word LIMIT " +
-        Number(kCompletionWindow) + ") ORDER BY freq DESC, fold, word LIMIT " +
-        Number(static_cast<long long>(size));
-    std::vector<std::string> out;
-    for (const auto& row : m_client.select(sql))
-        if (!row.empty()) out.push_back(row[0]);
-    return out;
+    return m_knowledgeBases->complete(kind, prefix, size);
 }
 
 void TClickHouseStore::databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
@@ -306,20 +228,11 @@ void TClickHouseStore::databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
 }
 
 std::string TClickHouseStore::english(const std::string& zh) const {
-    // A ping expression asks for every word of a topic: one fetch of the small table, kept.
-    const std::lock_guard lock(m_englishMutex);
-    if (!m_english) {
-        std::unordered_map<std::string, std::string> all;
-        for (auto& row : m_client.select("SELECT zh, en FROM translation_local"))
-            if (row.size() == 2) all.emplace(std::move(row[0]), std::move(row[1]));
-        m_english = std::move(all);
-    }
-    const auto it = m_english->find(zh);
-    return it == m_english->end() ? std::string() : it->second;
+    return m_knowledgeBases->english(zh);
 }
 
-const TSearchIndex& TClickHouseStore::index() const {
-    throw TNotServed("集群存储尚不提供此项服务");
+const TSearchIndex& TClickHouseStore::knowledgeBases() const {
+    return *m_knowledgeBases;
 }
 
 } // namespace norix::server

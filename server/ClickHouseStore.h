@@ -6,10 +6,9 @@
 
 #include "ClickHouseClient.h"
 #include "LiteratureStore.h"
+#include "LiveIndex.h"
 
-#include <mutex>
 #include <optional>
-#include <unordered_map>
 
 namespace norix::server {
 
@@ -26,7 +25,10 @@ std::string TokenText(std::string_view text);
 
 class TClickHouseStore : public TLiteratureStore {
 public:
-    explicit TClickHouseStore(std::vector<std::string> shards);
+    /// `knowledgeBases`: the data folder's own store, which keeps the knowledge bases and the
+    /// topic words beside the accounts (small, and read by look-ups the records do not need);
+    /// it must outlive this store.
+    TClickHouseStore(std::vector<std::string> shards, const TLiveIndex& knowledgeBases);
 
     std::array<uint32_t, kDatabaseCount> countByDatabase(const std::string& expression) const override;
     uint32_t count(const std::string& expression) const override;
@@ -38,17 +40,19 @@ public:
     void databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
                         std::array<uint32_t, kDatabaseCount>& latestYear) const override;
     std::string english(const std::string& zh) const override;
-    const TSearchIndex& index() const override;
+    std::unique_ptr<TStoreHits> select(const std::string& expression) const override;
+    std::unique_ptr<TStoreHits> select(const TExprNode& expression) const override;
+    const TSearchIndex& knowledgeBases() const override;
+
+    /// The condition over a record row that an expression stands for; throws TExprError.
+    static std::string condition(const std::string& expression);
+    static std::string condition(const TExprNode& expression);
 
 private:
-    /// The condition over a record row that an expression stands for.
-    static std::string condition(const std::string& expression);
-    static std::string nodeCondition(const TExprNode& node);
     static std::string clauseCondition(const TExprNode& clause);
 
     TClickHouseClient m_client;
-    mutable std::mutex m_englishMutex;
-    mutable std::optional<std::unordered_map<std::string, std::string>> m_english;
+    const TLiveIndex& m_knowledgeBases;
 };
 
 } // namespace norix::server

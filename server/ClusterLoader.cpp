@@ -6,6 +6,7 @@
 #include "TextUtil.h"
 #include "Tokenizer.h"
 
+#include <future>
 #include <set>
 
 namespace norix::server {
@@ -18,11 +19,13 @@ constexpr size_t kBlockBytes = 64 << 20;
 
 struct TTable {
     const char* name;
-    const char* columns;
+    const char* columns; ///< after the batch, which every table has first
     const char* order;
     const char* shardKey; ///< empty: the same rows on every node, read on the first
 };
 
+/// Every table is partitioned by the batch that brought its rows (0: the first load, then one
+/// per imported file), so that a file's rows appear, or vanish, as one partition per table.
 constexpr TTable kTables[] = {
     {"doc",
      "id UInt32, db UInt8, year UInt16, rn UInt32, ident String, title String, keywords String, abstract "
@@ -32,8 +35,6 @@ constexpr TTable kTables[] = {
      "id SETTINGS index_granularity = 1024", "id"},
     {"post", "field UInt8, value String, doc UInt32", "(field, value, doc)", "doc"},
     {"tok", "col UInt8, token String, doc UInt32", "(col, token, doc)", "doc"},
-    {"word", "kind UInt8, word String, fold String, freq Int64", "(kind, fold, word)", ""},
-    {"translation", "zh String, en String", "zh", ""},
     {"org", "id UInt32, tk_name String, tk_oldname String", "id", ""},
     {"fund", "id UInt32, tk_name String", "id", ""},
     {"kbtok", "kind UInt8, col UInt8, token String, doc UInt32", "(kind, col, token, doc)", ""},
@@ -41,33 +42,48 @@ constexpr TTable kTables[] = {
     {"doc_fund", "fund UInt32, doc UInt32", "(fund, doc)", "doc"},
 };
 
-/// Rows bound for one table on every shard, sent whenever a shard's block is full.
+/// Rows bound for one table on every shard, sent whenever a shard's block is full. A full block
+/// is sent while the next one fills, one block in flight per shard: each node parses and sorts
+/// its block on its own core while this process reads and tokenizes.
 class TBlocks {
 public:
+    /// `table`: the whole name on each node (doc_local, ...).
     TBlocks(const TClickHouseClient& client, std::string table)
         : m_client(client), m_table(std::move(table)), m_rows(client.shardCount()),
-          m_text(client.shardCount()) {}
+          m_text(client.shardCount()), m_sending(client.shardCount()) {}
 
     /// The caller appends one row (fields, tabs and the newline) to the returned text.
     std::string& row(size_t shard) {
         if (++m_rows[shard] > kBlockRows || m_text[shard].size() > kBlockBytes) flush(shard);
         return m_text[shard];
     }
-    void flush(size_t shard) {
-        if (!m_text[shard].empty()) m_client.insert(shard, m_table + "_local", m_text[shard]);
-        m_text[shard].clear();
-        m_rows[shard] = 1;
-    }
+    /// Sends every block and waits until each node has taken it; throws what an insert threw.
     void flushAll() {
         for (size_t s = 0; s < m_text.size(); ++s)
             flush(s);
+        for (size_t s = 0; s < m_text.size(); ++s)
+            settle(s);
     }
 
 private:
+    void flush(size_t shard) {
+        m_rows[shard] = 1;
+        if (m_text[shard].empty()) return;
+        settle(shard);
+        m_sending[shard] = std::async(std::launch::async, [this, shard, rows = std::move(m_text[shard])] {
+            m_client.insert(shard, m_table, rows);
+        });
+        m_text[shard] = std::string();
+    }
+    void settle(size_t shard) {
+        if (m_sending[shard].valid()) m_sending[shard].get();
+    }
+
     const TClickHouseClient& m_client;
     std::string m_table;
     std::vector<size_t> m_rows;
     std::vector<std::string> m_text;
+    std::vector<std::future<void>> m_sending;
 };
 
 void AddFields(std::string& out, std::initializer_list<std::string_view> fields) {
@@ -112,8 +128,9 @@ void TClusterLoader::createTables() const {
     for (size_t shard = 0; shard < m_client.shardCount(); ++shard) {
         for (const TTable& t : kTables) {
             const std::string name = t.name;
-            m_client.execute(shard, "CREATE TABLE IF NOT EXISTS " + name + "_local (" + t.columns +
-                                        ") ENGINE = MergeTree ORDER BY " + t.order);
+            m_client.execute(shard, "CREATE TABLE IF NOT EXISTS " + name + "_local (batch UInt32, " +
+                                        t.columns + ") ENGINE = MergeTree PARTITION BY batch ORDER BY " +
+                                        t.order);
             if (*t.shardKey)
                 m_client.execute(shard, "CREATE TABLE IF NOT EXISTS " + name + " AS " + name +
                                             "_local ENGINE = Distributed(norix, currentDatabase(), " + name +
@@ -128,8 +145,15 @@ void TClusterLoader::createTables() const {
 long long TClusterLoader::copyStore(const std::string& path,
                                     const std::function<void(long long)>& progress) const {
     TDatabase db(path, false, true);
+    return copyRows(db, TCopyScope{}, progress);
+}
+
+long long TClusterLoader::copyRows(TDatabase& db, const TCopyScope& scope,
+                                   const std::function<void(long long)>& progress) const {
     const size_t shards = m_client.shardCount();
-    TBlocks docs(m_client, "doc"), tokens(m_client, "tok"), posts(m_client, "post");
+    const std::string batch = std::to_string(scope.batch);
+    const auto blocks = [&](const char* table) { return TBlocks(m_client, table + scope.suffix); };
+    TBlocks docs = blocks("doc"), tokens = blocks("tok"), posts = blocks("post");
     long long sent = 0;
     {
         auto st =
@@ -144,11 +168,11 @@ long long TClusterLoader::copyStore(const std::string& path,
             // The full-text index saw the keywords joined by "；", a barrier between two of them.
             const std::string keywordText = ReplaceAll(f[6], "%", "；");
             const std::string tk[3] = {TokenText(f[5]), TokenText(keywordText), TokenText(f[7])};
-            AddFields(docs.row(shard), {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10],
-                                        f[11], f[12], tk[0], tk[1], tk[2]});
+            AddFields(docs.row(shard), {batch, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9],
+                                        f[10], f[11], f[12], tk[0], tk[1], tk[2]});
             const std::string_view texts[3] = {f[5], keywordText, f[7]};
             for (int col = 0; col < 3; ++col)
-                AddTokens(tokens.row(shard), {std::to_string(col + 1)}, texts[col], f[0]);
+                AddTokens(tokens.row(shard), {batch, std::to_string(col + 1)}, texts[col], f[0]);
             if (++sent % 100000 == 0 && progress) progress(sent);
         }
     }
@@ -156,59 +180,73 @@ long long TClusterLoader::copyStore(const std::string& path,
         auto st = db.prepare("SELECT v.field, v.value, p.doc FROM post p JOIN val v ON v.id = p.val");
         while (st.step())
             AddFields(posts.row(static_cast<size_t>(st.intAt(2)) % shards),
-                      {st.textAt(0), st.textAt(1), st.textAt(2)});
+                      {batch, st.textAt(0), st.textAt(1), st.textAt(2)});
     }
-    TBlocks orgLinks(m_client, "doc_org"), fundLinks(m_client, "doc_fund");
-    for (const auto& [sql, blocks] : {std::pair{"SELECT org, doc FROM doc_org", &orgLinks},
-                                      std::pair{"SELECT fund, doc FROM doc_fund", &fundLinks}}) {
+    TBlocks orgLinks = blocks("doc_org"), fundLinks = blocks("doc_fund");
+    for (const auto& [sql, links] : {std::pair{"SELECT org, doc FROM doc_org", &orgLinks},
+                                     std::pair{"SELECT fund, doc FROM doc_fund", &fundLinks}}) {
         auto st = db.prepare(sql);
         while (st.step())
-            AddFields(blocks->row(static_cast<size_t>(st.intAt(1)) % shards), {st.textAt(0), st.textAt(1)});
+            AddFields(links->row(static_cast<size_t>(st.intAt(1)) % shards),
+                      {batch, st.textAt(0), st.textAt(1)});
     }
-    for (TBlocks* blocks : {&docs, &tokens, &posts, &orgLinks, &fundLinks})
-        blocks->flushAll();
-    // The knowledge bases, completion words and translations are small: every node holds them
-    // whole.
-    std::string orgs, funds, kbTokens, words, translations;
+    for (TBlocks* b : {&docs, &tokens, &posts, &orgLinks, &fundLinks})
+        b->flushAll();
+    // The knowledge-base names that searches in records match are small: every node holds
+    // them whole.
+    std::string orgs, funds, kbTokens;
     {
-        auto st = db.prepare("SELECT id, name, variants, oldnames FROM org");
+        auto st = db.prepare("SELECT id, name, variants, oldnames FROM org WHERE id > ?1");
+        st.bind(1, scope.orgsAfter);
         while (st.step()) {
             const std::string id = st.textAt(0);
             const std::string name = NameText(st.textAt(1), st.textAt(2)),
                               oldName = NameText("", st.textAt(3));
-            AddFields(orgs, {id, TokenText(name), TokenText(oldName)});
-            AddTokens(kbTokens, {"1", "1"}, name, id);
-            AddTokens(kbTokens, {"1", "2"}, oldName, id);
+            AddFields(orgs, {batch, id, TokenText(name), TokenText(oldName)});
+            AddTokens(kbTokens, {batch, "1", "1"}, name, id);
+            AddTokens(kbTokens, {batch, "1", "2"}, oldName, id);
         }
     }
     {
-        auto st = db.prepare("SELECT id, name, variants FROM fund");
+        auto st = db.prepare("SELECT id, name, variants FROM fund WHERE id > ?1");
+        st.bind(1, scope.fundsAfter);
         while (st.step()) {
             const std::string id = st.textAt(0);
             const std::string name = NameText(st.textAt(1), st.textAt(2));
-            AddFields(funds, {id, TokenText(name)});
-            AddTokens(kbTokens, {"2", "1"}, name, id);
+            AddFields(funds, {batch, id, TokenText(name)});
+            AddTokens(kbTokens, {batch, "2", "1"}, name, id);
         }
     }
-    {
-        auto st = db.prepare("SELECT kind, word, freq FROM word");
-        while (st.step())
-            AddFields(words, {st.textAt(0), st.textAt(1), FoldText(st.textAt(1)), st.textAt(2)});
-    }
-    {
-        auto st = db.prepare("SELECT zh, en FROM translation");
-        while (st.step())
-            AddFields(translations, {st.textAt(0), st.textAt(1)});
-    }
-    for (size_t shard = 0; shard < shards; ++shard) {
+    for (size_t shard = 0; shard < shards; ++shard)
         for (const auto& [table, rows] :
-             {std::pair{"word_local", &words}, std::pair{"translation_local", &translations},
-              std::pair{"org_local", &orgs}, std::pair{"fund_local", &funds},
-              std::pair{"kbtok_local", &kbTokens}})
-            if (!rows->empty()) m_client.insert(shard, table, *rows);
-    }
+             {std::pair{"org", &orgs}, std::pair{"fund", &funds}, std::pair{"kbtok", &kbTokens}})
+            if (!rows->empty()) m_client.insert(shard, table + scope.suffix, *rows);
     if (progress) progress(sent);
     return sent;
+}
+
+std::vector<std::string> ClusterTables() {
+    std::vector<std::string> names;
+    for (const TTable& t : kTables)
+        names.emplace_back(t.name);
+    return names;
+}
+
+void DropRecordRows(TDatabase& db) {
+    // The full-text tables keep no text of their own: only their delete-all empties them.
+    db.exec("DELETE FROM doc; DELETE FROM post; DELETE FROM doc_org; DELETE FROM doc_fund; "
+            "INSERT INTO ft_tk(ft_tk) VALUES('delete-all'); INSERT INTO ft_ab(ft_ab) VALUES('delete-all');");
+}
+
+void KeepKnowledgeBasesOnly(const std::string& path) {
+    TDatabase db(path, false);
+    {
+        TTransaction tx(db);
+        DropRecordRows(db);
+        db.exec("DELETE FROM val");
+        tx.commit();
+    }
+    db.exec("VACUUM");
 }
 
 } // namespace norix::server

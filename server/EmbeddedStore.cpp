@@ -1,5 +1,7 @@
 #include "EmbeddedStore.h"
 
+#include "EmbeddedHits.h"
+
 #include <algorithm>
 
 namespace norix::server {
@@ -43,6 +45,16 @@ void TEmbeddedStore::databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
     hits.forEach([&](uint32_t id) {
         if (index.yearOf(id) == latest) ++latestYear[index.dbOf(id)];
     });
+}
+
+std::unique_ptr<TStoreHits> TEmbeddedStore::select(const std::string& expression) const {
+    const TSearchIndex& index = *m_live;
+    return std::make_unique<TEmbeddedHits>(index, index.evaluate(TTarget::Docs, expression));
+}
+
+std::unique_ptr<TStoreHits> TEmbeddedStore::select(const TExprNode& expression) const {
+    const TSearchIndex& index = *m_live;
+    return std::make_unique<TEmbeddedHits>(index, index.evaluate(TTarget::Docs, expression));
 }
 
 std::string TEmbeddedStore::english(const std::string& zh) const {

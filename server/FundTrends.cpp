@@ -64,17 +64,14 @@ TServiceAnswer TService::fundTrends(const TFields& f) const {
     if (last < first || last - first >= kMaxTrendYears) throw TRequestError(400, "bad-span", "年份范围无效");
     std::vector<std::string> words = WordList(RequiredField(f, "ThemeKeys"));
     if (words.size() > kMaxTrendWords) throw TRequestError(400, "too-many-words", "趋势词过多");
-    const TBitset hits = m_store->index().evaluate(TTarget::Docs, RequiredField(f, "Query"));
+    const auto hits = m_store->select(RequiredField(f, "Query"));
     std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?><NewFundReport>";
     for (const std::string& word : words) {
-        TBitset wordHits = m_store->index().evaluate(TTarget::Docs, KeywordClause(word));
-        wordHits.andWith(hits);
         std::vector<long long> perYear(static_cast<size_t>(last - first + 1), 0);
-        wordHits.forEach([&](uint32_t id) {
-            const int year = m_store->index().yearOf(id);
-            if (m_store->index().dbOf(id) == kTrendDatabase && year >= first && year <= last)
-                ++perYear[static_cast<size_t>(year - first)];
-        });
+        for (const auto& [year, counts] :
+             hits->narrowed(KeywordClause(word))->countByYear(1u << kTrendDatabase))
+            if (year >= first && year <= last)
+                perYear[static_cast<size_t>(year - first)] = counts[kTrendDatabase];
         out += "<Word><Key>" + XmlEscape(word) + "</Key>";
         for (size_t k = 0; k < perYear.size(); ++k)
             out += "<Year y=\"" + std::to_string(first + static_cast<long long>(k)) + "\">" +

@@ -5,9 +5,11 @@
 
 #include "Catalog.h"
 #include "SearchIndex.h"
+#include "StoreHits.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -52,9 +54,13 @@ public:
                                 std::array<uint32_t, kDatabaseCount>& latestYear) const = 0;
     /// English form of a Chinese topic word, empty when unknown.
     virtual std::string english(const std::string& zh) const = 0;
-    /// The in-memory index for the requests that only the embedded store answers so far
-    /// (knowledge-base look-ups, report chapters, fund trends, web pages); TNotServed elsewhere.
-    virtual const TSearchIndex& index() const = 0;
+    /// The records the expression matches, for requests that ask several things of them;
+    /// throws TExprError on a bad expression.
+    virtual std::unique_ptr<TStoreHits> select(const std::string& expression) const = 0;
+    virtual std::unique_ptr<TStoreHits> select(const TExprNode& expression) const = 0;
+    /// The knowledge bases (organizations, experts, funds) and the topic words, for look-ups
+    /// whose target is not the records; its records are not the store's.
+    virtual const TSearchIndex& knowledgeBases() const = 0;
 };
 
 } // namespace norix::server

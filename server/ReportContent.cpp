@@ -1,5 +1,6 @@
 #include "ReportContent.h"
 
+#include "Expression.h"
 #include "LineChart.h"
 #include "TextUtil.h"
 
@@ -109,15 +110,9 @@ std::string DatabaseNames(uint32_t mask) {
 }
 
 /// The hits of the latest `years` publication years among them.
-TBitset Recent(const TSearchIndex& index, const TBitset& hits, int years, int& fromYear) {
-    int last = 0;
-    hits.forEach([&](uint32_t id) { last = std::max(last, index.yearOf(id)); });
-    fromYear = last - years + 1;
-    TBitset out(hits.size());
-    hits.forEach([&](uint32_t id) {
-        if (index.yearOf(id) >= fromYear) out.set(id);
-    });
-    return out;
+std::unique_ptr<TStoreHits> Recent(const TStoreHits& hits, int years, int& fromYear) {
+    fromYear = hits.latestYear() - years + 1;
+    return hits.since(fromYear);
 }
 
 /// Values that stand quoted in the expression are its own subject, no news to recommend.
@@ -148,9 +143,9 @@ std::string Joined(const std::string& values, size_t max, bool orgNames) {
 
 class TChapterWriter {
 public:
-    TChapterWriter(const TSearchIndex& index, const TChapterQuery& q)
-        : m_index(index), m_q(q), m_hits(index.evaluate(TTarget::Docs, q.expression)) {
-        m_counts = index.countByDatabase(m_hits);
+    TChapterWriter(const TLiteratureStore& store, const TChapterQuery& q)
+        : m_q(q), m_hits(store.select(q.expression)) {
+        m_counts = m_hits->countByDatabase();
         m_total = InMask(m_counts, q.dbMask);
     }
 
@@ -194,11 +189,7 @@ private:
     }
 
     std::string trend() const {
-        std::map<int, std::array<uint32_t, kDatabaseCount>> perYear;
-        m_hits.forEach([&](uint32_t id) {
-            const int db = m_index.dbOf(id);
-            if (m_q.dbMask & (1u << db)) ++perYear[m_index.yearOf(id)][db];
-        });
+        auto perYear = m_hits->countByYear(m_q.dbMask);
         const int last = perYear.rbegin()->first;
         const int first = std::max(perYear.begin()->first, last - kTrendYears + 1);
         std::vector<int> dbs;
@@ -249,7 +240,7 @@ private:
     std::string ranking() const {
         const auto field = KeyFieldOfName(m_q.cluster);
         if (!field) throw TExprError("不能排名的字段 " + m_q.cluster);
-        const auto values = m_index.facet(m_hits, m_q.dbMask, *field, static_cast<size_t>(m_q.size));
+        const auto values = m_hits->facet(m_q.dbMask, *field, static_cast<size_t>(m_q.size));
         std::vector<TRow> rows;
         for (const auto& [value, count] : values)
             rows.push_back({Count(static_cast<uint32_t>(rows.size() + 1)), value, Count(count),
@@ -263,9 +254,7 @@ private:
 
     /// Hits of the chapter's databases that also match `clause`.
     uint32_t narrowed(const std::string& clause) const {
-        TBitset both = m_index.evaluate(TTarget::Docs, clause);
-        both.andWith(m_hits);
-        return InMask(m_index.countByDatabase(both), m_q.dbMask);
+        return InMask(m_hits->narrowed(*ParseExpression(clause, &IsDocField))->countByDatabase(), m_q.dbMask);
     }
 
     std::string coreLists() const {
@@ -298,13 +287,13 @@ private:
 
     std::string hotWords() const {
         int fromYear = 0;
-        const TBitset recent = Recent(m_index, m_hits, kRecentYears, fromYear);
+        const auto recent = Recent(*m_hits, kRecentYears, fromYear);
         std::map<std::string, uint32_t> recentCounts;
-        for (const auto& [word, n] : m_index.facet(recent, m_q.dbMask, TKeyField::CKEY, 100000))
+        for (const auto& [word, n] : recent->facet(m_q.dbMask, TKeyField::CKEY, 100000))
             recentCounts[word] = n;
         std::vector<TRow> rows;
         for (const auto& [word, n] :
-             m_index.facet(m_hits, m_q.dbMask, TKeyField::CKEY, static_cast<size_t>(m_q.size) + 16)) {
+             m_hits->facet(m_q.dbMask, TKeyField::CKEY, static_cast<size_t>(m_q.size) + 16)) {
             if (rows.size() >= static_cast<size_t>(m_q.size)) break;
             if (InExpression(m_q.expression, word)) continue;
             const uint32_t r = recentCounts.count(word) ? recentCounts[word] : 0;
@@ -326,13 +315,12 @@ private:
         const auto field = KeyFieldOfName(m_q.cluster);
         if (!field) throw TExprError("不能推荐的字段 " + m_q.cluster);
         int fromYear = 0;
-        const TBitset recent = Recent(m_index, m_hits, kRecentYears, fromYear);
+        const auto recent = Recent(*m_hits, kRecentYears, fromYear);
         std::map<std::string, uint32_t> totals;
-        for (const auto& [name, n] : m_index.facet(m_hits, m_q.dbMask, *field, 100000))
+        for (const auto& [name, n] : m_hits->facet(m_q.dbMask, *field, 100000))
             totals[name] = n;
         std::vector<std::pair<std::string, uint32_t>> picked;
-        for (const auto& [name, n] :
-             m_index.facet(recent, m_q.dbMask, *field, static_cast<size_t>(m_q.size) + 16)) {
+        for (const auto& [name, n] : recent->facet(m_q.dbMask, *field, static_cast<size_t>(m_q.size) + 16)) {
             if (picked.size() < static_cast<size_t>(m_q.size) && !InExpression(m_q.expression, name))
                 picked.emplace_back(name, n);
         }
@@ -355,10 +343,9 @@ private:
     std::string records() const {
         const bool cited = m_q.kind == TChapterKind::Cited || m_q.byCitations;
         uint32_t total = 0;
-        const auto ids = m_index.page(m_hits, m_q.dbMask, cited ? TSortKey::Cited : TSortKey::Year, true, 0,
-                                      m_q.size, total);
         std::vector<TRow> rows;
-        for (const TDocRow& r : m_index.fetchDocs(ids)) {
+        for (const TDocRow& r :
+             m_hits->page(m_q.dbMask, cited ? TSortKey::Cited : TSortKey::Year, true, 0, m_q.size, total)) {
             const std::string source = r.journal.empty() ? std::string(kDatabases[r.db].caption) : r.journal;
             TRow row{Count(static_cast<uint32_t>(rows.size() + 1)),
                      r.title,
@@ -381,9 +368,8 @@ private:
                Table(columns, rows);
     }
 
-    const TSearchIndex& m_index;
     const TChapterQuery& m_q;
-    TBitset m_hits;
+    std::unique_ptr<TStoreHits> m_hits;
     std::array<uint32_t, kDatabaseCount> m_counts{};
     uint32_t m_total = 0;
 };
@@ -401,8 +387,8 @@ uint32_t DatabaseMaskOfCodes(const std::string& codes) {
     return mask;
 }
 
-std::string RenderChapter(const TSearchIndex& index, const TChapterQuery& query, uint32_t& hits) {
-    const TChapterWriter writer(index, query);
+std::string RenderChapter(const TLiteratureStore& store, const TChapterQuery& query, uint32_t& hits) {
+    const TChapterWriter writer(store, query);
     hits = writer.total();
     return writer.render();
 }

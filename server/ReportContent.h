@@ -3,8 +3,8 @@
 // placeholder paragraph: a short paragraph saying what is shown, a headed table of the
 // figures and, for trends, a line chart embedded as Word 2003 XML embeds pictures.
 
+#include "LiteratureStore.h"
 #include "ReportCatalogue.h"
-#include "SearchIndex.h"
 
 #include <string>
 
@@ -26,6 +26,6 @@ uint32_t DatabaseMaskOfCodes(const std::string& codes);
 
 /// Renders the chapter; `hits` gets the number of records of the expression inside the
 /// chapter's databases. Throws TExprError for a bad expression.
-std::string RenderChapter(const TSearchIndex& index, const TChapterQuery& query, uint32_t& hits);
+std::string RenderChapter(const TLiteratureStore& store, const TChapterQuery& query, uint32_t& hits);
 
 } // namespace norix::server

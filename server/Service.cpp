@@ -71,7 +71,7 @@ std::string ExistingStore(const std::string& dataDir) {
 /// The cluster that DIR/clickhouse names, else the embedded store.
 std::unique_ptr<TLiteratureStore> OpenLiterature(const std::string& dataDir, const TLiveIndex& live) {
     const auto shards = ClusterOfDataFolder(dataDir);
-    if (shards) return std::make_unique<TClickHouseStore>(*shards);
+    if (shards) return std::make_unique<TClickHouseStore>(*shards, live);
     return std::make_unique<TEmbeddedStore>(live);
 }
 

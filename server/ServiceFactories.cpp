@@ -76,35 +76,37 @@ TServiceAnswer TService::searchSet(const TFields& f) const {
         target = TTarget::Docs;
         dbName = std::string(it->indexName);
     }
-    TBitset hits = m_store->index().evaluate(target, qstr);
-    std::vector<uint32_t> ids = Ids(hits);
+    // Pages count from 1; page 0 is the first page as well (the client asks 0, 2, 3, ...).
+    const size_t first = static_cast<size_t>(std::max<long long>(pageNo - 1, 0)) * static_cast<size_t>(size);
+    size_t total = 0;
+    std::string records;
     if (target == TTarget::Docs) {
         const int db =
             static_cast<int>(std::find_if(kDatabases.begin(), kDatabases.end(),
                                           [&](const TDatabaseInfo& d) { return d.kbCode == dbType; }) -
                              kDatabases.begin());
-        std::erase_if(ids, [&](uint32_t id) { return m_store->index().dbOf(id) != db; });
-    }
-    // Pages count from 1; page 0 is the first page as well (the client asks 0, 2, 3, ...).
-    const size_t first = static_cast<size_t>(std::max<long long>(pageNo - 1, 0)) * static_cast<size_t>(size);
-    const auto page = pageNo < 0 ? std::vector<uint32_t>() : Slice(ids, first, static_cast<size_t>(size));
-    std::string out = "<meta name=\"TotalHitRec\" content=\"" + std::to_string(ids.size()) + "\">\n" +
-                      "<meta name=\"DbnameCount\" content=\"" + dbName + ":" + std::to_string(ids.size()) +
-                      ",\">\n";
-    if (target == TTarget::Docs) {
-        for (const TDocRow& row : m_store->index().fetchDocs(page))
-            out += "<Record id=\"" + XmlEscape(row.ident) + "\"><![CDATA[" + CdataEscape(row.title) +
-                   "]]></Record>\n";
+        const auto hits = m_store->select(qstr);
+        total = hits->countByDatabase()[static_cast<size_t>(db)];
+        if (pageNo >= 0)
+            for (const TDocRow& row : hits->inIdOrder(1u << db, first, static_cast<size_t>(size)))
+                records += "<Record id=\"" + XmlEscape(row.ident) + "\"><![CDATA[" + CdataEscape(row.title) +
+                           "]]></Record>\n";
     } else {
-        for (const TKbRow& row : m_store->index().fetchKb(target, page)) {
+        const TSearchIndex& kb = m_store->knowledgeBases();
+        const std::vector<uint32_t> ids = Ids(kb.evaluate(target, qstr));
+        total = ids.size();
+        const auto page = pageNo < 0 ? std::vector<uint32_t>() : Slice(ids, first, static_cast<size_t>(size));
+        for (const TKbRow& row : kb.fetchKb(target, page)) {
             std::vector<std::string> names{row.name};
             names.insert(names.end(), row.variants.begin(), row.variants.end());
             names.insert(names.end(), row.oldNames.begin(), row.oldNames.end());
-            out += "<Record id=\"" + std::to_string(row.id) + "\"><![CDATA[" + CdataEscape(AtJoined(names)) +
-                   "]]></Record>\n";
+            records += "<Record id=\"" + std::to_string(row.id) + "\"><![CDATA[" +
+                       CdataEscape(AtJoined(names)) + "]]></Record>\n";
         }
     }
-    return XmlAnswer(out);
+    return XmlAnswer("<meta name=\"TotalHitRec\" content=\"" + std::to_string(total) + "\">\n" +
+                     "<meta name=\"DbnameCount\" content=\"" + dbName + ":" + std::to_string(total) +
+                     ",\">\n" + records);
 }
 
 TServiceAnswer TService::authorOrgs(const TFields& f) const {
@@ -114,7 +116,7 @@ TServiceAnswer TService::authorOrgs(const TFields& f) const {
         throw TRequestError(400, "unsupported", "只支持作者相关机构（dbType=19, fmtType=2）");
     std::string out = std::string(kXmlHead) + "<AuthorOrgs>";
     for (const TKbRow& expert :
-         m_store->index().expertsNamed(ReplaceAll(RequiredField(f, "qstr"), "~^~", "+"))) {
+         m_store->knowledgeBases().expertsNamed(ReplaceAll(RequiredField(f, "qstr"), "~^~", "+"))) {
         out += "<Record><姓名>" + XmlEscape(expert.name) + "</姓名><单位名称><![CDATA[" +
                CdataEscape(Join(expert.orgs, "%")) + "]]></单位名称></Record>";
     }
@@ -124,11 +126,11 @@ TServiceAnswer TService::authorOrgs(const TFields& f) const {
 TServiceAnswer TService::recommend(const TFields& f) const {
     const long long size = std::clamp<long long>(NumberField(f, "pagerecno"), 0, kMaxPageSize);
     const bool orgs = Trim(OptionalField(f, "showup")) == "true";
-    const TBitset hits = m_store->index().evaluate(TTarget::Docs, RequiredField(f, "qstr"));
     const uint32_t chinese = (1u << kDatabaseCount) - 1;
     std::string out = std::string(kXmlHead) + "<Recommend>";
-    for (const auto& [name, count] : m_store->index().facet(
-             hits, chinese, orgs ? TKeyField::FORGC : TKeyField::AU, static_cast<size_t>(size)))
+    for (const auto& [name, count] :
+         m_store->facet(RequiredField(f, "qstr"), chinese, orgs ? TKeyField::FORGC : TKeyField::AU,
+                        static_cast<size_t>(size)))
         out += "<Item><Key>" + XmlEscape(name) + "</Key></Item>";
     return XmlAnswer(out + "</Recommend>");
 }
@@ -138,10 +140,10 @@ TServiceAnswer TService::guidanceFactory(const TFields& f) const {
     const long long count = std::clamp<long long>(NumberField(f, "count"), 0, kMaxPageSize);
     std::string root;
     std::vector<std::string> names;
+    const TSearchIndex& kb = m_store->knowledgeBases();
     const auto kbNames = [&](TTarget target, const std::string& expression) {
-        const auto ids =
-            Slice(Ids(m_store->index().evaluate(target, expression)), 0, static_cast<size_t>(count));
-        for (const TKbRow& row : m_store->index().fetchKb(target, ids))
+        const auto ids = Slice(Ids(kb.evaluate(target, expression)), 0, static_cast<size_t>(count));
+        for (const TKbRow& row : kb.fetchKb(target, ids))
             names.push_back(row.name);
     };
     if (type == "1") {
@@ -152,7 +154,7 @@ TServiceAnswer TService::guidanceFactory(const TFields& f) const {
         kbNames(TTarget::Experts, RequiredField(f, root));
     } else if (type == "3") {
         root = "keyroot";
-        names = m_store->index().wordsContaining(RequiredField(f, root), static_cast<size_t>(count));
+        names = kb.wordsContaining(RequiredField(f, root), static_cast<size_t>(count));
     } else if (type == "4") {
         root = "funroot";
         kbNames(TTarget::Funds, RequiredField(f, root));

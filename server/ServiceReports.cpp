@@ -101,7 +101,7 @@ TServiceAnswer TService::chapterData(const TFields& f) const {
     q.size = std::clamp<long long>(NumberField(f, "pagerecno"), 1, kMaxChapterRows);
     uint32_t hits = 0;
     TServiceAnswer answer;
-    answer.body = RenderChapter(m_store->index(), q, hits);
+    answer.body = RenderChapter(*m_store, q, hits);
     answer.label = "chapter";
     return answer;
 }
@@ -120,7 +120,7 @@ TServiceAnswer TService::chapterWord(const TFields& f) const {
     q.size = std::clamp<long long>(NumberField(f, "pagerecno"), 1, kMaxChapterRows);
     q.byCitations = Trim(OptionalField(f, "showup")) == "qkrn";
     uint32_t hits = 0;
-    const std::string body = RenderChapter(m_store->index(), q, hits);
+    const std::string body = RenderChapter(*m_store, q, hits);
     TServiceAnswer answer;
     answer.contentType = "text/plain; charset=utf-8";
     answer.body = "<meta name=\"DbnameCount\" content=\"" + std::to_string(hits) + "\">" + body;

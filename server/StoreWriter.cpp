@@ -132,6 +132,7 @@ void TStoreWriter::maybeCommit() {
 
 void TStoreWriter::commit() {
     flushPending();
+    if (m_beforeCommit) m_beforeCommit(*m_db);
     m_tx->commit();
     m_tx = std::make_unique<TTransaction>(*m_db);
     m_pending = 0;
@@ -147,7 +148,12 @@ void TStoreWriter::rollback() {
     // Ids handed out since the last commit are gone with it.
     m_st->valCache.clear();
     auto last = m_db->prepare("SELECT coalesce(max(id),0)+1 FROM doc");
-    if (last.step()) m_st->nextDoc = last.intAt(0);
+    if (last.step()) m_st->nextDoc = std::max(last.intAt(0), m_firstDoc);
+}
+
+void TStoreWriter::startDocIdsAt(long long first) {
+    m_firstDoc = first;
+    m_st->nextDoc = std::max(m_st->nextDoc, first);
 }
 
 long long TStoreWriter::addOrg(const std::string& name, const std::vector<std::string>& variants,

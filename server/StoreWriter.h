@@ -7,6 +7,7 @@
 #include "Catalog.h"
 #include "Database.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,12 @@ public:
     void commit();
     /// Discards everything written since the last commit.
     void rollback();
+    /// Records appended from now on get ids of at least `first` (a store whose older records
+    /// live elsewhere).
+    void startDocIdsAt(long long first);
+    /// Called inside every commit once everything buffered is written, before the transaction
+    /// ends; when it throws, the transaction stays open for rollback().
+    void setBeforeCommit(std::function<void(TDatabase&)> hook) { m_beforeCommit = std::move(hook); }
     TDatabase& database() { return *m_db; }
 
 private:
@@ -93,6 +100,8 @@ private:
     TCommitMode m_mode;
     struct Statements;
     std::unique_ptr<Statements> m_st;
+    long long m_firstDoc = 1;
+    std::function<void(TDatabase&)> m_beforeCommit;
 };
 
 } // namespace norix::server

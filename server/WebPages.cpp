@@ -85,10 +85,17 @@ std::string CountTable(const std::array<uint32_t, kDatabaseCount>& counts) {
     return rows.empty() ? std::string() : "<table><tr><th>数据库</th><th>篇数</th></tr>" + rows + "</table>";
 }
 
-TBitset AllRecords(const TSearchIndex& index) {
+std::unique_ptr<TStoreHits> AllRecords(const TLiteratureStore& store) {
     TExprNode all;
     all.kind = TExprNode::Kind::All;
-    return index.evaluate(TTarget::Docs, all);
+    return store.select(all);
+}
+
+uint32_t Total(const std::array<uint32_t, kDatabaseCount>& counts) {
+    uint32_t n = 0;
+    for (uint32_t c : counts)
+        n += c;
+    return n;
 }
 
 std::string SearchForm(const char* action, const std::string& q, const char* label, bool area) {
@@ -176,20 +183,16 @@ TServiceAnswer TService::webPage(const std::string& name, const std::map<std::st
 }
 
 TServiceAnswer TService::newsPage() const {
-    const TBitset all = AllRecords(m_store->index());
+    const auto all = AllRecords(*m_store);
     uint32_t total = 0;
-    const auto ids = m_store->index().page(all, kAllDatabases, TSortKey::Year, true, 0, 30, total);
-    const auto rows = m_store->index().fetchDocs(ids);
+    const auto rows = all->page(kAllDatabases, TSortKey::Year, true, 0, 30, total);
     std::string body = "<p>本地文献库共 " + std::to_string(total) + " 篇文献。以下为最新收录。</p>";
     if (!rows.empty()) {
         // Hot words of the newest year: what the literature is turning to now.
-        TBitset newest(all.size());
+        // The first record is of the latest year: no record is newer.
         const int year = rows.front().year;
-        all.forEach([&](uint32_t id) {
-            if (m_store->index().yearOf(id) == year) newest.set(id);
-        });
         std::string words;
-        for (const auto& [word, count] : m_store->index().facet(newest, kAllDatabases, TKeyField::CKEY, 20))
+        for (const auto& [word, count] : all->since(year)->facet(kAllDatabases, TKeyField::CKEY, 20))
             words += "<a href=\"search?q=" + UrlValue(word) + "\">" + E(word) + "</a>（" +
                      std::to_string(count) + "） ";
         if (!words.empty()) body += "<h2>" + std::to_string(year) + " 年热词</h2><p>" + words + "</p>";
@@ -209,17 +212,17 @@ TServiceAnswer TService::searchPage(const std::map<std::string, std::string>& pa
     if (q.empty() || q.size() > kMaxQueryBytes) return Html(200, "学术搜索", body);
     TPingRequest ping;
     ping.topic = q;
-    const TBitset hits = m_store->index().evaluate(TTarget::Docs, BuildPingExpression(ping, nullptr));
+    const auto hits = m_store->select(BuildPingExpression(ping, nullptr));
     const long long page = PageParam(params);
     uint32_t total = 0;
-    const auto ids = m_store->index().page(hits, kAllDatabases, cited ? TSortKey::Cited : TSortKey::Year,
-                                           true, page, kPageSize, total);
+    const auto rows =
+        hits->page(kAllDatabases, cited ? TSortKey::Cited : TSortKey::Year, true, page, kPageSize, total);
     const std::string self = "search?q=" + UrlValue(q) + "&amp;sort=" + (cited ? "cited" : "year");
     body += "<p>检索到 <b>" + std::to_string(total) + "</b> 篇文献。排序：" +
             (cited ? "<a href=\"search?q=" + UrlValue(q) + "&amp;sort=year\">最新</a> · 被引最多"
                    : "最新 · <a href=\"search?q=" + UrlValue(q) + "&amp;sort=cited\">被引最多</a>") +
-            "</p>" + CountTable(m_store->index().countByDatabase(hits));
-    for (const TDocRow& r : m_store->index().fetchDocs(ids))
+            "</p>" + CountTable(hits->countByDatabase());
+    for (const TDocRow& r : rows)
         body += RecordItem(r);
     std::string pager;
     if (page > 0) pager += "<a href=\"" + self + "&amp;page=" + std::to_string(page - 1) + "\">上一页</a> ";
@@ -239,24 +242,24 @@ TServiceAnswer TService::noveltyPage(const std::map<std::string, std::string>& p
         const std::string phrase = "\"" + w + "\"";
         allOf += (allOf.empty() ? "" : " AND ") + phrase;
         anyOf += (anyOf.empty() ? "" : " OR ") + phrase;
-        perWord += "<tr><td>" + E(w) + "</td><td>" +
-                   std::to_string(m_store->index().evaluate(TTarget::Docs, phrase).count()) + "</td></tr>";
+        perWord += "<tr><td>" + E(w) + "</td><td>" + std::to_string(m_store->count(phrase)) + "</td></tr>";
     }
-    const TBitset all = m_store->index().evaluate(TTarget::Docs, allOf);
-    const uint32_t some = m_store->index().evaluate(TTarget::Docs, anyOf).count();
+    const auto all = m_store->select(allOf);
+    const auto allCounts = all->countByDatabase();
+    const uint32_t allCount = Total(allCounts);
+    const uint32_t some = m_store->count(anyOf);
     body += "<h2>结论</h2><p>" +
-            (all.count() == 0 ? std::string("未检出同时涉及全部查新点的文献。")
-                              : "检出 <b>" + std::to_string(all.count()) +
-                                    "</b> 篇同时涉及全部查新点的文献，请逐篇比对。") +
+            (allCount == 0
+                 ? std::string("未检出同时涉及全部查新点的文献。")
+                 : "检出 <b>" + std::to_string(allCount) + "</b> 篇同时涉及全部查新点的文献，请逐篇比对。") +
             " 涉及部分查新点的文献共 " + std::to_string(some) +
             " 篇。</p><h2>各查新点</h2><table><tr><th>查新点</th>"
             "<th>篇数</th></tr>" +
             perWord + "</table>";
-    if (all.count()) {
+    if (allCount) {
         uint32_t total = 0;
-        body += "<h2>全部相关文献（最新在前）</h2>" + CountTable(m_store->index().countByDatabase(all));
-        for (const TDocRow& r : m_store->index().fetchDocs(
-                 m_store->index().page(all, kAllDatabases, TSortKey::Year, true, 0, kPageSize, total)))
+        body += "<h2>全部相关文献（最新在前）</h2>" + CountTable(allCounts);
+        for (const TDocRow& r : all->page(kAllDatabases, TSortKey::Year, true, 0, kPageSize, total))
             body += RecordItem(r);
     }
     return Html(200, "辅助查新", body);
@@ -270,7 +273,7 @@ TServiceAnswer TService::introPage() const {
                 "<li>点击生成，报告按章节从服务取得数据，写成 Word 文档。</li>"
                 "<li>在报告页点击“加关注”，之后在“我的关注”中查看新增文献。</li>"
                 "<li>“学术搜索”“辅助查新”“前沿科技”三个页面检索的是同一个本地文献库（共 " +
-                    std::to_string(AllRecords(m_store->index()).count()) +
+                    std::to_string(Total(AllRecords(*m_store)->countByDatabase())) +
                     " 篇）。</li></ol><p>详细说明见<a href=\"../help/\">在线帮助</a>和"
                     "<a href=\"../help/help.doc\">帮助文件</a>。</p>");
 }
@@ -288,13 +291,13 @@ TServiceAnswer TService::followPage(const std::map<std::string, std::string>& pa
     const std::string caption = keyword.substr(2);
     const auto follow = TFollows(m_index->connection()).find(uid, static_cast<int>(type), caption);
     if (!follow) return Html(404, "我的关注", "<p>没有此关注：" + E(caption) + "</p>");
-    const TBitset hits = m_store->index().evaluate(TTarget::Docs, follow->expression);
+    const auto hits = m_store->select(follow->expression);
     uint32_t total = 0;
-    const auto ids = m_store->index().page(hits, kAllDatabases, TSortKey::Year, true, 0, 30, total);
+    const auto rows = hits->page(kAllDatabases, TSortKey::Year, true, 0, 30, total);
     std::string body = "<p>关注：<b>" + E(caption) + "</b>，共 " + std::to_string(total) +
                        " 篇文献。以下为最新文献。</p><p class=\"meta\">检索式：" + E(follow->expression) +
-                       "</p>" + CountTable(m_store->index().countByDatabase(hits));
-    for (const TDocRow& r : m_store->index().fetchDocs(ids))
+                       "</p>" + CountTable(hits->countByDatabase());
+    for (const TDocRow& r : rows)
         body += RecordItem(r);
     return Html(200, "我的关注", body);
 }
@@ -304,10 +307,7 @@ TServiceAnswer TService::recordPage(const std::map<std::string, std::string>& pa
     clause.field = "_id";
     clause.text = Trim(Param(params, "id"));
     if (clause.text.empty()) return Html(404, "文献", "<p>没有此文献。</p>");
-    const TBitset hit = m_store->index().evaluate(TTarget::Docs, clause);
-    std::vector<uint32_t> ids;
-    hit.forEach([&](uint32_t id) { ids.push_back(id); });
-    const auto rows = m_store->index().fetchDocs(ids);
+    const auto rows = m_store->select(clause)->inIdOrder(kAllDatabases, 0, 1);
     if (rows.empty()) return Html(404, "文献", "<p>没有此文献。</p>");
     const TDocRow& r = rows.front();
     std::string table;

@@ -3,12 +3,14 @@
 #include "Accounts.h"
 #include "ClickHouseStore.h"
 #include "ClusterLoader.h"
+#include "ClusterPublisher.h"
 #include "DemoCorpus.h"
 #include "HttpServer.h"
 #include "ImportCommand.h"
 #include "Messaging.h"
 #include "ReportCatalogue.h"
 #include "Service.h"
+#include "StoreImporter.h"
 #include "StoreWriter.h"
 #include "TextUtil.h"
 #include "Vocabulary.h"
@@ -39,7 +41,8 @@ enum Exit { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
 const char* const kFooter =
     "\nThe literature lives in DIR/store.db, or on a ClickHouse cluster: 'scripts/cluster start' prints\n"
     "its shards, 'norix-server init --data DIR --clickhouse SHARDS [--demo]' makes a folder that keeps\n"
-    "them, and serve answers from the cluster (503 store-unavailable while a shard is down).\n"
+    "them; serve answers from the cluster (503 store-unavailable while a shard is down), and import\n"
+    "sends each file's records to it whole or not at all.\n"
     "\nExit codes: 0 success, 1 failure (the message says what), 2 wrong usage.\n"
     "Run 'norix-server COMMAND --help' for the options of a command.";
 
@@ -126,9 +129,10 @@ void WriteWhole(const std::filesystem::path& target, const std::string& text) {
     std::filesystem::rename(temp, target);
 }
 
-/// A data folder whose literature lives on a cluster: DIR/store.db keeps the accounts, and
-/// DIR/clickhouse names the shards. The demo corpus is built as a store file first, so that the
-/// same seed gives the same records on both back ends, and then sent to the shards.
+/// A data folder whose literature lives on a cluster: DIR/store.db keeps the accounts, the
+/// knowledge bases and the topic words, and DIR/clickhouse names the shards. The demo corpus is
+/// built as the store file first, so that the same seed gives the same records on both back
+/// ends, and its records are then sent to the shards and dropped from the file.
 Exit InitCluster(const std::string& data, const std::string& shardList, bool demo, long long records,
                  long long seed, const std::string& vocab) {
     const std::string store = StorePath(data);
@@ -140,25 +144,23 @@ Exit InitCluster(const std::string& data, const std::string& shardList, bool dem
     std::filesystem::create_directories(data);
     loader.createTables();
     if (demo) {
-        const std::string staging = (std::filesystem::path(data) / "cluster-staging.db").string();
-        const auto removeStaging = [&] {
+        const auto removeStore = [&] {
             for (const char* suffix : {"", "-wal", "-shm"})
-                std::filesystem::remove(staging + suffix);
+                std::filesystem::remove(store + suffix);
         };
-        removeStaging();
         TDemoOptions options;
         options.records = records;
         options.seed = static_cast<uint64_t>(seed);
         options.progress = [](long long n) { std::cerr << "  " << n << " records\n"; };
-        BuildDemoStore(staging, LoadVocabulary(vocab), options);
+        BuildDemoStore(store, LoadVocabulary(vocab), options);
         const auto t0 = std::chrono::steady_clock::now();
         try {
-            loader.copyStore(staging, [](long long n) { std::cerr << "  " << n << " records sent\n"; });
+            loader.copyStore(store, [](long long n) { std::cerr << "  " << n << " records sent\n"; });
+            KeepKnowledgeBasesOnly(store);
         } catch (...) {
-            removeStaging();
+            removeStore();
             throw;
         }
-        removeStaging();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::cout << "demo store on " << client.shardCount() << " shards: " << records << " records, seed "
                   << seed << ", sent in " << seconds << " s\n";
@@ -196,32 +198,32 @@ TCommand AddInit(CLI::App& app) {
                   "as 'scripts/cluster start' prints them (accounts stay in DIR/store.db)")
         ->type_name("SHARDS")
         ->check(kNotEmpty);
-    return {c, [o] {
-                if (!o->clickhouse.empty())
-                    return InitCluster(o->data, o->clickhouse, o->demo, o->records, o->seed, VocabDir(o->vocab));
-                const std::string store = StorePath(o->data);
-                std::filesystem::create_directories(o->data);
-                if (std::filesystem::exists(store) && o->demo)
-                    throw std::runtime_error("a store already exists: " + store);
-                if (!o->demo) {
-                    TStoreWriter writer(store);
-                    writer.setMeta("built", NowText());
-                    writer.finish();
-                    std::cout << "empty store " << store << "\n";
-                    return ExitOk;
-                }
-                TDemoOptions options;
-                options.records = o->records;
-                options.seed = static_cast<uint64_t>(o->seed);
-                options.progress = [](long long n) { std::cerr << "  " << n << " records\n"; };
-                const auto t0 = std::chrono::steady_clock::now();
-                BuildDemoStore(store, LoadVocabulary(VocabDir(o->vocab)), options);
-                const auto seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                std::cout << "demo store " << store << ": " << options.records << " records, seed "
-                          << options.seed << ", " << seconds << " s\n";
+    return {
+        c, [o] {
+            if (!o->clickhouse.empty())
+                return InitCluster(o->data, o->clickhouse, o->demo, o->records, o->seed, VocabDir(o->vocab));
+            const std::string store = StorePath(o->data);
+            std::filesystem::create_directories(o->data);
+            if (std::filesystem::exists(store) && o->demo)
+                throw std::runtime_error("a store already exists: " + store);
+            if (!o->demo) {
+                TStoreWriter writer(store);
+                writer.setMeta("built", NowText());
+                writer.finish();
+                std::cout << "empty store " << store << "\n";
                 return ExitOk;
-            }};
+            }
+            TDemoOptions options;
+            options.records = o->records;
+            options.seed = static_cast<uint64_t>(o->seed);
+            options.progress = [](long long n) { std::cerr << "  " << n << " records\n"; };
+            const auto t0 = std::chrono::steady_clock::now();
+            BuildDemoStore(store, LoadVocabulary(VocabDir(o->vocab)), options);
+            const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            std::cout << "demo store " << store << ": " << options.records << " records, seed "
+                      << options.seed << ", " << seconds << " s\n";
+            return ExitOk;
+        }};
 }
 
 /// Blocks the stop signals in every thread, so that the main thread can wait for them.
@@ -406,17 +408,19 @@ TCommand AddImport(CLI::App& app) {
     CLI::App* c = app.add_subcommand("import", "add the records of literature exports to the store");
     AddDataOption(*c, o->dataDir);
     c->add_option("--format", *format, "the files' format; auto recognises it from the content")
-        ->check(CLI::IsMember({"auto", "wos", "wos-tab", "scopus", "ris", "bibtex", "medline", "pubmed-xml",
-                               "csl-json"}));
+        ->check(CLI::IsMember(
+            {"auto", "wos", "wos-tab", "scopus", "ris", "bibtex", "medline", "pubmed-xml", "csl-json"}));
     c->add_option("files", o->files, "export files")->type_name("FILE")->required();
     c->footer("\nExit codes: 0 every record imported or a duplicate, 1 a file could not be read,\n"
               "2 wrong usage, 3 some records were rejected (one line each on standard error).");
     return {c, [o, format] {
-                if (ClusterOfDataFolder(o->dataDir))
-                    throw std::runtime_error("importing into a ClickHouse store is not supported yet");
                 if (*format != "auto") o->format = FormatOfName(*format);
                 o->progressBar = isatty(STDERR_FILENO) != 0;
-                return RunImport(*o, std::cout, std::cerr);
+                const auto shards = ClusterOfDataFolder(o->dataDir);
+                if (!shards) return RunImport(*o, std::cout, std::cerr);
+                TClusterPublisher publisher(*shards);
+                return RunImport(*o, std::cout, std::cerr,
+                                 [&](TStoreImporter& importer) { publisher.attach(importer.writer()); });
             }};
 }
 
@@ -428,7 +432,7 @@ int Run(int argc, char** argv) {
     // One line that names the problem; the help is one --help away.
     app.failure_message(
         [](const CLI::App*, const CLI::Error& e) { return "norix-server: " + std::string(e.what()) + "\n"; });
-    const std::vector<TCommand> commands{AddInit(app),   AddServe(app),      AddImport(app), AddUser(app),
+    const std::vector<TCommand> commands{AddInit(app),   AddServe(app),      AddImport(app),   AddUser(app),
                                          AddWechat(app), AddCategories(app), AddTemplates(app)};
     // Without this, a misspelt command would only be told that a command is required.
     if (argc > 1 && argv[1][0] != '-' &&

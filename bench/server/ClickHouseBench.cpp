@@ -9,7 +9,6 @@
 #include "ClusterLoader.h"
 #include "DemoCorpus.h"
 #include "Service.h"
-#include "StoreWriter.h"
 #include "Vocabulary.h"
 #include "service/RequestLayer.h"
 
@@ -142,10 +141,9 @@ int main(int argc, char** argv) {
             const auto t1 = TClock::now();
             loader.copyStore((dir / "embedded" / "store.db").string());
             const double clusterSeconds = Seconds(t1);
-            {
-                TStoreWriter accounts((dir / "clickhouse" / "store.db").string());
-                accounts.finish();
-            }
+            // The cluster's folder keeps the knowledge bases and words beside the accounts.
+            std::filesystem::copy_file(dir / "embedded" / "store.db", dir / "clickhouse" / "store.db");
+            KeepKnowledgeBasesOnly((dir / "clickhouse" / "store.db").string());
             std::ofstream(dir / "clickhouse" / kClusterFileName) << shards << "\n";
             std::printf("records %lld\nbuild embedded   %.1f s  %.0f records/s (demo generation included)\n",
                         records, embeddedSeconds, records / embeddedSeconds);

@@ -70,9 +70,11 @@ private:
 
 } // namespace
 
-int RunImport(const TImportOptions& options, std::ostream& out, std::ostream& err) {
+int RunImport(const TImportOptions& options, std::ostream& out, std::ostream& err,
+              const std::function<void(TStoreImporter&)>& prepare) {
     std::filesystem::create_directories(options.dataDir);
     TStoreImporter importer((std::filesystem::path(options.dataDir) / "store.db").string());
+    if (prepare) prepare(importer);
     TProgress progress(err, options.progressBar);
     bool failed = false, rejected = false;
     size_t imported = 0;

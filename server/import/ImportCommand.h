@@ -3,12 +3,15 @@
 
 #include "ExportFormat.h"
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace norix::server {
+
+class TStoreImporter;
 
 struct TImportOptions {
     std::string dataDir;                 ///< the store is DIR/store.db (made when missing)
@@ -24,6 +27,8 @@ enum TImportExit { kImportOk = 0, kImportFileFailed = 1, kImportRejected = 3 };
 /// imported=, duplicates=, rejected=), one line per rejected record and per unreadable file
 /// on `err`. Returns a TImportExit: 1 when a file could not be read, else 3 when records were
 /// rejected, else 0.
-int RunImport(const TImportOptions& options, std::ostream& out, std::ostream& err);
+/// `prepare`, when given, sees the importer before the first file (to send the records on).
+int RunImport(const TImportOptions& options, std::ostream& out, std::ostream& err,
+              const std::function<void(TStoreImporter&)>& prepare = {});
 
 } // namespace norix::server

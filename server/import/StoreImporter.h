@@ -33,6 +33,9 @@ public:
     TImportCounts importFile(const std::vector<TImportRecord>& records,
                              const std::function<void(size_t)>& progress = {});
 
+    /// The writer, for a store whose records also go elsewhere at each commit.
+    TStoreWriter& writer() { return m_writer; }
+
 private:
     long long findDuplicate(const std::vector<std::string>& keys);
     /// Whether stored record `doc` has an identifier of a kind in `keys` with another value.

@@ -3,6 +3,7 @@
 
 #include "ClusterFixture.h"
 #include "TextUtil.h"
+#include "report/ChapterCatalogue.h"
 #include "service/RequestLayer.h"
 
 #include <gmock/gmock.h>
@@ -110,6 +111,133 @@ newline")",
     R"(ORG_ANYNAME:"x') OR 1=1 --")",
 };
 
+TServiceRequest Factory(const std::string& endpoint, const TFields& fields) {
+    return {endpoint, "", Body(fields), "127.0.0.1", "127.0.0.1"};
+}
+
+TServiceRequest SearchSet(const std::string& dbType, const std::string& query, long long pageNo,
+                          long long perPage = 200) {
+    return Factory("DataFactory.ashx", {{"type", "2"},
+                                        {"dbType", dbType},
+                                        {"qstr", ReplaceAll(query, "+", "~^~")},
+                                        {"pagerecno", std::to_string(perPage)},
+                                        {"pageno", std::to_string(pageNo)},
+                                        {"fmtType", "0"},
+                                        {"showup", "false"},
+                                        {"uid", "0"}});
+}
+
+TServiceRequest Recommend(const std::string& query, bool orgs) {
+    return Factory("DataFactory.ashx", {{"type", "6"},
+                                        {"dbType", "101"},
+                                        {"fmtType", "0"},
+                                        {"qstr", query},
+                                        {"pageno", "0"},
+                                        {"pagerecno", "20"},
+                                        {"CacheState", "0"},
+                                        {"showup", orgs ? "true" : "false"}});
+}
+
+TServiceRequest Catalogue(int type, const std::string& field, const std::string& subject) {
+    TFields fields{{"DirType", std::to_string(type)}};
+    for (const char* name : {"JgName", "ZtName", "XkName", "RwName", "JjName", "UserFixedField", "HxkField",
+                             "ToChinese", "ToEnglish", "JgName2", "QkField", "HyField"})
+        fields.push_back({name, name == field ? subject : std::string()});
+    return Data("Get_NorixDir", fields);
+}
+
+/// Every chapter of a report as the client fetches it: Word chapters from DataFactory.ashx,
+/// grids and charts from the DataFactory command, each with the catalogue's fields.
+std::vector<TServiceRequest> ChapterRequests(const TService& service, const TServiceRequest& catalogue) {
+    const TServiceAnswer answer = service.handle(catalogue);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    std::vector<TServiceRequest> out;
+    for (const auto& c : norix::ParseCatalogue(answer.body, "20", nullptr)) {
+        if (c->ResultType == "@Word")
+            out.push_back(Factory("DataFactory.ashx", {{"type", "1"},
+                                                       {"dbType", c->dbType},
+                                                       {"fmtType", c->fmtType},
+                                                       {"qstr", ReplaceAll(c->PingString, "+", "~^~")},
+                                                       {"pageno", "0"},
+                                                       {"pagerecno", "20"},
+                                                       {"CacheState", "1"},
+                                                       {"showup", c->KeyName == "k3.1.8" ? "qkrn" : "true"},
+                                                       {"filename", "1.doc"},
+                                                       {"key", c->KeyName},
+                                                       {"uid", "1"}}));
+        else
+            out.push_back(Data("DataFactory", {{"dbType", c->dbType},
+                                               {"fmtType", c->fmtType},
+                                               {"pagerecno", "20"},
+                                               {"CacheState", c->CacheState},
+                                               {"ResultType", c->ResultType},
+                                               {"DataType", c->DataType},
+                                               {"qstr", c->PingString},
+                                               {"KeyName", c->KeyName},
+                                               {"ClusterName", c->ClusterName},
+                                               {"ecFieldName", c->ecFieldName},
+                                               {"OtherParam", c->OtherParam}}));
+    }
+    return out;
+}
+
+TServiceRequest FundTrend(const std::string& query, const std::string& words) {
+    return Data("NewFundReportFactory", {{"UserId", "1"},
+                                         {"RegId", "1"},
+                                         {"Query", query},
+                                         {"ThemeKeys", words},
+                                         {"StartYear", "2008"},
+                                         {"EndYear", "2024"}});
+}
+
+/// Requests whose answers come from the knowledge bases, the report chapters and the fund
+/// trends; the chapters are those the embedded store's catalogues list.
+std::vector<TServiceRequest> KnowledgeAndReportTable(const TService& embedded) {
+    std::vector<TServiceRequest> table;
+    const std::pair<const char*, const char*> navigations[] = {{"orgroot", "NAME:大学 OR OLDNAME:大学"},
+                                                               {"orgroot", "NAME:清华*"},
+                                                               {"auroot", "NAME:朱*"},
+                                                               {"keyroot", "数据"},
+                                                               {"funroot", "NAME:\"自然科学\""},
+                                                               {"orgroot", "NAME:\"x' OR 1=1\""}};
+    const std::map<std::string, std::string> navigationType{
+        {"orgroot", "1"}, {"auroot", "2"}, {"keyroot", "3"}, {"funroot", "4"}};
+    for (const auto& [root, value] : navigations)
+        table.push_back(Factory("GuidanceFactory.ashx",
+                                {{"type", navigationType.at(root)}, {root, value}, {"count", "100"}}));
+    for (const char* dbType : {"10", "12", "13"})
+        for (long long pageNo : {0, 2, -1})
+            table.push_back(
+                SearchSet(dbType, "(NAME:\"大学\") OR (NAME:\"国家\") OR (NAME:\"朱\")", pageNo, 5));
+    table.push_back(SearchSet("10", " (NAME:\"清华\") OR (OLDNAME:\"清华学堂\")", 0));
+    for (const char* dbType : {"204", "102"})
+        for (long long pageNo : {0, 2, 3})
+            table.push_back(SearchSet(dbType, "\"数据\"", pageNo, 25));
+    table.push_back(Factory("DataFactory.ashx", {{"type", "1"},
+                                                 {"dbType", "19"},
+                                                 {"qstr", "朱嘉欣"},
+                                                 {"pagerecno", "200"},
+                                                 {"pageno", "0"},
+                                                 {"fmtType", "2"},
+                                                 {"showup", "false"},
+                                                 {"uid", "1"}}));
+    for (bool orgs : {true, false}) {
+        table.push_back(Recommend("\"数据\"", orgs));
+        table.push_back(Recommend("AU:\"O'Brien\"", orgs));
+    }
+    for (const TServiceRequest& catalogue :
+         {Catalogue(1, "JgName", "清华大学"), Catalogue(3, "ZtName", "数据挖掘"),
+          Catalogue(4, "JjName", "国家自然科学基金")}) {
+        table.push_back(catalogue);
+        for (TServiceRequest& chapter : ChapterRequests(embedded, catalogue))
+            table.push_back(std::move(chapter));
+    }
+    table.push_back(FundTrend("(FUND_ANYNAME:\"国家自然科学基金\")", "数据挖掘,机器学习 深度学习；无此词"));
+    table.push_back(FundTrend("\"数据\" AND YEAR:[2015 TO 2020]", "大数据"));
+    table.push_back(FundTrend("TITLE:\"unterminated", "数据"));
+    return table;
+}
+
 std::vector<TServiceRequest> RequestTable() {
     std::vector<TServiceRequest> table;
     for (const std::string& e : kExpressions)
@@ -182,31 +310,52 @@ TEST_F(ClusterConformance, HostileValuesLeaveTheStoreWhole) {
     EXPECT_THAT(pair.cluster->handle(Count(R"(AU:"O'Brien")")).body, HasSubstr("<CHNQK>0</CHNQK>"));
 }
 
-/// What the cluster does not serve yet answers a refusal, never the empty answer of an empty store.
-TEST_F(ClusterConformance, RequestsTheClusterDoesNotServeAreRefused) {
+TEST_F(ClusterConformance, KnowledgeBasesReportChaptersAndFundTrendsAnswerTheSameOnBothStores) {
     TDemoPair& pair = DemoPair();
-    const std::vector<TServiceRequest> refused{
-        {"DataFactory.ashx", "",
-         Body({{"type", "6"},
-               {"dbType", "101"},
-               {"fmtType", "0"},
-               {"qstr", R"("数据")"},
-               {"pageno", "0"},
-               {"pagerecno", "20"},
-               {"CacheState", "0"},
-               {"showup", "true"}}),
-         "127.0.0.1", "127.0.0.1"},
-        Data("DataFactory", {{"DataType", "stats"},
-                             {"KeyName", "k1"},
-                             {"qstr", R"("数据")"},
-                             {"dbType", "CHNQK"},
-                             {"pagerecno", "20"}}),
-    };
-    for (const TServiceRequest& request : refused) {
-        const TServiceAnswer answer = pair.cluster->handle(request);
-        EXPECT_EQ(answer.status, 501) << request.body << "\n" << answer.body;
-        EXPECT_THAT(answer.body, HasSubstr("not-served")) << request.body;
+    // A figure, a name or a table row: an answer that holds something found.
+    static const std::regex kFoundSomething(R"(>[1-9][0-9]*<|<!\[CDATA\[[^\]]|<Key>|<w:tr>)");
+    const auto table = KnowledgeAndReportTable(*pair.embedded);
+    size_t chapters = 0, nonEmpty = 0;
+    for (const TServiceRequest& request : table) {
+        const TServiceAnswer a = pair.embedded->handle(request);
+        const TServiceAnswer b = pair.cluster->handle(request);
+        EXPECT_EQ(a.status, b.status) << request.endpoint << " " << request.command << " " << request.body;
+        EXPECT_EQ(a.body, b.body) << request.endpoint << " " << request.command << " " << request.body;
+        if (request.body.find("KeyName=") != std::string::npos ||
+            request.body.find("key=") != std::string::npos)
+            ++chapters;
+        if (a.status == 200 && std::regex_search(a.body, kFoundSomething)) ++nonEmpty;
     }
+    // Three whole reports, and most answers find something: equal empty answers prove nothing.
+    EXPECT_GT(chapters, 30u);
+    EXPECT_GT(nonEmpty, table.size() * 2 / 3);
+}
+
+TEST_F(ClusterConformance, WebPagesAnswerTheSameOnBothStores) {
+    TDemoPair& pair = DemoPair();
+    std::smatch found;
+    const std::string set = pair.embedded->handle(SearchSet("204", "\"数据\"", 0, 1)).body;
+    ASSERT_TRUE(std::regex_search(set, found, std::regex("<Record id=\"([^\"]+)\">"))) << set;
+    const std::string ident = found[1];
+    const std::vector<std::pair<std::string, std::map<std::string, std::string>>> pages{
+        {"news", {}},
+        {"video", {}},
+        {"search", {{"q", "数据"}}},
+        {"search", {{"q", "数据"}, {"sort", "cited"}, {"page", "2"}}},
+        {"search", {{"q", "(数据"}}},
+        {"checknew", {{"q", "数据，挖掘 学习"}}},
+        {"checknew", {{"q", "无此词"}}},
+        {"record", {{"id", ident}}},
+        {"record", {{"id", "x' OR 1=1"}}},
+    };
+    for (const auto& [name, params] : pages) {
+        const TServiceAnswer a = pair.embedded->webPage(name, params, "127.0.0.1");
+        const TServiceAnswer b = pair.cluster->webPage(name, params, "127.0.0.1");
+        EXPECT_EQ(a.status, b.status) << name;
+        EXPECT_EQ(a.body, b.body) << name;
+    }
+    EXPECT_THAT(pair.cluster->webPage("news", {}, "127.0.0.1").body, HasSubstr("年热词"));
+    EXPECT_THAT(pair.cluster->webPage("record", {{"id", ident}}, "127.0.0.1").body, HasSubstr(ident));
 }
 
 } // namespace

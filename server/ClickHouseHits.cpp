@@ -1,0 +1,161 @@
+#include "ClickHouseHits.h"
+
+#include "ClickHouseStore.h"
+#include "TextUtil.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace norix::server {
+
+namespace {
+
+std::string Number(long long n) {
+    return std::to_string(n);
+}
+
+std::string DbList(uint32_t mask) {
+    std::string out;
+    for (int db = 0; db < kDatabaseCount; ++db)
+        if (mask & (1u << db)) out += (out.empty() ? "" : ",") + Number(db);
+    return out.empty() ? "255" : out;
+}
+
+/// A database number of an answer, none when it names no database.
+std::optional<size_t> DatabaseAt(const std::string& field) {
+    long long db = 0;
+    if (!ParseInt(field, db) || db < 0 || db >= kDatabaseCount) return std::nullopt;
+    return static_cast<size_t>(db);
+}
+
+uint32_t CountAt(const std::string& field) {
+    long long n = 0;
+    if (!ParseInt(field, n) || n < 0) throw std::runtime_error("ClickHouse: malformed count " + field);
+    return static_cast<uint32_t>(n);
+}
+
+TDocRow RecordOfRow(const std::vector<std::string>& f) {
+    if (f.size() != 13) throw std::runtime_error("ClickHouse: malformed record row");
+    TDocRow r;
+    long long v = 0;
+    ParseInt(f[0], r.id);
+    r.db = ParseInt(f[1], v) ? static_cast<int>(v) : 0;
+    r.year = ParseInt(f[2], v) ? static_cast<int>(v) : 0;
+    r.rn = ParseInt(f[3], v) ? static_cast<int>(v) : 0;
+    r.ident = f[4];
+    r.title = f[5];
+    r.keywords = f[6];
+    r.abstract = f[7];
+    r.authors = f[8];
+    r.teachers = f[9];
+    r.orgs = f[10];
+    r.journal = f[11];
+    r.funds = f[12];
+    return r;
+}
+
+} // namespace
+
+std::string TClickHouseHits::within(uint32_t dbMask) const {
+    return "db IN (" + DbList(dbMask) + ") AND " + m_condition;
+}
+
+long long TClickHouseHits::single(const std::string& sql) const {
+    const auto rows = m_client.select(sql);
+    long long n = 0;
+    if (rows.empty() || rows[0].empty() || !ParseInt(rows[0][0], n))
+        throw std::runtime_error("ClickHouse: no answer to " + sql.substr(0, 40));
+    return n;
+}
+
+std::array<uint32_t, kDatabaseCount> TClickHouseHits::countByDatabase() const {
+    std::array<uint32_t, kDatabaseCount> counts{};
+    for (const auto& row :
+         m_client.select("SELECT db, count() FROM doc WHERE " + m_condition + " GROUP BY db"))
+        if (row.size() == 2)
+            if (const auto db = DatabaseAt(row[0])) counts[*db] = CountAt(row[1]);
+    return counts;
+}
+
+std::map<int, std::array<uint32_t, kDatabaseCount>> TClickHouseHits::countByYear(uint32_t dbMask) const {
+    std::map<int, std::array<uint32_t, kDatabaseCount>> perYear;
+    for (const auto& row : m_client.select("SELECT year, db, count() FROM doc WHERE " + within(dbMask) +
+                                           " GROUP BY year, db")) {
+        long long year = 0;
+        if (row.size() != 3 || !ParseInt(row[0], year)) continue;
+        if (const auto db = DatabaseAt(row[1])) perYear[static_cast<int>(year)][*db] = CountAt(row[2]);
+    }
+    return perYear;
+}
+
+int TClickHouseHits::latestYear() const {
+    return static_cast<int>(single("SELECT max(year) FROM doc WHERE " + m_condition));
+}
+
+std::unique_ptr<TStoreHits> TClickHouseHits::since(int fromYear) const {
+    return std::make_unique<TClickHouseHits>(
+        m_client, "(" + m_condition + " AND year >= " + Number(std::max(fromYear, 0)) + ")");
+}
+
+std::unique_ptr<TStoreHits> TClickHouseHits::narrowed(const TExprNode& expression) const {
+    return std::make_unique<TClickHouseHits>(m_client, "(" + m_condition + " AND " +
+                                                           TClickHouseStore::condition(expression) + ")");
+}
+
+std::vector<std::pair<std::string, uint32_t>> TClickHouseHits::facet(uint32_t dbMask, TKeyField field,
+                                                                     size_t size) const {
+    if (size == 0) return {};
+    // The postings and the records of one id share a shard: each shard joins its own rows.
+    const std::string sql =
+        "SELECT value, count() AS n FROM post WHERE field = " + Number(static_cast<int>(field)) +
+        " AND doc IN (SELECT id FROM doc_local WHERE " + within(dbMask) +
+        ") GROUP BY value ORDER BY n DESC, value ASC LIMIT " + Number(static_cast<long long>(size));
+    std::vector<std::pair<std::string, uint32_t>> out;
+    for (const auto& row : m_client.select(sql))
+        if (row.size() == 2) out.emplace_back(row[0], CountAt(row[1]));
+    return out;
+}
+
+std::vector<TDocRow> TClickHouseHits::records(const std::string& idSql) const {
+    std::vector<std::string> ids;
+    for (const auto& row : m_client.select(idSql))
+        if (!row.empty()) ids.push_back(row[0]);
+    if (ids.empty()) return {};
+    std::unordered_map<std::string, TDocRow> found;
+    for (const auto& f :
+         m_client.select("SELECT id, db, year, rn, ident, title, keywords, abstract, authors, "
+                         "teachers, orgs, journal, funds FROM doc WHERE id IN (" +
+                         Join(ids, ",") + ")"))
+        found.emplace(f.empty() ? std::string() : f[0], RecordOfRow(f));
+    std::vector<TDocRow> rows;
+    for (const std::string& id : ids) {
+        const auto it = found.find(id);
+        // A record that vanished between the two queries would make a wrong page.
+        if (it == found.end()) throw TStoreUnavailable("record " + id + " not found on its shard");
+        rows.push_back(std::move(it->second));
+    }
+    return rows;
+}
+
+std::vector<TDocRow> TClickHouseHits::page(uint32_t dbMask, TSortKey key, bool descending, long long pageNo,
+                                           long long perPage, uint32_t& total) const {
+    const long long n = single("SELECT count() FROM doc WHERE " + within(dbMask));
+    total = static_cast<uint32_t>(n);
+    if (pageNo < 0 || perPage <= 0 || pageNo >= n) return {};
+    const unsigned long long first =
+        static_cast<unsigned long long>(pageNo) * static_cast<unsigned long long>(perPage);
+    if (first >= static_cast<unsigned long long>(n)) return {};
+    const std::string order =
+        std::string(key == TSortKey::Year ? "year" : "rn") + (descending ? " DESC" : " ASC");
+    // The page's ids first: sorting whole rows would read every text column of every match.
+    return records("SELECT id FROM doc WHERE " + within(dbMask) + " ORDER BY " + order + ", id DESC LIMIT " +
+                   Number(static_cast<long long>(first)) + ", " + Number(perPage));
+}
+
+std::vector<TDocRow> TClickHouseHits::inIdOrder(uint32_t dbMask, size_t first, size_t count) const {
+    if (count == 0) return {};
+    return records("SELECT id FROM doc WHERE " + within(dbMask) + " ORDER BY id LIMIT " +
+                   Number(static_cast<long long>(first)) + ", " + Number(static_cast<long long>(count)));
+}
+
+} // namespace norix::server

@@ -1,0 +1,39 @@
+#pragma once
+// Hits of the cluster store: the condition over the record rows that an expression stands
+// for. Every question about them is one query whose WHERE clause is that condition.
+
+#include "ClickHouseClient.h"
+#include "StoreHits.h"
+
+namespace norix::server {
+
+class TClickHouseHits : public TStoreHits {
+public:
+    /// `client` must outlive the hits; `condition` is SQL built from escaped values only.
+    TClickHouseHits(const TClickHouseClient& client, std::string condition)
+        : m_client(client), m_condition(std::move(condition)) {}
+
+    std::array<uint32_t, kDatabaseCount> countByDatabase() const override;
+    std::map<int, std::array<uint32_t, kDatabaseCount>> countByYear(uint32_t dbMask) const override;
+    int latestYear() const override;
+    std::unique_ptr<TStoreHits> since(int fromYear) const override;
+    std::unique_ptr<TStoreHits> narrowed(const TExprNode& expression) const override;
+    std::vector<std::pair<std::string, uint32_t>> facet(uint32_t dbMask, TKeyField field,
+                                                        size_t size) const override;
+    std::vector<TDocRow> page(uint32_t dbMask, TSortKey key, bool descending, long long pageNo,
+                              long long perPage, uint32_t& total) const override;
+    std::vector<TDocRow> inIdOrder(uint32_t dbMask, size_t first, size_t count) const override;
+
+private:
+    /// The hits inside `dbMask`, as a condition.
+    std::string within(uint32_t dbMask) const;
+    /// The first number of a one-row answer.
+    long long single(const std::string& sql) const;
+    /// The ids of `sql`'s answer, then their records in that order.
+    std::vector<TDocRow> records(const std::string& idSql) const;
+
+    const TClickHouseClient& m_client;
+    std::string m_condition;
+};
+
+} // namespace norix::server
