@@ -12,6 +12,7 @@ namespace {
 constexpr unsigned kColumns = 3;
 /// Four code bytes carry 21 bits of token number.
 constexpr uint32_t kMaxTokens = 0x200000;
+constexpr uint32_t kNoNumber = UINT32_MAX;
 
 /// The token number as 1 to 4 bytes: a lead byte that is never 10xxxxxx, then 10xxxxxx bytes,
 /// so that a match of whole codes can only start and end on code boundaries.
@@ -49,20 +50,38 @@ void TTextIndex::closeSegmentsBefore(uint32_t slot) {
         m_starts[m_nextSlot] = static_cast<uint32_t>(m_bytes.size());
 }
 
+uint32_t TTextIndex::number(std::string_view token) {
+    // Most tokens are one CJK character (three UTF-8 bytes): a table by code point spares them
+    // the hashing, which would otherwise dominate the loading.
+    uint32_t* cached = nullptr;
+    if (token.size() == 3 && static_cast<unsigned char>(token[0]) >= 0xE0) {
+        const auto byte = [&](size_t i) {
+            return static_cast<uint32_t>(static_cast<unsigned char>(token[i]));
+        };
+        if (m_characters.empty()) m_characters.assign(0x10000, kNoNumber);
+        cached = &m_characters[(byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F)];
+        if (*cached != kNoNumber) return *cached;
+    }
+    auto it = m_tokens.find(token);
+    if (it == m_tokens.end()) {
+        if (m_tokens.size() >= kMaxTokens) return kNoNumber;
+        it = m_tokens.emplace(std::string(token), static_cast<uint32_t>(m_postings.size())).first;
+        m_postings.emplace_back();
+    }
+    if (cached) *cached = it->second;
+    return it->second;
+}
+
 bool TTextIndex::appendColumn(std::string_view text, uint32_t id) {
     Tokenize(text, [&](std::string_view token, int, int) {
         if (!m_usable) return;
-        auto it = m_tokens.find(token);
-        if (it == m_tokens.end()) {
-            if (m_tokens.size() >= kMaxTokens) {
-                m_usable = false;
-                return;
-            }
-            it = m_tokens.emplace(std::string(token), static_cast<uint32_t>(m_postings.size())).first;
-            m_postings.emplace_back();
+        const uint32_t n = number(token);
+        if (n == kNoNumber) {
+            m_usable = false;
+            return;
         }
-        AppendCode(m_bytes, it->second);
-        TPosting& p = m_postings[it->second];
+        AppendCode(m_bytes, n);
+        TPosting& p = m_postings[n];
         if (p.lastDoc == id) return;
         p.lastDoc = id;
         ++p.count;
@@ -98,6 +117,7 @@ bool TTextIndex::add(uint32_t id, std::string_view title, std::string_view keywo
 void TTextIndex::finish() {
     closeSegmentsBefore(static_cast<uint32_t>(m_starts.size()));
     m_bytes.shrink_to_fit();
+    std::vector<uint32_t>().swap(m_characters);
     for (TPosting& p : m_postings)
         p.docs.shrink_to_fit();
 }

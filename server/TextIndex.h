@@ -49,6 +49,7 @@ private:
     };
 
     bool appendColumn(std::string_view text, uint32_t id);
+    uint32_t number(std::string_view token);
     void closeSegmentsBefore(uint32_t slot);
     bool holds(uint32_t doc, unsigned columns, std::string_view code) const;
     std::string_view segment(uint32_t doc, unsigned column) const;
@@ -60,6 +61,8 @@ private:
     std::vector<uint32_t> m_starts; ///< per record and column, into m_bytes; one more at the end
     std::unordered_map<std::string, uint32_t, THash, std::equal_to<>> m_tokens;
     std::vector<TPosting> m_postings; ///< per token number
+    /// While loading: the number of each 3-byte (one BMP character) token, by code point.
+    std::vector<uint32_t> m_characters;
     bool m_usable = true;
 };
 
