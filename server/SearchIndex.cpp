@@ -29,6 +29,17 @@ std::string PrefixEnd(const std::string& prefix) {
     return prefix + "\xFF";
 }
 
+/// The columns of the in-memory texts that a phrase clause searches, one group per full-text
+/// query the clause would make; empty when the clause is not such a phrase.
+std::vector<unsigned> TextColumnGroups(TTarget target, const TExprNode& c) {
+    if (target != TTarget::Docs || c.value != TExprNode::Value::Phrase) return {};
+    if (c.field.empty()) return {TTextIndex::kTitle | TTextIndex::kKeyword, TTextIndex::kAbstract};
+    if (c.field == "TITLE") return {TTextIndex::kTitle};
+    if (c.field == "KEYWORD") return {TTextIndex::kKeyword};
+    if (c.field == "ABSTRACT") return {TTextIndex::kAbstract};
+    return {};
+}
+
 [[noreturn]] void Unsupported(const TExprNode& c, const char* what) {
     throw TExprError("字段 " + (c.field.empty() ? std::string("（默认）") : c.field) + " 不支持" + what);
 }
@@ -103,8 +114,8 @@ TClauseSql TranslateClause(TTarget target, const TExprNode& c) {
         "SELECT id FROM val WHERE field = ?1 AND value = ?2", {field, c.text}, TClauseSql::Expand::Values};
 }
 
-TSearchIndex::TSearchIndex(std::string path) : m_path(std::move(path)) {
-    load();
+TSearchIndex::TSearchIndex(std::string path, bool textInMemory) : m_path(std::move(path)) {
+    load(textInMemory);
 }
 
 TDatabase& TSearchIndex::connection() const {
@@ -121,7 +132,7 @@ int TSearchIndex::facetSlot(TKeyField field) {
     return -1;
 }
 
-void TSearchIndex::load() {
+void TSearchIndex::load(bool textInMemory) {
     TDatabase& db = connection();
     {
         auto st = db.prepare("SELECT coalesce(max(id),0) FROM doc");
@@ -131,14 +142,19 @@ void TSearchIndex::load() {
     m_db.assign(m_docCount, 0);
     m_year.assign(m_docCount, 0);
     m_rn.assign(m_docCount, 0);
+    if (textInMemory) m_text = std::make_unique<TTextIndex>(m_docCount);
     {
-        auto st = db.prepare("SELECT id, db, year, rn FROM doc");
+        auto st =
+            db.prepare(m_text ? "SELECT id, db, year, rn, title, keywords, abstract FROM doc ORDER BY id"
+                              : "SELECT id, db, year, rn FROM doc");
         while (st.step()) {
             const auto id = static_cast<uint32_t>(st.intAt(0));
             m_db[id] = static_cast<uint8_t>(st.intAt(1));
             m_year[id] = static_cast<uint16_t>(st.intAt(2));
             m_rn[id] = static_cast<uint32_t>(st.intAt(3));
+            if (m_text && !m_text->add(id, st.textAt(4), st.textAt(5), st.textAt(6))) m_text.reset();
         }
+        if (m_text) m_text->finish();
     }
     std::vector<int8_t> valSlot;
     {
@@ -319,6 +335,12 @@ void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitse
     }
     // A phrase without a single word would make FTS5 complain; it matches nothing.
     if (sql.sql.find("MATCH") != std::string::npos && !HasWordToken(clause.text)) return;
+    if (const auto groups = TextColumnGroups(target, clause); m_text && !groups.empty()) {
+        // Each group stands for one full-text query, whose every row counts.
+        for (unsigned columns : groups)
+            spend(m_text->match(clause.text, columns, out));
+        return;
+    }
     TStatement st = connection().prepare(sql.sql);
     for (size_t i = 0; i < sql.params.size(); ++i)
         st.bind(static_cast<int>(i + 1), sql.params[i]);

@@ -8,6 +8,7 @@
 #include "Database.h"
 #include "Expression.h"
 #include "QueryCache.h"
+#include "TextIndex.h"
 
 #include <array>
 #include <cstdint>
@@ -62,8 +63,9 @@ inline constexpr long long kEvaluationRowsPerRecord = 8;
 
 class TSearchIndex {
 public:
-    /// Opens the store and loads the in-memory arrays; throws TDbError.
-    explicit TSearchIndex(std::string path);
+    /// Opens the store and loads the in-memory arrays; throws TDbError. Without `textInMemory`
+    /// phrase clauses go to the full-text tables (the reference the in-memory texts must equal).
+    explicit TSearchIndex(std::string path, bool textInMemory = true);
 
     const std::string& path() const { return m_path; }
     uint32_t docCount() const { return m_docCount; }
@@ -111,7 +113,7 @@ private:
         long long freq;
     };
 
-    void load();
+    void load(bool textInMemory);
     TBitset evaluateWithin(TTarget target, const TExprNode& node, long long& budget) const;
     void resolveClause(TTarget target, const TExprNode& clause, TBitset& out, long long& budget) const;
     static int facetSlot(TKeyField field);
@@ -126,6 +128,8 @@ private:
     /// Posting lists held in memory: value id -> records, organization id -> records,
     /// fund id -> records (CSR form), so that common values cost no SQL row per record.
     TFacetArrays m_valueDocs, m_orgDocs, m_fundDocs;
+    /// Titles, keywords and abstracts for phrase clauses; null when they did not fit.
+    std::unique_ptr<TTextIndex> m_text;
     std::array<std::vector<TWord>, 3> m_words;
     std::array<uint32_t, 3> m_kbCounts{};
     std::unordered_map<std::string, std::string> m_english;

@@ -1,0 +1,176 @@
+#include "TextIndex.h"
+
+#include "Tokenizer.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace norix::server {
+
+namespace {
+
+constexpr unsigned kColumns = 3;
+/// Four code bytes carry 21 bits of token number.
+constexpr uint32_t kMaxTokens = 0x200000;
+constexpr uint32_t kNoNumber = UINT32_MAX;
+
+/// The token number as 1 to 4 bytes: a lead byte that is never 10xxxxxx, then 10xxxxxx bytes,
+/// so that a match of whole codes can only start and end on code boundaries.
+void AppendCode(std::vector<char>& out, uint32_t n) {
+    const auto put = [&](uint32_t byte) { out.push_back(static_cast<char>(byte)); };
+    if (n < 0x80) {
+        put(n);
+    } else if (n < 0x800) {
+        put(0xC0 | (n >> 6));
+        put(0x80 | (n & 0x3F));
+    } else if (n < 0x10000) {
+        put(0xE0 | (n >> 12));
+        put(0x80 | ((n >> 6) & 0x3F));
+        put(0x80 | (n & 0x3F));
+    } else {
+        put(0xF0 | (n >> 18));
+        put(0x80 | ((n >> 12) & 0x3F));
+        put(0x80 | ((n >> 6) & 0x3F));
+        put(0x80 | (n & 0x3F));
+    }
+}
+
+} // namespace
+
+bool TTextIndex::TPosting::contains(uint32_t doc) const {
+    return all ? all->test(doc) : std::binary_search(docs.begin(), docs.end(), doc);
+}
+
+TTextIndex::TTextIndex(uint32_t docCount)
+    : m_docCount(docCount), m_denseFrom(std::max<uint32_t>(docCount / 32, 64)),
+      m_starts(static_cast<size_t>(docCount) * kColumns + 1, 0) {}
+
+void TTextIndex::closeSegmentsBefore(uint32_t slot) {
+    for (; m_nextSlot < slot; ++m_nextSlot)
+        m_starts[m_nextSlot] = static_cast<uint32_t>(m_bytes.size());
+}
+
+uint32_t TTextIndex::number(std::string_view token) {
+    // Most tokens are one CJK character (three UTF-8 bytes): a table by code point spares them
+    // the hashing, which would otherwise dominate the loading.
+    uint32_t* cached = nullptr;
+    if (token.size() == 3 && static_cast<unsigned char>(token[0]) >= 0xE0) {
+        const auto byte = [&](size_t i) {
+            return static_cast<uint32_t>(static_cast<unsigned char>(token[i]));
+        };
+        if (m_characters.empty()) m_characters.assign(0x10000, kNoNumber);
+        cached = &m_characters[(byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F)];
+        if (*cached != kNoNumber) return *cached;
+    }
+    auto it = m_tokens.find(token);
+    if (it == m_tokens.end()) {
+        if (m_tokens.size() >= kMaxTokens) return kNoNumber;
+        it = m_tokens.emplace(std::string(token), static_cast<uint32_t>(m_postings.size())).first;
+        m_postings.emplace_back();
+    }
+    if (cached) *cached = it->second;
+    return it->second;
+}
+
+bool TTextIndex::appendColumn(std::string_view text, uint32_t id) {
+    Tokenize(text, [&](std::string_view token, int, int) {
+        if (!m_usable) return;
+        const uint32_t n = number(token);
+        if (n == kNoNumber) {
+            m_usable = false;
+            return;
+        }
+        AppendCode(m_bytes, n);
+        TPosting& p = m_postings[n];
+        if (p.lastDoc == id) return;
+        p.lastDoc = id;
+        ++p.count;
+        if (p.all) {
+            p.all->set(id);
+            return;
+        }
+        p.docs.push_back(id);
+        if (p.docs.size() > m_denseFrom) { // a bitset is now the smaller form
+            p.all = std::make_unique<TBitset>(m_docCount);
+            for (uint32_t d : p.docs)
+                p.all->set(d);
+            std::vector<uint32_t>().swap(p.docs);
+        }
+    });
+    // Segment starts are 32-bit offsets.
+    if (m_bytes.size() > std::numeric_limits<uint32_t>::max()) m_usable = false;
+    return m_usable;
+}
+
+bool TTextIndex::add(uint32_t id, std::string_view title, std::string_view keywords,
+                     std::string_view abstract) {
+    if (!m_usable || id >= m_docCount || id * kColumns < m_nextSlot) return m_usable = false;
+    const uint32_t first = id * kColumns;
+    const std::string_view texts[kColumns] = {title, keywords, abstract};
+    for (uint32_t c = 0; c < kColumns; ++c) {
+        closeSegmentsBefore(first + c + 1);
+        if (!appendColumn(texts[c], id)) return false;
+    }
+    return true;
+}
+
+void TTextIndex::finish() {
+    closeSegmentsBefore(static_cast<uint32_t>(m_starts.size()));
+    m_bytes.shrink_to_fit();
+    std::vector<uint32_t>().swap(m_characters);
+    for (TPosting& p : m_postings)
+        p.docs.shrink_to_fit();
+}
+
+std::string_view TTextIndex::segment(uint32_t doc, unsigned column) const {
+    const size_t slot = static_cast<size_t>(doc) * kColumns + column;
+    return {m_bytes.data() + m_starts[slot], m_starts[slot + 1] - m_starts[slot]};
+}
+
+bool TTextIndex::holds(uint32_t doc, unsigned columns, std::string_view code) const {
+    for (unsigned c = 0; c < kColumns; ++c)
+        if ((columns >> c & 1) && segment(doc, c).find(code) != std::string_view::npos) return true;
+    return false;
+}
+
+uint32_t TTextIndex::match(std::string_view phrase, unsigned columns, TBitset& out) const {
+    std::vector<char> code;
+    std::vector<const TPosting*> postings;
+    bool known = true;
+    Tokenize(phrase, [&](std::string_view token, int, int) {
+        const auto it = m_tokens.find(token);
+        if (it == m_tokens.end()) {
+            known = false;
+            return;
+        }
+        AppendCode(code, it->second);
+        postings.push_back(&m_postings[it->second]);
+    });
+    if (!known || postings.empty()) return 0;
+    // Candidates hold every token somewhere; the rarest token leads.
+    std::sort(postings.begin(), postings.end(), [](const TPosting* a, const TPosting* b) {
+        return a->count != b->count ? a->count < b->count : a < b;
+    });
+    postings.erase(std::unique(postings.begin(), postings.end()), postings.end());
+    const std::string_view needle(code.data(), code.size());
+    uint32_t matched = 0;
+    const auto verify = [&](uint32_t doc) {
+        if (!holds(doc, columns, needle)) return;
+        out.set(doc);
+        ++matched;
+    };
+    if (!postings.front()->all) {
+        for (uint32_t doc : postings.front()->docs)
+            if (std::all_of(postings.begin() + 1, postings.end(),
+                            [&](const TPosting* p) { return p->contains(doc); }))
+                verify(doc);
+        return matched;
+    }
+    TBitset candidates = *postings.front()->all; // every posting is a bitset here
+    for (size_t i = 1; i < postings.size(); ++i)
+        candidates.andWith(*postings[i]->all);
+    candidates.forEach(verify);
+    return matched;
+}
+
+} // namespace norix::server

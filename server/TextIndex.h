@@ -1,0 +1,69 @@
+#pragma once
+// The records' title, keyword and abstract tokens held in memory, so that a phrase clause costs
+// a pass over the records that hold all of its tokens instead of one full-text row per hit.
+// Each column of each record is kept as its token sequence, every token written as a short
+// self-synchronizing byte code (the UTF-8 scheme over the token's number): a phrase occurs in a
+// column exactly when its code bytes occur in the column's bytes. Each token also keeps the
+// records that hold it anywhere, as a sorted list or, once common, a bitset.
+
+#include "Bitset.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace norix::server {
+
+class TTextIndex {
+public:
+    /// Column masks, in the order of add()'s texts.
+    static constexpr unsigned kTitle = 1, kKeyword = 2, kAbstract = 4;
+
+    /// Room for record ids 0..docCount-1.
+    explicit TTextIndex(uint32_t docCount);
+
+    /// Adds one record's texts; ids must ascend. Returns false (and the index is then unusable)
+    /// once the index outgrows its byte and token numbering.
+    bool add(uint32_t id, std::string_view title, std::string_view keywords, std::string_view abstract);
+    /// Ends the loading: frees the slack of the growing arrays.
+    void finish();
+
+    /// Sets in `out` the records whose columns in `columns` hold the phrase (tokenized as the
+    /// full-text index does), and returns how many records matched.
+    uint32_t match(std::string_view phrase, unsigned columns, TBitset& out) const;
+
+private:
+    struct TPosting {
+        std::vector<uint32_t> docs;   ///< while the token is rare
+        std::unique_ptr<TBitset> all; ///< once common
+        uint32_t count = 0;           ///< records that hold the token
+        uint32_t lastDoc = UINT32_MAX;
+        bool contains(uint32_t doc) const;
+    };
+    struct THash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+
+    bool appendColumn(std::string_view text, uint32_t id);
+    uint32_t number(std::string_view token);
+    void closeSegmentsBefore(uint32_t slot);
+    bool holds(uint32_t doc, unsigned columns, std::string_view code) const;
+    std::string_view segment(uint32_t doc, unsigned column) const;
+
+    uint32_t m_docCount;
+    uint32_t m_denseFrom;    ///< a token held by more records than this gets a bitset
+    uint32_t m_nextSlot = 0; ///< column slots below this have their start set
+    std::vector<char> m_bytes;
+    std::vector<uint32_t> m_starts; ///< per record and column, into m_bytes; one more at the end
+    std::unordered_map<std::string, uint32_t, THash, std::equal_to<>> m_tokens;
+    std::vector<TPosting> m_postings; ///< per token number
+    /// While loading: the number of each 3-byte (one BMP character) token, by code point.
+    std::vector<uint32_t> m_characters;
+    bool m_usable = true;
+};
+
+} // namespace norix::server
