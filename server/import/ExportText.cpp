@@ -34,13 +34,12 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
 
 TExportText DecodeExport(std::string_view bytes) {
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
-        return {Utf16ToUtf8(bytes.substr(2), false), TExportEncoding::Utf16};
+        return {TExportEncoding::Utf16, Utf16ToUtf8(bytes.substr(2), false), {}};
     if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF')
-        return {Utf16ToUtf8(bytes.substr(2), true), TExportEncoding::Utf16};
+        return {TExportEncoding::Utf16, Utf16ToUtf8(bytes.substr(2), true), {}};
     const std::string_view unmarked = StripBom(bytes);
-    if (unmarked.size() < bytes.size() || IsValidUtf8(bytes))
-        return {std::string(unmarked), TExportEncoding::Utf8};
-    return {Gb18030ToUtf8(bytes), TExportEncoding::Gb18030};
+    if (unmarked.size() < bytes.size() || IsValidUtf8(bytes)) return {TExportEncoding::Utf8, {}, unmarked};
+    return {TExportEncoding::Gb18030, Gb18030ToUtf8(bytes), {}};
 }
 
 } // namespace norix::server

@@ -10,11 +10,15 @@ namespace norix::server {
 enum class TExportEncoding { Utf8, Utf16, Gb18030 };
 
 struct TExportText {
-    std::string text; ///< UTF-8, without a byte-order mark, line ends as in the file
     TExportEncoding encoding = TExportEncoding::Utf8;
+    std::string converted;   ///< the text of UTF-16 and GB18030 input
+    std::string_view source; ///< UTF-8 input without its mark: a view into the bytes decoded
+    /// UTF-8, without a byte-order mark, line ends as in the file.
+    std::string_view text() const { return encoding == TExportEncoding::Utf8 ? source : converted; }
 };
 
-/// Decodes `bytes`; never fails (malformed UTF-16 units become U+FFFD).
+/// Decodes `bytes`, copying only what needs converting (UTF-8 input stays where it is: the
+/// result views `bytes`); never fails (malformed UTF-16 units become U+FFFD).
 TExportText DecodeExport(std::string_view bytes);
 
 /// Calls `visit(lineNo, line)` for each line of `text`, numbered from 1, without its line end.
