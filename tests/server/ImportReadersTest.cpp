@@ -126,6 +126,27 @@ TEST(WosExport, KeepsAddressesFundsAndCitations) {
     EXPECT_EQ(withFunds, 11);
 }
 
+TEST(ExportReading, MarkedUtf8WithMalformedBytesReachesTheReadersWellFormed) {
+    // A multi-byte sequence cut off at a value's end once made bibutils read past the value.
+    const std::string bom = "\xEF\xBB\xBF", replaced = "\xEF\xBF\xBD";
+    const struct {
+        std::string bytes, title;
+    } cases[] = {
+        {bom + "@article{k, title={Caf\xC3}}\n", "Caf" + replaced},
+        // bibutils turns a lone \' into the acute accent U+00B4.
+        {bom + "@article{k, title={A \\'\xE5\x9B}}\n", "A \xC2\xB4" + replaced + replaced},
+        {bom + "TY  - JOUR\nTI  - End\xF0\x9F\nER  - \n", "End" + replaced + replaced},
+        {bom + "TY  - JOUR\nTI  - \xFF\xFEkept\nER  - \n", replaced + replaced + "kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const TExportRead read = ReadExport(c.bytes, std::nullopt);
+        EXPECT_EQ(read.encoding, TExportEncoding::Utf8);
+        ASSERT_EQ(read.records.size(), 1u);
+        EXPECT_EQ(read.records[0].title, c.title);
+    }
+}
+
 TEST(ExportReading, FilesLargerThanOnePieceGiveTheRecordsOfTheirParts) {
     // Web of Science and RIS files go to bibutils in pieces of a few MiB: a file made of many
     // copies of a real one must give every copy's records, with their own lines and addresses.
