@@ -14,6 +14,7 @@ namespace {
 constexpr int kTextWidth = 8300; // twips between the template's page margins
 constexpr int kTrendYears = 10;
 constexpr int kRecentYears = 3;
+constexpr const char* kNoDisciplineCodes = "文献库中的文献没有学科分类代码，无法按学科生成分析。";
 
 struct TColumn {
     std::string head;
@@ -115,6 +116,24 @@ std::unique_ptr<TStoreHits> Recent(const TStoreHits& hits, int years, int& fromY
     return hits.since(fromYear);
 }
 
+bool NamesField(const TExprNode& node, std::string_view field) {
+    if (node.kind == TExprNode::Kind::Clause) return node.field == field;
+    return std::any_of(node.children.begin(), node.children.end(),
+                       [&](const auto& child) { return NamesField(*child, field); });
+}
+
+/// Whether the expression selects by discipline code (a discipline report's chapters do).
+bool AsksDiscipline(const std::string& expression) {
+    return NamesField(*ParseExpression(expression, &IsDocField), "ZCID");
+}
+
+/// Whether any record of the store carries a discipline code. Imported records often have
+/// none: a discipline chapter over them would only ever show that nothing matched.
+bool HasDisciplineCodes(const TSearchIndex& index) {
+    auto st = index.connection().prepare("SELECT 1 FROM val WHERE field=? LIMIT 1");
+    return st.bind(1, static_cast<int>(TKeyField::ZCID)).step();
+}
+
 /// Values that stand quoted in the expression are its own subject, no news to recommend.
 bool InExpression(const std::string& expression, const std::string& value) {
     return FoldText(expression).find("\"" + FoldText(value) + "\"") != std::string::npos;
@@ -152,6 +171,8 @@ public:
     uint32_t total() const { return m_total; }
 
     std::string render() const {
+        if (m_total == 0 && AsksDiscipline(m_q.expression) && !HasDisciplineCodes(m_index))
+            return Paragraph(kNoDisciplineCodes);
         if (m_total == 0) return Paragraph("在" + DatabaseNames(m_q.dbMask) + "中没有符合条件的文献。");
         switch (m_q.kind) {
         case TChapterKind::Stats:

@@ -41,13 +41,17 @@ static bool IsTrimmed(unsigned char c) {
     return c <= ' ';
 }
 
-std::string Trim(std::string_view text) {
+std::string_view TrimView(std::string_view text) {
     size_t b = 0, e = text.size();
     while (b < e && IsTrimmed(static_cast<unsigned char>(text[b])))
         ++b;
     while (e > b && IsTrimmed(static_cast<unsigned char>(text[e - 1])))
         --e;
-    return std::string(text.substr(b, e - b));
+    return text.substr(b, e - b);
+}
+
+std::string Trim(std::string_view text) {
+    return std::string(TrimView(text));
 }
 
 std::vector<std::string> Split(std::string_view text, std::string_view sep) {

@@ -25,6 +25,8 @@ std::string FoldText(std::string_view text);
 
 /// Blanks and control characters removed at both ends.
 std::string Trim(std::string_view text);
+/// Trim without a copy: a view into `text`.
+std::string_view TrimView(std::string_view text);
 /// Splits at every occurrence of `sep`, keeping empty pieces.
 std::vector<std::string> Split(std::string_view text, std::string_view sep);
 /// Replaces every occurrence of `from` by `to`.

@@ -12,6 +12,7 @@ extern "C" { // the format header lacks the C++ guard that bibutils.h has
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -20,6 +21,10 @@ extern "C" { // the format header lacks the C++ guard that bibutils.h has
 namespace norix::server {
 
 namespace {
+
+/// Web of Science and RIS files are handed to bibutils in pieces of about this size, so that
+/// what it holds stays small however large the file is.
+constexpr size_t kPieceBytes = 4 << 20;
 
 /// bibutils writes its warnings to standard error; the importer reports per record instead,
 /// so they are sent to /dev/null while it reads.
@@ -177,11 +182,8 @@ std::vector<int> CutLongLines(std::string& text) {
     return cut;
 }
 
-} // namespace
-
-std::vector<TRawRecord> ReadWithBibutils(const std::string& original, TExportFormat format) {
-    if (Trim(original).empty()) return {};
-    std::string text = original;
+/// Reads one piece of text that holds whole records; `lineOffset`: lines of the file before it.
+void ReadPiece(std::string text, TExportFormat format, int lineOffset, const TRawSink& sink) {
     const std::vector<int> cutLines = CutLongLines(text);
     TParams params(format);
     TBibl records;
@@ -198,7 +200,6 @@ std::vector<TRawRecord> ReadWithBibutils(const std::string& original, TExportFor
         throw std::runtime_error(rc == BIBL_ERR_MEMERR ? "out of memory" : "bibutils cannot read the file");
 
     const TRecordStarts starts = FindRecordStarts(text, format);
-    std::vector<TRawRecord> out;
     size_t order = 0;
     for (long i = 0; i < records.get()->n; ++i) {
         const fields* f = records.get()->ref[i];
@@ -219,10 +220,43 @@ std::vector<TRawRecord> ReadWithBibutils(const std::string& original, TExportFor
             for (const auto& address : starts.wosAddresses[order])
                 r.fields.emplace_back("C1", address);
         }
+        if (r.line > 0) r.line += lineOffset;
         ++order;
-        out.push_back(std::move(r));
+        sink(std::move(r));
     }
-    return out;
+}
+
+/// Where the piece that starts at `from` should end: at the start of the first record that
+/// begins kPieceBytes or more later, else at the end of the text.
+size_t PieceEnd(std::string_view text, size_t from, std::string_view recordStart) {
+    for (size_t pos = text.find('\n', std::min(text.size(), from + kPieceBytes));
+         pos != std::string_view::npos; pos = text.find('\n', pos + 1)) {
+        size_t line = pos + 1;
+        while (line < text.size() && text[line] == '\r')
+            ++line;
+        if (text.substr(line, recordStart.size()) == recordStart) return pos + 1;
+    }
+    return text.size();
+}
+
+} // namespace
+
+void ReadWithBibutils(std::string_view text, TExportFormat format, const TRawSink& sink) {
+    if (TrimView(text).empty()) return;
+    // BibTeX macros (@String) reach every later entry, so a BibTeX file is read in one piece.
+    if (format == TExportFormat::Bibtex) {
+        ReadPiece(std::string(text), format, 0, sink);
+        return;
+    }
+    const std::string_view recordStart = format == TExportFormat::Wos ? "PT " : "TY  -";
+    int lineOffset = 0;
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = PieceEnd(text, from, recordStart);
+        const std::string_view piece = text.substr(from, end - from);
+        ReadPiece(std::string(piece), format, lineOffset, sink);
+        lineOffset += static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
+        from = end;
+    }
 }
 
 } // namespace norix::server

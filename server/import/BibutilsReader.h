@@ -7,8 +7,7 @@
 #include "ExportFormat.h"
 #include "RawRecord.h"
 
-#include <string>
-#include <vector>
+#include <string_view>
 
 namespace norix::server {
 
@@ -16,6 +15,7 @@ namespace norix::server {
 /// it starts at. @String, @Preamble and @Comment entries are not records. Throws
 /// std::runtime_error when bibutils cannot read the text at all.
 /// Records with a line longer than kMaxFieldBytes carry a problem and lose that line's middle.
-std::vector<TRawRecord> ReadWithBibutils(const std::string& text, TExportFormat format);
+/// Each record goes to `sink` as soon as bibutils has read the piece of text it is in.
+void ReadWithBibutils(std::string_view text, TExportFormat format, const TRawSink& sink);
 
 } // namespace norix::server

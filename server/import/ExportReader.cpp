@@ -83,67 +83,86 @@ std::string Problem(const TImportRecord& r) {
     return {};
 }
 
-std::vector<TImportRecord> ReadRecords(const std::string& text, TExportFormat format,
-                                       std::vector<TRejectedRecord>& rejected) {
+/// Runs the format's reader; each record goes to `take`, already-rejected lines to `rejected`.
+void ReadRecords(std::string_view text, TExportFormat format, std::vector<TRejectedRecord>& rejected,
+                 const TRecordSink& take) {
+    const auto takeAll = [&](std::vector<TImportRecord>& records) {
+        for (auto& r : records)
+            take(std::move(r));
+    };
     switch (format) {
     case TExportFormat::Scopus: {
-        TScopusRead read = ReadScopus(text);
+        TScopusRead read = ReadScopus(std::string(text));
         for (const auto& r : read.rejected)
             if (r.reason.find("does not end") != std::string::npos)
                 throw TExportError("line " + std::to_string(r.line) + ": " + r.reason);
         rejected = std::move(read.rejected);
-        return std::move(read.records);
+        takeAll(read.records);
+        return;
     }
     case TExportFormat::CslJson: {
-        TCslRead read = ReadCslJson(text);
+        TCslRead read = ReadCslJson(std::string(text));
         if (!read.error.empty()) throw TExportError(read.error);
-        return std::move(read.records);
+        takeAll(read.records);
+        return;
     }
     case TExportFormat::PubmedXml: {
-        TPubmedRead read = ReadPubmedXml(text);
+        TPubmedRead read = ReadPubmedXml(std::string(text));
         if (!read.error.empty()) throw TExportError(read.error);
-        return std::move(read.records);
+        takeAll(read.records);
+        return;
     }
     default:
         break;
     }
-    std::vector<TRawRecord> raw;
+    const TRawSink map = [&](TRawRecord&& r) { take(MapRawRecord(r, format)); };
     try {
-        raw = format == TExportFormat::WosTab    ? ReadWosTab(text)
-              : format == TExportFormat::Medline ? ReadMedline(text)
-                                                 : ReadWithBibutils(text, format);
+        if (format == TExportFormat::WosTab)
+            ReadWosTab(text, map);
+        else if (format == TExportFormat::Medline)
+            ReadMedline(text, map);
+        else
+            ReadWithBibutils(text, format, map);
+    } catch (const TExportError&) {
+        throw;
     } catch (const std::runtime_error& e) {
         throw TExportError(e.what());
     }
-    std::vector<TImportRecord> records;
-    records.reserve(raw.size());
-    for (const auto& r : raw)
-        records.push_back(MapRawRecord(r, format));
-    return records;
 }
 
 } // namespace
 
-TExportRead ReadExport(std::string_view bytes, std::optional<TExportFormat> format) {
-    TExportRead out;
-    TExportText decoded = DecodeExport(bytes);
+void ReadExport(std::string_view bytes, std::optional<TExportFormat> format, const TRecordSink& sink,
+                TExportRead& out) {
+    out = {};
+    const TExportText decoded = DecodeExport(bytes);
     out.encoding = decoded.encoding;
-    if (Trim(decoded.text).empty()) throw TExportError("the file is empty");
+    const std::string_view text = decoded.text();
+    if (TrimView(text).empty()) throw TExportError("the file is empty");
     // No text export holds a NUL byte; bibutils reads lines as C strings and can loop on one.
-    if (decoded.text.find('\0') != std::string::npos) throw TExportError("a binary file, not a text export");
-    if (!format) format = DetectFormat(decoded.text);
+    if (text.find('\0') != std::string_view::npos) throw TExportError("a binary file, not a text export");
+    if (!format) format = DetectFormat(text);
     if (!format) throw TExportError("unknown format (not an export of a supported kind)");
     out.format = *format;
-    CheckComplete(decoded.text, *format);
-    std::vector<TImportRecord> records = ReadRecords(decoded.text, *format, out.rejected);
-    if (records.empty() && out.rejected.empty())
-        throw TExportError("no records found for format " + std::string(FormatName(*format)));
-    for (auto& r : records) {
-        if (std::string problem = Problem(r); !problem.empty())
+    CheckComplete(text, *format);
+    ReadRecords(text, *format, out.rejected, [&](TImportRecord&& r) {
+        if (std::string problem = Problem(r); !problem.empty()) {
             out.rejected.push_back({r.line, std::move(problem)});
-        else
-            out.records.push_back(std::move(r));
-    }
+            return;
+        }
+        ++out.taken;
+        sink(std::move(r));
+    });
+    if (out.readCount() == 0)
+        throw TExportError("no records found for format " + std::string(FormatName(*format)));
+}
+
+TExportRead ReadExport(std::string_view bytes, std::optional<TExportFormat> format) {
+    TExportRead out;
+    std::vector<TImportRecord> records;
+    ReadExport(
+        bytes, format, [&](TImportRecord&& r) { records.push_back(std::move(r)); }, out);
+    out.records = std::move(records);
     return out;
 }
 

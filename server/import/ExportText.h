@@ -10,11 +10,16 @@ namespace norix::server {
 enum class TExportEncoding { Utf8, Utf16, Gb18030 };
 
 struct TExportText {
-    std::string text; ///< UTF-8, without a byte-order mark, line ends as in the file
     TExportEncoding encoding = TExportEncoding::Utf8;
+    std::string converted;   ///< the text of UTF-16, GB18030 and repaired UTF-8 input
+    std::string_view source; ///< well-formed UTF-8 input without its mark: a view into the bytes
+    /// Well-formed UTF-8, without a byte-order mark, line ends as in the file.
+    std::string_view text() const { return converted.empty() ? source : converted; }
 };
 
-/// Decodes `bytes`; never fails (malformed UTF-16 units become U+FFFD).
+/// Decodes `bytes`, copying only what needs converting (well-formed UTF-8 stays where it is: the
+/// result views `bytes`); never fails: malformed UTF-16 units and bytes of a marked UTF-8 file
+/// become U+FFFD.
 TExportText DecodeExport(std::string_view bytes);
 
 /// Calls `visit(lineNo, line)` for each line of `text`, numbered from 1, without its line end.

@@ -84,14 +84,25 @@ int RunImport(const TImportOptions& options, std::ostream& out, std::ostream& er
         TImportCounts counts;
         std::vector<TRejectedRecord> rejections;
         try {
-            TExportRead records = ReadExport(ReadWholeFile(file), options.format);
-            format = FormatName(records.format);
-            read = records.readCount();
-            rejections = std::move(records.rejected);
-            counts = importer.importFile(records.records, [&](size_t n) { progress.show(file, n); });
+            const std::string bytes = ReadWholeFile(file);
+            TExportRead summary;
+            // A file that fails once its records are being stored still names its format.
+            const auto store = [&](const TRecordSink& sink) {
+                ReadExport(
+                    bytes, options.format,
+                    [&](TImportRecord&& r) {
+                        format = FormatName(summary.format);
+                        sink(std::move(r));
+                    },
+                    summary);
+            };
+            counts = importer.importFile(store, [&](size_t n) { progress.show(file, n); });
+            format = FormatName(summary.format);
+            read = summary.readCount();
+            rejections = std::move(summary.rejected);
         } catch (const std::exception& e) {
-            // Nothing of this file is in the store: the reader threw before the transaction
-            // began, or the transaction was rolled back.
+            // Nothing of this file is in the store: its records are read inside the file's
+            // transaction, which was rolled back.
             if (options.progressBar) err << "\n";
             err << file << ": error: " << e.what() << "; nothing imported from this file\n";
             failed = true;

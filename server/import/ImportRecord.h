@@ -2,6 +2,7 @@
 // One record of a literature export, in the form every reader produces and the store importer
 // consumes: the fields Norix shows and counts, whatever format they came from.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct TImportRecord {
     /// Why a reader already knows the record cannot be taken (empty: it can).
     std::string problem;
 };
+
+/// Receives each record that can be imported, in file order.
+using TRecordSink = std::function<void(TImportRecord&&)>;
 
 /// A record that a reader could not take, with the line it starts at.
 struct TRejectedRecord {

@@ -3,6 +3,8 @@
 #include "ExportText.h"
 #include "TextUtil.h"
 
+#include <optional>
+
 namespace norix::server {
 
 namespace {
@@ -20,8 +22,8 @@ std::string_view TagOf(std::string_view line) {
 
 } // namespace
 
-std::vector<TRawRecord> ReadMedline(const std::string& text) {
-    std::vector<TRawRecord> out;
+void ReadMedline(std::string_view text, const TRawSink& sink) {
+    std::optional<TRawRecord> current;
     bool afterBlank = true;
     bool continuable = false; // the line before was a tag line or its continuation
     ForEachLine(text, [&](int lineNo, std::string_view line) {
@@ -33,7 +35,7 @@ std::vector<TRawRecord> ReadMedline(const std::string& text) {
         const std::string_view tag = TagOf(line);
         if (tag.empty()) {
             if (continuable && line.substr(0, 6) == "      ") {
-                std::string& value = out.back().fields.back().second;
+                std::string& value = current->fields.back().second;
                 const std::string more = Trim(line);
                 value += value.empty() ? more : " " + more;
             } else {
@@ -42,15 +44,16 @@ std::vector<TRawRecord> ReadMedline(const std::string& text) {
             return;
         }
         // A record starts at its PMID, or after a blank line when it has none.
-        if (out.empty() || tag == "PMID" || (afterBlank && !out.back().fields.empty())) {
-            out.emplace_back();
-            out.back().line = lineNo;
+        if (!current || tag == "PMID" || (afterBlank && !current->fields.empty())) {
+            if (current) sink(std::move(*current));
+            current.emplace();
+            current->line = lineNo;
         }
         afterBlank = false;
         continuable = true;
-        out.back().fields.emplace_back(std::string(tag), Trim(line.substr(5)));
+        current->fields.emplace_back(std::string(tag), Trim(line.substr(5)));
     });
-    return out;
+    if (current) sink(std::move(*current));
 }
 
 } // namespace norix::server

@@ -4,13 +4,13 @@
 
 #include "RawRecord.h"
 
-#include <string>
-#include <vector>
+#include <string_view>
 
 namespace norix::server {
 
 /// The records of UTF-8 `text`, each with the line it starts at; continued values joined with
-/// one blank. Lines that are neither a tag line nor a continuation are left out.
-std::vector<TRawRecord> ReadMedline(const std::string& text);
+/// one blank. Lines that are neither a tag line nor a continuation are left out. Each record goes
+/// to `sink` when the next one starts or the text ends.
+void ReadMedline(std::string_view text, const TRawSink& sink);
 
 } // namespace norix::server

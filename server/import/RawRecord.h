@@ -2,6 +2,7 @@
 // A record as a reader found it: the export's own tags with their values, in file order,
 // before they are given their meaning.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,5 +20,8 @@ struct TRawRecord {
     /// Every value of `tag`, in file order.
     std::vector<std::string> all(std::string_view tag) const;
 };
+
+/// Receives each record a reader finds, in file order, as soon as it is read.
+using TRawSink = std::function<void(TRawRecord&&)>;
 
 } // namespace norix::server

@@ -100,40 +100,42 @@ void TStoreImporter::forgetCaches() {
     m_expertOrgs.clear();
 }
 
-TImportCounts TStoreImporter::importFile(const std::vector<TImportRecord>& records,
+void TStoreImporter::add(const TImportRecord& r, TImportCounts& counts) {
+    const std::vector<std::string> keys = DuplicateKeys(r);
+    TDocRecord doc = ToDocRecord(r);
+    long long id = findDuplicate(keys);
+    for (const auto& org : doc.orgs)
+        doc.orgIds.push_back(orgId(org));
+    if (id > 0) {
+        m_writer.completeDoc(id, doc);
+        ++counts.duplicates;
+    } else {
+        for (const auto& fund : doc.funds)
+            doc.fundIds.push_back(fundId(fund));
+        id = m_writer.addDoc(doc);
+        addExperts(r);
+        for (const auto& k : doc.keywords)
+            m_writer.countWord(0, k, 1);
+        for (const auto& o : doc.orgs)
+            m_writer.countWord(1, o, 1);
+        for (const auto& f : doc.funds)
+            m_writer.countWord(2, f, 1);
+        ++counts.imported;
+    }
+    // Keys the stored record did not have yet find it from now on.
+    for (const auto& key : keys)
+        m_keyAdd.bind(1, key).bind(2, id).run();
+}
+
+TImportCounts TStoreImporter::importFile(const std::function<void(const TRecordSink&)>& read,
                                          const std::function<void(size_t)>& progress) {
     TImportCounts counts;
+    size_t done = 0;
     try {
-        for (size_t n = 0; n < records.size(); ++n) {
-            const TImportRecord& r = records[n];
-            const std::vector<std::string> keys = DuplicateKeys(r);
-            TDocRecord doc = ToDocRecord(r);
-            long long id = findDuplicate(keys);
-            if (id > 0) {
-                for (const auto& org : doc.orgs)
-                    doc.orgIds.push_back(orgId(org));
-                m_writer.completeDoc(id, doc);
-                ++counts.duplicates;
-            } else {
-                for (const auto& org : doc.orgs)
-                    doc.orgIds.push_back(orgId(org));
-                for (const auto& fund : doc.funds)
-                    doc.fundIds.push_back(fundId(fund));
-                id = m_writer.addDoc(doc);
-                addExperts(r);
-                for (const auto& k : doc.keywords)
-                    m_writer.countWord(0, k, 1);
-                for (const auto& o : doc.orgs)
-                    m_writer.countWord(1, o, 1);
-                for (const auto& f : doc.funds)
-                    m_writer.countWord(2, f, 1);
-                ++counts.imported;
-            }
-            // Keys the stored record did not have yet find it from now on.
-            for (const auto& key : keys)
-                m_keyAdd.bind(1, key).bind(2, id).run();
-            if (progress && (n + 1) % 1000 == 0) progress(n + 1);
-        }
+        read([&](TImportRecord&& r) {
+            add(r, counts);
+            if (progress && ++done % 1000 == 0) progress(done);
+        });
         m_generation.bind(1, kStoreGenerationKey).run();
         m_writer.commit();
     } catch (...) {
@@ -141,7 +143,7 @@ TImportCounts TStoreImporter::importFile(const std::vector<TImportRecord>& recor
         forgetCaches();
         throw;
     }
-    if (progress) progress(records.size());
+    if (progress) progress(counts.imported + counts.duplicates);
     return counts;
 }
 

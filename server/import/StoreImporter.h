@@ -27,10 +27,11 @@ public:
     /// Opens (creating) the store file `path`.
     explicit TStoreImporter(const std::string& path);
 
-    /// Adds the records of one file in one transaction: either all of them land, or (on any
-    /// exception, which is passed on) none. `progress` is called now and then with the number
-    /// of records done.
-    TImportCounts importFile(const std::vector<TImportRecord>& records,
+    /// Adds the records of one file in one transaction: `read` hands them to the sink it is
+    /// given, each added as it comes; either all of them land, or (on any exception, from `read`
+    /// too, which is passed on) none. `progress` is called now and then with the number of
+    /// records done.
+    TImportCounts importFile(const std::function<void(const TRecordSink&)>& read,
                              const std::function<void(size_t)>& progress = {});
 
     /// The writer, for a store whose records also go elsewhere at each commit.
@@ -44,6 +45,7 @@ private:
     long long fundId(const std::string& name);
     void addExperts(const TImportRecord& record);
     void forgetCaches();
+    void add(const TImportRecord& record, TImportCounts& counts);
 
     TStoreWriter m_writer;
     TStatement m_keyFind, m_keyAdd, m_docKeys, m_orgFind, m_fundFind, m_expertFind, m_generation;

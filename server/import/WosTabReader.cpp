@@ -3,32 +3,49 @@
 #include "ExportText.h"
 #include "TextUtil.h"
 
+#include <string>
+#include <vector>
+
 namespace norix::server {
 
-std::vector<TRawRecord> ReadWosTab(const std::string& text) {
-    std::vector<TRawRecord> out;
+namespace {
+
+/// Calls `visit(index, cell)` for each tab-separated cell of `line`, without copying it.
+template <class TVisit> void ForEachCell(std::string_view line, TVisit&& visit) {
+    for (size_t i = 0, pos = 0;; ++i) {
+        const size_t tab = line.find('\t', pos);
+        visit(i, line.substr(pos, tab == std::string_view::npos ? tab : tab - pos));
+        if (tab == std::string_view::npos) return;
+        pos = tab + 1;
+    }
+}
+
+} // namespace
+
+void ReadWosTab(std::string_view text, const TRawSink& sink) {
     std::vector<std::string> header;
     ForEachLine(text, [&](int lineNo, std::string_view line) {
-        if (Trim(line).empty()) return;
-        std::vector<std::string> cells = Split(line, "\t");
+        if (TrimView(line).empty()) return;
         if (header.empty()) {
-            for (auto& cell : cells)
-                header.push_back(Trim(cell));
+            ForEachCell(line, [&](size_t, std::string_view cell) { header.emplace_back(TrimView(cell)); });
             return;
         }
         TRawRecord r;
         r.line = lineNo;
-        for (size_t i = 0; i < cells.size() && i < header.size(); ++i) {
-            if (header[i] == "AU" || header[i] == "AF") {
-                for (const auto& name : Split(cells[i], "; "))
-                    r.fields.emplace_back(header[i], Trim(name));
-            } else {
-                r.fields.emplace_back(header[i], Trim(cells[i]));
+        // Most columns of a row are empty; an absent tag reads as an empty one.
+        ForEachCell(line, [&](size_t i, std::string_view cell) {
+            cell = TrimView(cell);
+            if (i >= header.size() || cell.empty()) return;
+            if (header[i] != "AU" && header[i] != "AF") {
+                r.fields.emplace_back(header[i], cell);
+                return;
             }
-        }
-        out.push_back(std::move(r));
+            for (const auto& name : Split(cell, "; "))
+                if (const std::string_view trimmed = TrimView(name); !trimmed.empty())
+                    r.fields.emplace_back(header[i], trimmed);
+        });
+        sink(std::move(r));
     });
-    return out;
 }
 
 } // namespace norix::server

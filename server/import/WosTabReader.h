@@ -5,13 +5,12 @@
 
 #include "RawRecord.h"
 
-#include <string>
-#include <vector>
+#include <string_view>
 
 namespace norix::server {
 
 /// The records of UTF-8 tab-delimited text; author lists ("; ") come as one value per author,
-/// like the plain-text form gives them.
-std::vector<TRawRecord> ReadWosTab(const std::string& text);
+/// like the plain-text form gives them. Each record goes to `sink` once its line is read.
+void ReadWosTab(std::string_view text, const TRawSink& sink);
 
 } // namespace norix::server

@@ -126,6 +126,57 @@ TEST(WosExport, KeepsAddressesFundsAndCitations) {
     EXPECT_EQ(withFunds, 11);
 }
 
+TEST(ExportReading, MarkedUtf8WithMalformedBytesReachesTheReadersWellFormed) {
+    // A multi-byte sequence cut off at a value's end once made bibutils read past the value.
+    const std::string bom = "\xEF\xBB\xBF", replaced = "\xEF\xBF\xBD";
+    const struct {
+        std::string bytes, title;
+    } cases[] = {
+        {bom + "@article{k, title={Caf\xC3}}\n", "Caf" + replaced},
+        // bibutils turns a lone \' into the acute accent U+00B4.
+        {bom + "@article{k, title={A \\'\xE5\x9B}}\n", "A \xC2\xB4" + replaced + replaced},
+        {bom + "TY  - JOUR\nTI  - End\xF0\x9F\nER  - \n", "End" + replaced + replaced},
+        {bom + "TY  - JOUR\nTI  - \xFF\xFEkept\nER  - \n", replaced + replaced + "kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const TExportRead read = ReadExport(c.bytes, std::nullopt);
+        EXPECT_EQ(read.encoding, TExportEncoding::Utf8);
+        ASSERT_EQ(read.records.size(), 1u);
+        EXPECT_EQ(read.records[0].title, c.title);
+    }
+}
+
+TEST(ExportReading, FilesLargerThanOnePieceGiveTheRecordsOfTheirParts) {
+    // Web of Science and RIS files go to bibutils in pieces of a few MiB: a file made of many
+    // copies of a real one must give every copy's records, with their own lines and addresses.
+    for (const char* name : {"wos_plaintext.txt", "example.ris"}) {
+        SCOPED_TRACE(name);
+        READ_REAL(one, name);
+        const std::string& bytes = *oneBytes;
+        // The records of the file without the Web of Science header (FN, VR) and end (EF) lines.
+        const size_t first = bytes.find("\nPT ") == std::string::npos ? 0 : bytes.find("\nPT ") + 1;
+        const size_t end = bytes.rfind("\nEF") == std::string::npos ? bytes.size() : bytes.rfind("\nEF") + 1;
+        const std::string body = bytes.substr(first, end - first);
+        const int bodyLines = static_cast<int>(std::count(body.begin(), body.end(), '\n'));
+        const size_t copies = (10u << 20) / body.size() + 1;
+        std::string big = bytes.substr(0, first);
+        for (size_t c = 0; c < copies; ++c)
+            big += body;
+        big += bytes.substr(end);
+        const TExportRead many = ReadExport(big, std::nullopt);
+        const size_t n = one.records.size();
+        ASSERT_EQ(many.records.size(), copies * n);
+        for (size_t i = 0; i < many.records.size(); ++i) {
+            const TImportRecord &r = many.records[i], &o = one.records[i % n];
+            ASSERT_EQ(r.title, o.title) << i;
+            ASSERT_EQ(r.line, o.line + static_cast<int>(i / n) * bodyLines) << i;
+            ASSERT_EQ(r.authorOrgs, o.authorOrgs) << i;
+            ASSERT_EQ(r.orgs, o.orgs) << i;
+        }
+    }
+}
+
 TEST(WosExport, TabDelimitedFormsGiveTheRecordsOfThePlainText) {
     READ_REAL(plain, "wos_plaintext.txt");
     READ_REAL(tab8, "wos_tab_delimited_win_utf8.txt");
@@ -319,8 +370,7 @@ TEST(ExportReading, RecognisesFormatsFromContentAndRefusesWhatItCannotRead) {
          "ELF\x02\x01\x01\0\0\0\x03\0>\0"s,
          "a binary file"},
         // A NUL byte in a MEDLINE file once sent bibutils into an endless loop.
-        {"PMID- 1\nTI\xff\xff\0\0 - *Data]\n\xff\nPMID- 2\nTI  - Second.\n"s,
-         "a binary file"},
+        {"PMID- 1\nTI\xff\xff\0\0 - *Data]\n\xff\nPMID- 2\nTI  - Second.\n"s, "a binary file"},
         {"TY  - JOUR\nTI  - Cut here", "truncated"},
         {"PT J\nTI A title\n", "truncated"},
         {"@Article{k, title={A half", "truncated"},

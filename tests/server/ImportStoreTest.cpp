@@ -7,6 +7,7 @@
 
 #include "ExportReader.h"
 #include "ImportCommand.h"
+#include "ReportContent.h"
 #include "SearchIndex.h"
 #include "Service.h"
 #include "StoreImporter.h"
@@ -23,8 +24,10 @@ namespace norix::server {
 
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string Ris(const std::string& fields) {
     return "TY  - JOUR\n" + fields + "ER  - \n\n";
@@ -129,6 +132,42 @@ TEST_F(ImportStore, AddsOrganizationsExpertsAndFundsThatSearchesAndSuggestionsOf
     ASSERT_EQ(run({more}).exit, kImportOk);
     EXPECT_EQ(count("SELECT count(*) FROM expert WHERE name='Zhang, Wei'"), 1);
     EXPECT_EQ(count("SELECT freq FROM word WHERE kind=1 AND word='Tsinghua Univ'"), 2);
+}
+
+TEST_F(ImportStore, DisciplineChaptersOverRecordsWithoutCodesSaySo) {
+    const char* noCodes = "文献库中的文献没有学科分类代码，无法按学科生成分析。";
+    const char* noHits = "中没有符合条件的文献。";
+    const auto chapter = [](const std::string& path, const std::string& expression) {
+        TSearchIndex index(path);
+        TChapterQuery q;
+        q.kind = TChapterKind::Ranking;
+        q.cluster = "FORGC";
+        q.expression = expression;
+        q.dbMask = (1u << kDatabaseCount) - 1;
+        uint32_t hits = 0;
+        return RenderChapter(index, q, hits);
+    };
+    ASSERT_EQ(run({file("a.ris", Ris("TI  - Graph mining\nAU  - Li, Hua\nPY  - 2020\n"))}).exit, kImportOk);
+    EXPECT_THAT(chapter(store(), "ZCID:TP3*"), HasSubstr(noCodes));
+    EXPECT_THAT(chapter(store(), R"(TITLE:"graph" AND (ZCID:TP3* OR ZCID:TP1*))"), HasSubstr(noCodes));
+    // Without a discipline clause an empty chapter says only that nothing matched.
+    EXPECT_THAT(chapter(store(), R"(TITLE:"absent words")"), HasSubstr(noHits));
+    EXPECT_THAT(chapter(store(), R"(TITLE:"absent words")"), Not(HasSubstr(noCodes)));
+
+    // A store whose records carry codes: a code that matches nothing is just no hits.
+    const std::string coded = m_dir.file("coded.db");
+    {
+        TStoreWriter writer(coded);
+        TDocRecord doc;
+        doc.ident = "c1";
+        doc.title = "Coded record";
+        doc.year = 2020;
+        doc.zcid = {"TP391"};
+        writer.addDoc(doc);
+        writer.finish();
+    }
+    EXPECT_THAT(chapter(coded, "ZCID:R5*"), AllOf(HasSubstr(noHits), Not(HasSubstr(noCodes))));
+    EXPECT_THAT(chapter(coded, "ZCID:TP3*"), Not(HasSubstr(noHits)));
 }
 
 TEST_F(ImportStore, AFileThatFailsHalfWayLeavesTheStoreAsItWas) {
