@@ -204,6 +204,13 @@ TClickHouseStore::facet(const std::string& expression, uint32_t dbMask, TKeyFiel
     return select(expression)->facet(dbMask, field, size);
 }
 
+bool TClickHouseStore::hasDisciplineCodes() const {
+    return !m_client
+                .select("SELECT 1 FROM post WHERE field = " + Number(static_cast<int>(TKeyField::ZCID)) +
+                        " LIMIT 1")
+                .empty();
+}
+
 std::vector<std::string> TClickHouseStore::complete(int kind, const std::string& prefix, size_t size) const {
     return m_knowledgeBases->complete(kind, prefix, size);
 }

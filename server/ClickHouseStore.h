@@ -40,6 +40,7 @@ public:
     void databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
                         std::array<uint32_t, kDatabaseCount>& latestYear) const override;
     std::string english(const std::string& zh) const override;
+    bool hasDisciplineCodes() const override;
     std::unique_ptr<TStoreHits> select(const std::string& expression) const override;
     std::unique_ptr<TStoreHits> select(const TExprNode& expression) const override;
     const TSearchIndex& knowledgeBases() const override;

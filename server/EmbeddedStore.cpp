@@ -57,6 +57,11 @@ std::unique_ptr<TStoreHits> TEmbeddedStore::select(const TExprNode& expression) 
     return std::make_unique<TEmbeddedHits>(index, index.evaluate(TTarget::Docs, expression));
 }
 
+bool TEmbeddedStore::hasDisciplineCodes() const {
+    auto st = m_live->connection().prepare("SELECT 1 FROM val WHERE field=? LIMIT 1");
+    return st.bind(1, static_cast<int>(TKeyField::ZCID)).step();
+}
+
 std::string TEmbeddedStore::english(const std::string& zh) const {
     return m_live->english(zh);
 }

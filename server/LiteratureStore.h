@@ -54,6 +54,9 @@ public:
                                 std::array<uint32_t, kDatabaseCount>& latestYear) const = 0;
     /// English form of a Chinese topic word, empty when unknown.
     virtual std::string english(const std::string& zh) const = 0;
+    /// Whether any record carries a discipline code. Imported records often have none: a
+    /// discipline chapter over them could only ever show that nothing matched.
+    virtual bool hasDisciplineCodes() const = 0;
     /// The records the expression matches, for requests that ask several things of them;
     /// throws TExprError on a bad expression.
     virtual std::unique_ptr<TStoreHits> select(const std::string& expression) const = 0;

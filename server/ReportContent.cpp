@@ -127,13 +127,6 @@ bool AsksDiscipline(const std::string& expression) {
     return NamesField(*ParseExpression(expression, &IsDocField), "ZCID");
 }
 
-/// Whether any record of the store carries a discipline code. Imported records often have
-/// none: a discipline chapter over them would only ever show that nothing matched.
-bool HasDisciplineCodes(const TSearchIndex& index) {
-    auto st = index.connection().prepare("SELECT 1 FROM val WHERE field=? LIMIT 1");
-    return st.bind(1, static_cast<int>(TKeyField::ZCID)).step();
-}
-
 /// Values that stand quoted in the expression are its own subject, no news to recommend.
 bool InExpression(const std::string& expression, const std::string& value) {
     return FoldText(expression).find("\"" + FoldText(value) + "\"") != std::string::npos;
@@ -163,7 +156,7 @@ std::string Joined(const std::string& values, size_t max, bool orgNames) {
 class TChapterWriter {
 public:
     TChapterWriter(const TLiteratureStore& store, const TChapterQuery& q)
-        : m_q(q), m_hits(store.select(q.expression)) {
+        : m_store(store), m_q(q), m_hits(store.select(q.expression)) {
         m_counts = m_hits->countByDatabase();
         m_total = InMask(m_counts, q.dbMask);
     }
@@ -171,7 +164,7 @@ public:
     uint32_t total() const { return m_total; }
 
     std::string render() const {
-        if (m_total == 0 && AsksDiscipline(m_q.expression) && !HasDisciplineCodes(m_index))
+        if (m_total == 0 && AsksDiscipline(m_q.expression) && !m_store.hasDisciplineCodes())
             return Paragraph(kNoDisciplineCodes);
         if (m_total == 0) return Paragraph("在" + DatabaseNames(m_q.dbMask) + "中没有符合条件的文献。");
         switch (m_q.kind) {
@@ -389,6 +382,7 @@ private:
                Table(columns, rows);
     }
 
+    const TLiteratureStore& m_store;
     const TChapterQuery& m_q;
     std::unique_ptr<TStoreHits> m_hits;
     std::array<uint32_t, kDatabaseCount> m_counts{};

@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "EmbeddedStore.h"
 #include "ExportReader.h"
 #include "ImportCommand.h"
+#include "LiveIndex.h"
 #include "ReportContent.h"
 #include "SearchIndex.h"
 #include "Service.h"
@@ -138,14 +140,15 @@ TEST_F(ImportStore, DisciplineChaptersOverRecordsWithoutCodesSaySo) {
     const char* noCodes = "文献库中的文献没有学科分类代码，无法按学科生成分析。";
     const char* noHits = "中没有符合条件的文献。";
     const auto chapter = [](const std::string& path, const std::string& expression) {
-        TSearchIndex index(path);
+        const TLiveIndex live(path);
+        const TEmbeddedStore store(live);
         TChapterQuery q;
         q.kind = TChapterKind::Ranking;
         q.cluster = "FORGC";
         q.expression = expression;
         q.dbMask = (1u << kDatabaseCount) - 1;
         uint32_t hits = 0;
-        return RenderChapter(index, q, hits);
+        return RenderChapter(store, q, hits);
     };
     ASSERT_EQ(run({file("a.ris", Ris("TI  - Graph mining\nAU  - Li, Hua\nPY  - 2020\n"))}).exit, kImportOk);
     EXPECT_THAT(chapter(store(), "ZCID:TP3*"), HasSubstr(noCodes));
