@@ -43,6 +43,13 @@ public:
             n += static_cast<uint32_t>(std::popcount(w));
         return n;
     }
+    /// How many ids are set in both; `o` has the same size.
+    uint32_t countAnd(const TBitset& o) const {
+        uint32_t n = 0;
+        for (size_t i = 0; i < m_words.size(); ++i)
+            n += static_cast<uint32_t>(std::popcount(m_words[i] & o.m_words[i]));
+        return n;
+    }
     /// Calls f(id) for every set id in ascending order.
     template <class F> void forEach(F&& f) const {
         for (size_t i = 0; i < m_words.size(); ++i) {

@@ -156,6 +156,19 @@ void TSearchIndex::load(bool textInMemory) {
         }
         if (m_text) m_text->finish();
     }
+    for (auto& records : m_inDatabase)
+        records = TBitset(m_docCount);
+    for (uint32_t id = 0; id < m_docCount; ++id)
+        if (m_db[id] < kDatabaseCount) m_inDatabase[m_db[id]].set(id);
+    for (const TSortKey key : {TSortKey::Year, TSortKey::Cited}) {
+        std::vector<uint32_t>& order = m_descending[key == TSortKey::Year ? 0 : 1];
+        order.resize(m_docCount);
+        for (uint32_t i = 0; i < m_docCount; ++i)
+            order[i] = m_docCount - 1 - i; // newest first, which the stable sort keeps among ties
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return key == TSortKey::Year ? m_year[a] > m_year[b] : m_rn[a] > m_rn[b];
+        });
+    }
     std::vector<int8_t> valSlot;
     {
         auto st = db.prepare("SELECT id, field, value FROM val ORDER BY id");
@@ -213,12 +226,17 @@ void TSearchIndex::load(bool textInMemory) {
         fill[s].assign(f.offsets.begin(), f.offsets.end() - 1);
     }
     // The posting lists in memory hold the same pairs in the same order as the table.
+    // Facet arrays hold each value by its number within its field, so that counting a field
+    // needs a counter per value of that field, not one per value of the store.
     for (size_t val = 0; val + 1 < m_valueDocs.offsets.size(); ++val) {
-        if (valSlot[val] < 0) continue;
+        if (valSlot[val] < 0 || m_valueDocs.offsets[val] == m_valueDocs.offsets[val + 1]) continue;
         auto& facet = m_facets[valSlot[val]];
         auto& next = fill[valSlot[val]];
+        auto& numbered = m_facetValues[valSlot[val]];
+        const auto local = static_cast<uint32_t>(numbered.size());
+        numbered.push_back(static_cast<uint32_t>(val));
         for (uint32_t i = m_valueDocs.offsets[val]; i < m_valueDocs.offsets[val + 1]; ++i)
-            facet.values[next[m_valueDocs.values[i]]++] = static_cast<uint32_t>(val);
+            facet.values[next[m_valueDocs.values[i]]++] = local;
     }
     {
         auto st = db.prepare("SELECT kind, word, freq FROM word");
@@ -364,12 +382,41 @@ void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitse
 
 std::array<uint32_t, kDatabaseCount> TSearchIndex::countByDatabase(const TBitset& hits) const {
     std::array<uint32_t, kDatabaseCount> counts{};
-    hits.forEach([&](uint32_t id) { ++counts[m_db[id]]; });
+    if (hits.size() != m_docCount) { // not a set of this store's records
+        hits.forEach([&](uint32_t id) { ++counts[m_db[id]]; });
+        return counts;
+    }
+    for (size_t d = 0; d < kDatabaseCount; ++d)
+        counts[d] = hits.countAnd(m_inDatabase[d]);
     return counts;
 }
 
 std::vector<uint32_t> TSearchIndex::page(const TBitset& hits, uint32_t dbMask, TSortKey key, bool descending,
                                          long long pageNo, long long perPage, uint32_t& total) const {
+    const bool ownRecords = hits.size() == m_docCount;
+    if (ownRecords) {
+        total = 0;
+        for (size_t d = 0; d < kDatabaseCount; ++d)
+            if (dbMask & (1u << d)) total += hits.countAnd(m_inDatabase[d]);
+        if (pageNo < 0 || perPage <= 0 || pageNo >= static_cast<long long>(total)) return {};
+        const unsigned long long first =
+            static_cast<unsigned long long>(pageNo) * static_cast<unsigned long long>(perPage);
+        if (first >= total) return {};
+        const size_t last = static_cast<size_t>(std::min<unsigned long long>(total, first + perPage));
+        // Walking the records in sort order meets the page after about last * records / total
+        // steps: cheaper than gathering and sorting every hit when the hits are many.
+        if (descending && static_cast<double>(last) * m_docCount / total < total) {
+            std::vector<uint32_t> ids;
+            ids.reserve(last - first);
+            size_t seen = 0;
+            for (uint32_t id : m_descending[key == TSortKey::Year ? 0 : 1]) {
+                if (!hits.test(id) || !(dbMask & (1u << m_db[id]))) continue;
+                if (seen++ >= first) ids.push_back(id);
+                if (seen == last) break;
+            }
+            return ids;
+        }
+    }
     std::vector<uint32_t> ids;
     hits.forEach([&](uint32_t id) {
         if (dbMask & (1u << m_db[id])) ids.push_back(id);
@@ -397,7 +444,8 @@ std::vector<std::pair<std::string, uint32_t>> TSearchIndex::facet(const TBitset&
     const int slot = facetSlot(field);
     if (slot < 0) return {};
     const TFacetArrays& f = m_facets[slot];
-    std::vector<uint32_t> counts(m_values.size(), 0);
+    const std::vector<uint32_t>& valueOf = m_facetValues[slot];
+    std::vector<uint32_t> counts(valueOf.size(), 0);
     std::vector<uint32_t> seen;
     hits.forEach([&](uint32_t id) {
         if (!(dbMask & (1u << m_db[id]))) return;
@@ -407,14 +455,14 @@ std::vector<std::pair<std::string, uint32_t>> TSearchIndex::facet(const TBitset&
     });
     const auto better = [&](uint32_t a, uint32_t b) {
         if (counts[a] != counts[b]) return counts[a] > counts[b];
-        return m_values[a] < m_values[b];
+        return m_values[valueOf[a]] < m_values[valueOf[b]];
     };
     const size_t n = std::min(size, seen.size());
     std::partial_sort(seen.begin(), seen.begin() + static_cast<long>(n), seen.end(), better);
     std::vector<std::pair<std::string, uint32_t>> out;
     out.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        out.emplace_back(m_values[seen[i]], counts[seen[i]]);
+        out.emplace_back(m_values[valueOf[seen[i]]], counts[seen[i]]);
     return out;
 }
 

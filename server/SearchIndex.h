@@ -123,8 +123,14 @@ private:
     std::vector<uint8_t> m_db;
     std::vector<uint16_t> m_year;
     std::vector<uint32_t> m_rn;
-    std::vector<std::string> m_values; ///< val id -> value
-    std::array<TFacetArrays, 7> m_facets;
+    /// The records of each database, so that counts per database are popcounts.
+    std::array<TBitset, kDatabaseCount> m_inDatabase;
+    /// Record ids by year and by times cited, largest first, ties newest record first: a page
+    /// of many hits is the first hits met in this order.
+    std::array<std::vector<uint32_t>, 2> m_descending;
+    std::vector<std::string> m_values;                  ///< val id -> value
+    std::array<TFacetArrays, 7> m_facets;               ///< values numbered within their field
+    std::array<std::vector<uint32_t>, 7> m_facetValues; ///< per field: value number -> val id
     /// Posting lists held in memory: value id -> records, organization id -> records,
     /// fund id -> records (CSR form), so that common values cost no SQL row per record.
     TFacetArrays m_valueDocs, m_orgDocs, m_fundDocs;

@@ -3,6 +3,7 @@
 #include "Tokenizer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace norix::server {
@@ -42,12 +43,15 @@ bool TTextIndex::TPosting::contains(uint32_t doc) const {
 }
 
 TTextIndex::TTextIndex(uint32_t docCount)
-    : m_docCount(docCount), m_denseFrom(std::max<uint32_t>(docCount / 32, 64)),
-      m_starts(static_cast<size_t>(docCount) * kColumns + 1, 0) {}
+    : m_docCount(docCount), m_denseFrom(std::max<uint32_t>(docCount / 32, 64)), m_columns(kColumns) {
+    for (TColumn& column : m_columns)
+        column.starts.assign(static_cast<size_t>(docCount) + 1, 0);
+}
 
-void TTextIndex::closeSegmentsBefore(uint32_t slot) {
-    for (; m_nextSlot < slot; ++m_nextSlot)
-        m_starts[m_nextSlot] = static_cast<uint32_t>(m_bytes.size());
+void TTextIndex::closeSegmentsBefore(uint32_t doc) {
+    for (; m_nextDoc < doc; ++m_nextDoc)
+        for (TColumn& column : m_columns)
+            column.starts[m_nextDoc] = static_cast<uint32_t>(column.bytes.size());
 }
 
 uint32_t TTextIndex::number(std::string_view token) {
@@ -72,7 +76,7 @@ uint32_t TTextIndex::number(std::string_view token) {
     return it->second;
 }
 
-bool TTextIndex::appendColumn(std::string_view text, uint32_t id) {
+bool TTextIndex::appendColumn(std::string_view text, uint32_t id, std::vector<char>& bytes) {
     Tokenize(text, [&](std::string_view token, int, int) {
         if (!m_usable) return;
         const uint32_t n = number(token);
@@ -80,7 +84,7 @@ bool TTextIndex::appendColumn(std::string_view text, uint32_t id) {
             m_usable = false;
             return;
         }
-        AppendCode(m_bytes, n);
+        AppendCode(bytes, n);
         TPosting& p = m_postings[n];
         if (p.lastDoc == id) return;
         p.lastDoc = id;
@@ -98,38 +102,53 @@ bool TTextIndex::appendColumn(std::string_view text, uint32_t id) {
         }
     });
     // Segment starts are 32-bit offsets.
-    if (m_bytes.size() > std::numeric_limits<uint32_t>::max()) m_usable = false;
+    if (bytes.size() > std::numeric_limits<uint32_t>::max()) m_usable = false;
     return m_usable;
 }
 
 bool TTextIndex::add(uint32_t id, std::string_view title, std::string_view keywords,
                      std::string_view abstract) {
-    if (!m_usable || id >= m_docCount || id * kColumns < m_nextSlot) return m_usable = false;
-    const uint32_t first = id * kColumns;
+    if (!m_usable || id >= m_docCount || id < m_nextDoc) return m_usable = false;
+    closeSegmentsBefore(id + 1);
     const std::string_view texts[kColumns] = {title, keywords, abstract};
-    for (uint32_t c = 0; c < kColumns; ++c) {
-        closeSegmentsBefore(first + c + 1);
-        if (!appendColumn(texts[c], id)) return false;
-    }
+    for (uint32_t c = 0; c < kColumns; ++c)
+        if (!appendColumn(texts[c], id, m_columns[c].bytes)) return false;
     return true;
 }
 
 void TTextIndex::finish() {
-    closeSegmentsBefore(static_cast<uint32_t>(m_starts.size()));
-    m_bytes.shrink_to_fit();
+    closeSegmentsBefore(m_docCount);
+    for (TColumn& column : m_columns) {
+        column.starts[m_docCount] = static_cast<uint32_t>(column.bytes.size());
+        column.bytes.shrink_to_fit();
+    }
     std::vector<uint32_t>().swap(m_characters);
     for (TPosting& p : m_postings)
         p.docs.shrink_to_fit();
 }
 
 std::string_view TTextIndex::segment(uint32_t doc, unsigned column) const {
-    const size_t slot = static_cast<size_t>(doc) * kColumns + column;
-    return {m_bytes.data() + m_starts[slot], m_starts[slot + 1] - m_starts[slot]};
+    const TColumn& c = m_columns[column];
+    return {c.bytes.data() + c.starts[doc], c.starts[doc + 1] - c.starts[doc]};
 }
 
-bool TTextIndex::holds(uint32_t doc, unsigned columns, std::string_view code) const {
-    for (unsigned c = 0; c < kColumns; ++c)
-        if ((columns >> c & 1) && segment(doc, c).find(code) != std::string_view::npos) return true;
+bool TTextIndex::holds(uint32_t doc, unsigned columns, const TNeedle& needle) const {
+    const std::string_view code = needle.code;
+    const size_t after = code.size() - needle.anchor; // bytes from the anchor to the needle's end
+    for (unsigned c = 0; c < kColumns; ++c) {
+        if (!(columns >> c & 1)) continue;
+        const std::string_view text = segment(doc, c);
+        if (text.size() < code.size()) continue;
+        const char* first = text.data();
+        const char* from = first + needle.anchor;
+        const char* end = first + text.size() - after + 1; // the last place the anchor can stand, plus one
+        while (from < end) {
+            const auto* at = static_cast<const char*>(std::memchr(from, needle.anchorByte, end - from));
+            if (!at) break;
+            if (std::memcmp(at - needle.anchor, code.data(), code.size()) == 0) return true;
+            from = at + 1;
+        }
+    }
     return false;
 }
 
@@ -137,6 +156,11 @@ uint32_t TTextIndex::match(std::string_view phrase, unsigned columns, TBitset& o
     std::vector<char> code;
     std::vector<const TPosting*> postings;
     bool known = true;
+    // The search for the phrase stops at each copy of one of its bytes: the last byte of the
+    // rarest token's code. Lead bytes repeat across thousands of codes; the rarest token's
+    // closing byte stops the search far less often.
+    TNeedle needle;
+    uint32_t rarest = UINT32_MAX;
     Tokenize(phrase, [&](std::string_view token, int, int) {
         const auto it = m_tokens.find(token);
         if (it == m_tokens.end()) {
@@ -144,7 +168,12 @@ uint32_t TTextIndex::match(std::string_view phrase, unsigned columns, TBitset& o
             return;
         }
         AppendCode(code, it->second);
-        postings.push_back(&m_postings[it->second]);
+        const TPosting& p = m_postings[it->second];
+        if (p.count < rarest) {
+            rarest = p.count;
+            needle.anchor = code.size() - 1;
+        }
+        postings.push_back(&p);
     });
     if (!known || postings.empty()) return 0;
     // Candidates hold every token somewhere; the rarest token leads.
@@ -152,9 +181,15 @@ uint32_t TTextIndex::match(std::string_view phrase, unsigned columns, TBitset& o
         return a->count != b->count ? a->count < b->count : a < b;
     });
     postings.erase(std::unique(postings.begin(), postings.end()), postings.end());
-    const std::string_view needle(code.data(), code.size());
+    needle.code = std::string_view(code.data(), code.size());
+    needle.anchorByte = static_cast<unsigned char>(code[needle.anchor]);
     uint32_t matched = 0;
     const auto verify = [&](uint32_t doc) {
+        // Found already through another column group: nothing to read.
+        if (out.test(doc)) {
+            ++matched;
+            return;
+        }
         if (!holds(doc, columns, needle)) return;
         out.set(doc);
         ++matched;

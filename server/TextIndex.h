@@ -32,7 +32,8 @@ public:
     void finish();
 
     /// Sets in `out` the records whose columns in `columns` hold the phrase (tokenized as the
-    /// full-text index does), and returns how many records matched.
+    /// full-text index does), and returns how many records matched. Records already set in `out`
+    /// count as matched without being read (the same phrase in another column group).
     uint32_t match(std::string_view phrase, unsigned columns, TBitset& out) const;
 
 private:
@@ -48,17 +49,28 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
 
-    bool appendColumn(std::string_view text, uint32_t id);
+    bool appendColumn(std::string_view text, uint32_t id, std::vector<char>& bytes);
     uint32_t number(std::string_view token);
-    void closeSegmentsBefore(uint32_t slot);
-    bool holds(uint32_t doc, unsigned columns, std::string_view code) const;
+    void closeSegmentsBefore(uint32_t doc);
+    /// A phrase's codes, searched by one of its bytes (`anchorByte`, at offset `anchor`).
+    struct TNeedle {
+        std::string_view code;
+        size_t anchor = 0;
+        int anchorByte = 0;
+    };
+    bool holds(uint32_t doc, unsigned columns, const TNeedle& needle) const;
     std::string_view segment(uint32_t doc, unsigned column) const;
 
     uint32_t m_docCount;
-    uint32_t m_denseFrom;    ///< a token held by more records than this gets a bitset
-    uint32_t m_nextSlot = 0; ///< column slots below this have their start set
-    std::vector<char> m_bytes;
-    std::vector<uint32_t> m_starts; ///< per record and column, into m_bytes; one more at the end
+    uint32_t m_denseFrom;   ///< a token held by more records than this gets a bitset
+    uint32_t m_nextDoc = 0; ///< records below this have their segments' starts set
+    /// Each column's codes of all records in a row, so that a search over one column of many
+    /// records reads memory in order.
+    struct TColumn {
+        std::vector<char> bytes;
+        std::vector<uint32_t> starts; ///< per record, into bytes; one more at the end
+    };
+    std::vector<TColumn> m_columns;
     std::unordered_map<std::string, uint32_t, THash, std::equal_to<>> m_tokens;
     std::vector<TPosting> m_postings; ///< per token number
     /// While loading: the number of each 3-byte (one BMP character) token, by code point.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <time.h>
 
 using namespace norix::server;
 
@@ -95,6 +96,12 @@ double ResidentMiB() {
     return 0;
 }
 
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 std::string Form(std::initializer_list<std::pair<const char*, std::string>> fields) {
     std::string body;
     for (const auto& [name, value] : fields) {
@@ -116,14 +123,18 @@ template <class MakeRequest> void Measure(benchmark::State& state, MakeRequest m
     // Warm the cache: one untimed pass.
     for (size_t i = 0; i < kExpressionCount; ++i)
         service.handle(make(kExpressions[i]));
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
+    std::vector<double> slowest(kExpressionCount, 0.0);
     size_t i = 0;
     for (auto _ : state) {
         const TServiceRequest request = make(kExpressions[i++ % kExpressionCount]);
+        const double c0 = ThreadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         const TServiceAnswer answer = service.handle(request);
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(ThreadCpuMs() - c0);
+        slowest[(i - 1) % kExpressionCount] = std::max(slowest[(i - 1) % kExpressionCount], cpu.back());
         if (answer.status != 200 || answer.body.find("<Error") != std::string::npos)
             state.SkipWithError(("failed: " + answer.body.substr(0, 200)).c_str());
         benchmark::DoNotOptimize(answer);
@@ -132,7 +143,21 @@ template <class MakeRequest> void Measure(benchmark::State& state, MakeRequest m
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
     state.counters["max_ms"] = ms.back();
+    // The CPU the call itself used: on a shared machine the wall figures above are mostly waiting.
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+    state.counters["cpu_p90_ms"] = cpu[cpu.size() * 9 / 10];
+    state.counters["cpu_max_ms"] = cpu.back();
     state.counters["rss_MiB"] = ResidentMiB();
+    if (std::getenv("NORIX_BENCH_DETAIL")) {
+        // Where the tail comes from: the costliest expressions of this request kind.
+        std::vector<size_t> order(kExpressionCount);
+        for (size_t k = 0; k < kExpressionCount; ++k)
+            order[k] = k;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return slowest[a] > slowest[b]; });
+        for (size_t k = 0; k < 5; ++k)
+            std::cerr << "  " << slowest[order[k]] << " ms CPU  " << kExpressions[order[k]] << '\n';
+    }
 }
 
 TServiceRequest Data(const std::string& cmd, std::string body) {
