@@ -99,6 +99,7 @@ public:
     std::string english(const std::string& zh) const;
     int yearOf(uint32_t id) const { return m_year[id]; }
     int dbOf(uint32_t id) const { return m_db[id]; }
+    uint32_t citedOf(uint32_t id) const { return m_rn[id]; }
 
     /// The calling thread's own connection to the store.
     TDatabase& connection() const;

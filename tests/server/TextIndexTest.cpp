@@ -170,5 +170,52 @@ TEST_F(ServerTextIndex, PhrasesKeepToTheirColumnsAndSeparators) {
     EXPECT_EQ(count(R"(ABSTRACT:"后来补全")"), 1u);
 }
 
+// Pages of many hits walk a precomputed sort order, counts per database are popcounts: both
+// must give what sorting and counting the hits themselves gives, on every page and database mix.
+TEST_F(ServerTextIndex, PagesAndCountsAgreeWithSortingTheHits) {
+    const TSearchIndex index(path(), true);
+    const char* expressions[] = {R"(TITLE:"标题")", "YEAR:[1990 TO 2024]", R"("数据")", R"(TITLE:"数据挖掘")",
+                                 "YEAR:2020"};
+    const uint32_t masks[] = {0x3FF, 0x1, 0x100 | 0x2, 0x200};
+    for (const char* expression : expressions) {
+        const TBitset hits = index.evaluate(TTarget::Docs, expression);
+        std::array<uint32_t, kDatabaseCount> counted{};
+        hits.forEach([&](uint32_t id) { ++counted[index.dbOf(id)]; });
+        EXPECT_EQ(index.countByDatabase(hits), counted) << expression;
+        for (const uint32_t mask : masks) {
+            for (const TSortKey key : {TSortKey::Year, TSortKey::Cited}) {
+                for (const bool descending : {true, false}) {
+                    std::vector<uint32_t> sorted;
+                    hits.forEach([&](uint32_t id) {
+                        if (mask & (1u << index.dbOf(id))) sorted.push_back(id);
+                    });
+                    const auto value = [&](uint32_t id) {
+                        return key == TSortKey::Year ? static_cast<uint32_t>(index.yearOf(id))
+                                                     : index.citedOf(id);
+                    };
+                    std::vector<uint32_t> paged;
+                    for (long long pageNo = 0;; ++pageNo) {
+                        uint32_t total = 0;
+                        const auto ids = index.page(hits, mask, key, descending, pageNo, 7, total);
+                        ASSERT_EQ(total, sorted.size()) << expression;
+                        if (ids.empty()) break;
+                        paged.insert(paged.end(), ids.begin(), ids.end());
+                    }
+                    ASSERT_EQ(paged.size(), sorted.size()) << expression << " mask " << mask;
+                    for (size_t i = 1; i < paged.size(); ++i) {
+                        const uint32_t a = value(paged[i - 1]), b = value(paged[i]);
+                        ASSERT_TRUE(descending ? a >= b : a <= b) << expression;
+                        if (a == b)
+                            ASSERT_GT(paged[i - 1], paged[i]) << expression; // newest first among ties
+                    }
+                    std::vector<uint32_t> members = paged;
+                    std::sort(members.begin(), members.end());
+                    ASSERT_EQ(members, sorted) << expression;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace norix::server::test
