@@ -97,12 +97,12 @@ TEST_F(RunTest, PlaceholderFilterKeepsOnlyTemplateChapters) {
     EXPECT_EQ(run->chapters().size(), 4u) << "the chapter without key stays in the list";
     ASSERT_EQ(run->rows().size(), 3u);
     EXPECT_EQ(run->rows()[1].KeyName, "K3");
-    EXPECT_EQ(run->rows()[1].Status, "等待...");
+    EXPECT_EQ(run->rows()[1].Status, TRowStatus::Waiting);
     ASSERT_TRUE(waitForRun());
     EXPECT_EQ(run->RunState(), 2);
     EXPECT_EQ(requestsFor("1").size(), 3u) << "one Word-form request per kept chapter";
     for (const auto& row : run->rows()) {
-        EXPECT_EQ(row.Status, "【完成】");
+        EXPECT_EQ(row.Status, TRowStatus::Finished);
         EXPECT_EQ(row.Icon, 1);
         EXPECT_EQ(row.Seconds, "0");
     }
@@ -168,7 +168,7 @@ TEST_F(RunTest, ChapterRequestsByResultType) {
     }
     EXPECT_TRUE(sawPlus);
     for (const auto& row : run->rows())
-        EXPECT_EQ(row.Status, "【完成】") << row.KeyName;
+        EXPECT_EQ(row.Status, TRowStatus::Finished) << row.KeyName;
     const std::string doc = dir.read("r.doc");
     EXPECT_NE(doc.find("<grid>g</grid>"), std::string::npos);
     EXPECT_NE(doc.find("<grid>c</grid>"), std::string::npos);
@@ -182,7 +182,7 @@ TEST_F(RunTest, FailedChaptersAreMarkedAndTheReportIsStillWritten) {
     verbose.RunReport(Topic("t"), dir.file("fail.doc"));
     ASSERT_TRUE(loop.runUntilFor([&] { return verbose.RunState() == 2; }, 20000));
     for (const auto& row : verbose.rows()) {
-        EXPECT_EQ(row.Status, "【失败】") << row.KeyName;
+        EXPECT_EQ(row.Status, TRowStatus::Failed) << row.KeyName;
         EXPECT_EQ(row.Icon, 2);
         EXPECT_FALSE(row.ErrorText.empty()) << "diagnostic mode shows the error";
         EXPECT_EQ(row.PingString, row.KeyName == "g" ? "q" : "Q");
@@ -199,8 +199,8 @@ TEST_F(RunTest, SameKeyTwiceFillsTheFirstRowAndCompletesOnce) {
     ASSERT_TRUE(waitForRun());
     loop.drain();
     ASSERT_EQ(run->rows().size(), 2u);
-    EXPECT_EQ(run->rows()[0].Status, "【完成】");
-    EXPECT_EQ(run->rows()[1].Status, "等待...");
+    EXPECT_EQ(run->rows()[0].Status, TRowStatus::Finished);
+    EXPECT_EQ(run->rows()[1].Status, TRowStatus::Waiting);
     EXPECT_EQ(progress.written.size(), 1u);
     const std::string doc = dir.read("twice.doc");
     EXPECT_EQ(doc.find("{#"), std::string::npos) << "both paragraphs are filled";
@@ -355,7 +355,7 @@ TEST_F(RunTest, CancelWaitsForTheFetchesOutAndAsksForNoMore) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("left.doc")));
     ASSERT_EQ(run->rows().size(), keys.size());
     for (const auto& row : run->rows())
-        EXPECT_EQ(row.Status, "【已取消】") << row.KeyName << ": nothing came back for the user";
+        EXPECT_EQ(row.Status, TRowStatus::Cancelled) << row.KeyName << ": nothing came back for the user";
     // The run takes the next report as usual.
     service.on("DataFactory.ashx", [](const TRecordedRequest&) { return TReply::Ok("<w:p/>"); });
     run->RunReport(Topic("风电"), dir.file("next.doc"));
