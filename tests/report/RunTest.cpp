@@ -22,8 +22,10 @@ public:
     void reportWritten(const TBatchModal&, const std::string& path, bool) override {
         written.push_back(path);
     }
+    void reportSent(const TBatchModal&, const std::string& path) override { sent.push_back(path); }
     void batchFinished() override { ++finished; }
     int added = 0, finished = 0;
+    std::vector<std::string> sent;
     std::vector<std::pair<size_t, int>> marks;
     std::vector<std::string> written;
 };
@@ -260,6 +262,39 @@ TEST_F(RunTest, BatchRunsEveryItemAndNamesItsFiles) {
         EXPECT_EQ(Field(DecodeForm(r.body), "qstr"), "Q") << "no exclusions";
     for (const auto& b : notifier.boxes())
         EXPECT_NE(b.kind, "open") << "batch files are not opened";
+}
+
+// While the messaging service is watched, each report a batch writes goes out once, and only those
+// the sender took are reported sent; a single report never goes, nor anything once the watch ends.
+TEST_F(RunTest, AWatchedBatchSendsItsWrittenReports) {
+    catalogue = Catalogue({{"k1"}});
+    useTemplate(3, {"k1"});
+    std::vector<std::pair<std::string, std::string>> offered;
+    run->watchMessaging([&](const TBatchModal& request, const std::string& path) {
+        offered.emplace_back(request.SubjectName, path);
+        return request.SubjectName != "发电"; // the service refuses the second one
+    });
+    run->RunReport(Topic("single"), dir.file("single.doc"));
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(progress.written.size(), 1u);
+    EXPECT_TRUE(offered.empty()) << "a single report is not a watched batch's";
+
+    auto wind = std::make_shared<TBatchModal>(*TBatchModal::FromBatchLine("3,风电"));
+    auto power = std::make_shared<TBatchModal>(*TBatchModal::FromBatchLine("3,发电"));
+    auto none =
+        std::make_shared<TBatchModal>(*TBatchModal::FromBatchLine("1,甲所")); // no template: nothing written
+    run->RunBatch(dir.path(), {wind, none, power});
+    ASSERT_TRUE(waitForBatch());
+    const std::vector<std::pair<std::string, std::string>> expected = {{"风电", run->batchPaths()[0]},
+                                                                       {"发电", run->batchPaths()[2]}};
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(progress.sent, std::vector<std::string>{run->batchPaths()[0]});
+
+    run->watchMessaging(nullptr);
+    run->RunBatch(dir.path(), {wind});
+    ASSERT_TRUE(
+        loop.runUntilFor([&] { return run->BatchState() == bsDone && progress.finished == 2; }, 20000));
+    EXPECT_EQ(offered.size(), 2u) << "the watch has ended";
 }
 
 TEST_F(RunTest, BatchWithoutAnyCatalogueEndsAtOnce) {
