@@ -3,10 +3,7 @@
 #include <iostream>
 
 #include "base/BlockingRunner.h"
-#include "base/CredentialCipher.h"
 #include "base/Text.h"
-#include "service/SignIn.h"
-#include "service/Startup.h"
 
 namespace norix::cli {
 
@@ -41,42 +38,30 @@ bool TTerminalNotifier::openExternal(const std::string&) {
     return false;
 }
 
+TCliContext::TCliContext(const TStartupValues& values)
+    : session(values.appDir, values.diagnosticMode, values.baseAddress, notifier) {
+    session.layer().loadProxySettings(session.settings());
+    session.layer().loadRetryLimit(session.settings());
+}
+
 std::unique_ptr<TCliContext> TCliContext::Create(const std::string& appDir) {
-    auto ctx = std::make_unique<TCliContext>();
-    TStartupValues v = ReadStartupValues(appDir);
-    ctx->appDir = v.appDir;
-    ctx->diagnosticMode = v.diagnosticMode;
-    ctx->settings = std::make_unique<TSettings>(appDir + "system.ini");
-    ctx->layer = std::make_unique<TRequestLayer>();
-    ctx->layer->setBaseAddress(v.baseAddress);
-    ctx->layer->loadProxySettings(*ctx->settings);
-    ctx->layer->loadRetryLimit(*ctx->settings);
-    ctx->notifier = std::make_unique<TTerminalNotifier>();
-    ctx->log = std::make_unique<TDiagLog>(appDir, v.diagnosticMode);
-    ctx->data = std::make_unique<TDataInterface>(*ctx->layer, *ctx->log);
-    ctx->users = std::make_unique<TUserService>(*ctx->layer, *ctx->notifier);
-    ctx->pool = std::make_unique<TTaskPool>();
-    return ctx;
+    return std::make_unique<TCliContext>(ReadStartupValues(appDir));
 }
 
 bool TCliContext::signIn(const std::string* user, const std::string* password) {
-    users->reset();
-    std::string name, pass;
-    if (user) {
-        name = *user;
-        pass = password ? *password : std::string();
-    } else if (auto ip = users->ipSignIn(); ip && !ip->userName.empty()) {
-        name = ip->userName;
-        pass = ip->userPass;
-    } else {
-        std::string key = CredentialKeyText(*settings);
-        name = TCredentialCipher::Decrypt(settings->read("IsShow", "UserName"), key);
-        pass = TCredentialCipher::Decrypt(settings->read("IsShow", "PassWord"), key);
-    }
-    switch (SignIn(*users, InlineRunner(), name, pass)) {
+    TUserService& users = session.users();
+    users.reset();
+    TCredentials credentials;
+    if (user)
+        credentials = {*user, password ? *password : std::string()};
+    else if (auto ip = users.ipSignIn(); ip && !ip->userName.empty())
+        credentials = {ip->userName, ip->userPass};
+    else
+        credentials = session.savedCredentials();
+    switch (session.signIn(InlineRunner(), credentials.userName, credentials.password)) {
     case TSignIn::NoAnswer:
-        std::cerr << "norix-cli: the service did not answer the sign-in request (" << layer->baseAddress()
-                  << ")\n";
+        std::cerr << "norix-cli: the service did not answer the sign-in request ("
+                  << session.layer().baseAddress() << ")\n";
         return false;
     case TSignIn::Refused:
         std::cerr << "norix-cli: " << kSignInRefused << "\n";

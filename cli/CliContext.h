@@ -1,17 +1,13 @@
 #pragma once
-// What every norix-cli command works with: the application directory and the
-// core services built on it.
+// What every norix-cli command works with: the session over the application
+// directory and the terminal's notices.
 
 #include <memory>
 #include <string>
 
-#include "base/Settings.h"
-#include "base/TaskPool.h"
-#include "service/DataInterface.h"
-#include "service/DiagLog.h"
 #include "service/Notifier.h"
-#include "service/RequestLayer.h"
-#include "service/UserService.h"
+#include "service/Session.h"
+#include "service/Startup.h"
 
 namespace norix::cli {
 
@@ -35,19 +31,16 @@ private:
     size_t m_errors = 0;
 };
 
+/// What every command works with: the session over the application folder, and
+/// the terminal that stands in for the desktop's boxes.
 struct TCliContext {
-    std::string appDir; ///< ends with "/"
-    int diagnosticMode = 0;
-    std::unique_ptr<TSettings> settings;
-    std::unique_ptr<TRequestLayer> layer;
-    std::unique_ptr<TTerminalNotifier> notifier;
-    std::unique_ptr<TDiagLog> log;
-    std::unique_ptr<TDataInterface> data;
-    std::unique_ptr<TUserService> users;
-    /// Where background tasks run; last, so that its tasks are joined before the rest goes.
-    std::unique_ptr<TTaskPool> pool;
+    /// Builds the session for `values`, with proxy and retry limit from its system.ini.
+    explicit TCliContext(const TStartupValues& values);
 
-    /// Builds every service for `appDir` (base address, proxy and retry limit from system.ini).
+    TTerminalNotifier notifier;
+    TSession session;
+
+    /// Builds the context for `appDir` (base address and diagnostic mode from its system.ini).
     static std::unique_ptr<TCliContext> Create(const std::string& appDir);
 
     /// Signs in as start-up does: the given user and password when `user` is set, otherwise

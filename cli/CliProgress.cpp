@@ -62,9 +62,12 @@ void TCliProgress::partsChanged(size_t total, size_t completed) {
     m_lineOpen = true;
 }
 
-void TCliProgress::reportWritten(const TBatchModal& request, const std::string& path, bool batch) {
+void TCliProgress::reportWritten(const TBatchModal&, const std::string&, bool) {
     finishLine();
-    if (batch && m_sender) m_sender(request, path);
+}
+
+void TCliProgress::reportSent(const TBatchModal& request, const std::string& path) {
+    std::cout << "sent " << path << " for request " << request.SubjectName << "\n" << std::flush;
 }
 
 void TCliProgress::reportFailed(const TBatchModal&, const std::string&, const std::string& error) {

@@ -19,9 +19,6 @@ namespace norix::cli {
 
 class TCliProgress : public TReportProgress {
 public:
-    /// Called for each batch report written, to deliver it (messaging).
-    using TSender = std::function<void(const TBatchModal&, const std::string&)>;
-
     /// `terminal`: whether standard error is a terminal that can take a redrawn line.
     explicit TCliProgress(bool terminal);
 
@@ -31,7 +28,6 @@ public:
     void startBatch(const std::vector<TBatchRow>& rows);
     /// Prints the result line of every batch row that has none yet (an interrupted batch).
     void finishUnmarked();
-    void setSender(TSender sender) { m_sender = std::move(sender); }
 
     /// Why a request gave no report: the write error, the service's refusal of the
     /// catalogue, a missing template, or an empty catalogue.
@@ -50,6 +46,8 @@ public:
     void rowChanged(size_t index, const TProgressRow& row) override;
     void partsChanged(size_t total, size_t completed) override;
     void reportWritten(const TBatchModal& request, const std::string& path, bool batch) override;
+    /// Says on standard output which report went to the messaging service.
+    void reportSent(const TBatchModal& request, const std::string& path) override;
     void reportFailed(const TBatchModal& request, const std::string& path, const std::string& error) override;
     void batchRowMarked(size_t index, int mark) override;
 
@@ -73,7 +71,6 @@ private:
     size_t m_shownDone = 0;
     bool m_lineOpen = false;
     bool m_active = false; ///< a report's chapters are being fetched or assembled
-    TSender m_sender;
 };
 
 } // namespace norix::cli

@@ -46,8 +46,9 @@ class TFollowSession {
 public:
     TFollowSession(TCliContext& ctx, bool yes)
         : m_notifier(yes),
-          m_follows(*ctx.layer, *ctx.data, *ctx.settings, m_notifier, *ctx.users, m_loop, *ctx.pool,
-                    InlineRunner(), ctx.diagnosticMode == 1, [&ctx] { return PageAddress(ctx); }) {}
+          m_follows(ctx.session.layer(), ctx.session.data(), ctx.session.settings(), m_notifier,
+                    ctx.session.users(), m_loop, ctx.session.pool(), InlineRunner(), ctx.session.diagnostic(),
+                    [&ctx] { return PageAddress(ctx); }) {}
     ~TFollowSession() { waitForRefreshes(); }
 
     TFollows& follows() { return m_follows; }
@@ -83,11 +84,11 @@ private:
     // The follows page address comes from the module list, as start-up reads it.
     static std::string PageAddress(TCliContext& ctx) {
         TModuleUrls urls;
-        const TResult<std::string> answer = ctx.data->Get_ModuleUrlInfo();
+        const TResult<std::string> answer = ctx.session.data().Get_ModuleUrlInfo();
         if (answer)
             ReadModuleUrls(answer.value(), urls);
         else
-            ctx.notifier->error(answer.error().text);
+            ctx.notifier.error(answer.error().text);
         return urls.myAttention;
     }
 
@@ -232,8 +233,8 @@ int CmdRecommend(TCliContext& ctx, const TRecommendOptions& o) {
     const bool organizations = !o.org.empty();
     std::string problem;
     const std::string text =
-        FetchRecommendations(*ctx.layer, RecommendTopic(organizations ? o.org : o.person), kRecommendCount,
-                             RecommendKind(organizations ? 0 : 1), &problem);
+        FetchRecommendations(ctx.session.layer(), RecommendTopic(organizations ? o.org : o.person),
+                             kRecommendCount, RecommendKind(organizations ? 0 : 1), &problem);
     if (!problem.empty()) {
         std::cerr << "norix-cli: the recommendation request failed: " << problem << "\n";
         return ExitFailure;

@@ -70,8 +70,8 @@ int CmdFund(TCliContext& ctx, const TFundOptions& o) {
     int code = ExitOk;
     if (!SignIn(ctx, o.signIn, code)) return code;
 
-    TFundWorkbook workbook(ctx.appDir, ctx.diagnosticMode == 1, *ctx.data, *ctx.users, *ctx.notifier,
-                           InlineRunner());
+    TFundWorkbook workbook(ctx.session.appDir(), ctx.session.diagnostic(), ctx.session.data(),
+                           ctx.session.users(), ctx.notifier, InlineRunner());
     const TFundOutcome outcome = workbook.write(request, o.out);
     if (!outcome.workbook.empty()) std::cout << outcome.workbook << "\n";
     for (const std::string& file : outcome.chartFiles)

@@ -18,9 +18,9 @@ namespace {
 
 /// The two service commands need the service's address before they sign in.
 bool HasAddress(const TCliContext& ctx) {
-    if (!Trim(ctx.settings->read("ConnectionURL", "interfaceURLStr")).empty()) return true;
+    if (!Trim(ctx.session.settings().read("ConnectionURL", "interfaceURLStr")).empty()) return true;
     std::cerr << "norix-cli: no service address: set interfaceURLStr in section ConnectionURL of "
-              << ctx.appDir << "system.ini\n";
+              << ctx.session.appDir() << "system.ini\n";
     return false;
 }
 
@@ -39,7 +39,7 @@ void PrintTree(const std::vector<TCategory>& categories) {
 }
 
 int PrintCategories(const TCliContext& ctx) {
-    const std::string path = ctx.appDir + "Resources/CategoryResource.xml";
+    const std::string path = ctx.session.appDir() + "Resources/CategoryResource.xml";
     const std::vector<TCategory> tree = LoadCategoryFile(path);
     if (tree.empty()) {
         std::cerr << "norix-cli: no classification in " << path << "\n";
@@ -90,7 +90,7 @@ int CmdPush(TCliContext& ctx, const TPushOptions& o) {
     const TKeywordPushForm form{o.fields, o.discipline, o.core};
     const std::string query =
         FilteredKeywordPushQuery(KeywordPushQuery(o.expression, form), o.fund, o.recent, CurrentYear());
-    const TRequestResult answer = ctx.data->callKeyWordPush(TKeyWordPushLogic::kPushSize, query);
+    const TRequestResult answer = ctx.session.data().callKeyWordPush(TKeyWordPushLogic::kPushSize, query);
     if (const std::string problem = RequestProblem(answer); !problem.empty()) {
         std::cerr << "norix-cli: KeyWordPush方法出错！ " << problem << "\n";
         return ExitFailure;
@@ -110,7 +110,8 @@ int CmdNavigate(TCliContext& ctx, const TNavigateOptions& o) {
     }
     int code = ExitOk;
     if (!Ready(ctx, o.signIn, code)) return code;
-    const TRequestResult r = ctx.layer->factoryRequest(TFactory::Guidance, NavigationFields(o.kind, text));
+    const TRequestResult r =
+        ctx.session.layer().factoryRequest(TFactory::Guidance, NavigationFields(o.kind, text));
     if (!r.ok) {
         std::cerr << "norix-cli: request failed: " << ErrorWithDetail(r) << "\n";
         return ExitFailure;

@@ -133,9 +133,9 @@ namespace {
 
 /// Everything a report needs in the application folder before any request is made.
 bool TemplatesPresent(const TCliContext& ctx) {
-    if (DirectoryExists(ctx.appDir + "Template")) return true;
-    std::cerr << "norix-cli: the folder Template/ with the report templates is missing in " << ctx.appDir
-              << "\n";
+    if (DirectoryExists(ctx.session.appDir() + "Template")) return true;
+    std::cerr << "norix-cli: the folder Template/ with the report templates is missing in "
+              << ctx.session.appDir() << "\n";
     return false;
 }
 
@@ -149,13 +149,13 @@ bool ReadyToRun(TCliContext& ctx, const TSignInOptions& o, int& code) {
 /// A report run on the terminal: the main-thread queue, the progress lines and the run.
 struct TTerminalRun {
     explicit TTerminalRun(TCliContext& ctx)
-        : errors(*ctx.notifier, *ctx.log), run(ctx.appDir, *ctx.settings, *ctx.layer, *ctx.data, *ctx.users,
-                                               *ctx.notifier, errors, *ctx.log, loop, *ctx.pool, &progress) {
+        : run(ctx.session.appDir(), ctx.session.settings(), ctx.session.layer(), ctx.session.data(),
+              ctx.session.users(), ctx.notifier, ctx.session.errors(), ctx.session.log(), loop,
+              ctx.session.pool(), &progress) {
         progress.attach(run);
     }
     TQueueLoop loop;
     TCliProgress progress{::isatty(STDERR_FILENO) == 1};
-    TErrorReporter errors;
     TReportRun run;
 };
 
@@ -190,10 +190,9 @@ int BatchExit(const TCliProgress& progress) {
 /// Polls the messaging service every 10 seconds and runs what it asks for, until interrupted.
 int WatchMessaging(TCliContext& ctx, TReportRun& run, TQueueLoop& loop, TCliProgress& progress,
                    const std::string& out) {
-    TWeiXinClient messaging(ctx.layer->baseAddress());
-    progress.setSender([&](const TBatchModal& request, const std::string& path) {
-        if (messaging.SendReport(path, request.SubjectName, *ctx.notifier))
-            std::cout << "sent " << path << " for request " << request.SubjectName << "\n" << std::flush;
+    TWeiXinClient messaging(ctx.session.layer().baseAddress());
+    run.watchMessaging([&](const TBatchModal& request, const std::string& path) {
+        return messaging.SendReport(path, request.SubjectName, ctx.notifier);
     });
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
@@ -214,6 +213,7 @@ int WatchMessaging(TCliContext& ctx, TReportRun& run, TQueueLoop& loop, TCliProg
         if (!error.empty()) std::cerr << "norix-cli: " << error << "\n";
         if (rows && !rows->empty() && !RunRows(run, loop, progress, out, *rows)) break;
     }
+    run.watchMessaging(nullptr);
     return BatchExit(progress);
 }
 
@@ -273,7 +273,7 @@ int CmdBatch(TCliContext& ctx, const TBatchOptions& o) {
 
     std::string list = o.list;
     if (list.empty()) {
-        list = ctx.appDir + "BatchList.txt";
+        list = ctx.session.appDir() + "BatchList.txt";
         if (!FileExists(list)) {
             if (!EnsureBatchList(list, &error)) return Failure(error);
             std::cerr << "norix-cli: there was no batch list; a sample was written to " << list
@@ -352,11 +352,11 @@ int CmdReport(TCliContext& ctx, const TReportOptions& o, const CLI::App& command
     TTerminalRun t(ctx);
     TReportRun& run = t.run;
     run.templates().setRecommended(o.recommended == "yes");
-    const size_t errorsBefore = ctx.notifier->errors();
+    const size_t errorsBefore = ctx.notifier.errors();
     run.RunReport(q, target);
     if (run.RunState() != 1) {
         // An error box has told the service's reason already.
-        if (ctx.notifier->errors() == errorsBefore)
+        if (ctx.notifier.errors() == errorsBefore)
             std::cerr << "norix-cli: nothing to generate: " << t.progress.whyNothing(q) << "\n";
         // A refused catalogue is a failed request, not a report with parts missing.
         return run.catalogue().lastError().empty() ? ExitIncomplete : ExitFailure;

@@ -26,7 +26,7 @@ int PrintSearch(const TSimilarSearch& found) {
 int Suggest(TCliContext& ctx, const TSelectOptions& o) {
     const std::string term = SuggestionTerm(o.text);
     if (term.empty()) return ExitOk;
-    const TResult<std::string> got = RequestHints(o.kind, term, *ctx.layer);
+    const TResult<std::string> got = RequestHints(o.kind, term, ctx.session.layer());
     const std::string answer = got.valueOr(std::string());
     const std::string error = got ? ServiceErrorText(answer).value_or(std::string()) : got.error().text;
     if (!error.empty()) {
@@ -62,8 +62,9 @@ std::optional<int> CmdSelect(TCliContext& ctx, const TSelectCommands& c, const T
     int code = ExitOk;
     if (!SignIn(ctx, o.signIn, code)) return code;
     if (c.suggest->parsed()) return Suggest(ctx, o);
-    TSimilarOrgsLogic logic(*ctx.settings, *ctx.layer, *ctx.notifier, InlineRunner(), nullptr);
-    logic.setUid(ctx.users->user().uid);
+    TSimilarOrgsLogic logic(ctx.session.settings(), ctx.session.layer(), ctx.notifier, InlineRunner(),
+                            nullptr);
+    logic.setUid(ctx.session.users().user().uid);
     return PrintSearch(c.similar->parsed() ? logic.searchSimilar(o.names) : logic.searchAuthorOrgs(o.person));
 }
 

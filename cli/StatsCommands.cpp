@@ -80,7 +80,7 @@ std::optional<TSelectedNode> SelectedOf(TCliContext& ctx, const TRecordsOptions&
     } else if (o.other) {
         std::string problem;
         const std::vector<Tobj> values =
-            RequestFacetValues(*ctx.layer, o.slot, o.key, o.query, o.other, &problem);
+            RequestFacetValues(ctx.session.layer(), o.slot, o.key, o.query, o.other, &problem);
         if (!problem.empty()) {
             code = Refused(problem);
             return std::nullopt;
@@ -170,10 +170,10 @@ int CmdStats(TCliContext& ctx, const TStatsOptions& o) {
     int code = ExitOk;
     if (!SignIn(ctx, o.signIn, code)) return code;
     std::string problem;
-    const std::string expression = BuildCountExpression(*ctx.layer, CountInputOf(o), &problem);
+    const std::string expression = BuildCountExpression(ctx.session.layer(), CountInputOf(o), &problem);
     // A part the service refused would leave counts of another question than the one asked.
     if (!problem.empty()) return Refused(problem);
-    const TCounts counts = RequestCounts(*ctx.layer, expression, o.key);
+    const TCounts counts = RequestCounts(ctx.session.layer(), expression, o.key);
     if (!counts.problem.empty()) return Refused(counts.problem);
     if (counts.raw == kCountFailed) return Refused(std::string(kCountFailed));
     std::cout << "expression=" << expression << "\n";
@@ -188,8 +188,8 @@ int CmdRecords(TCliContext& ctx, const TRecordsOptions& o) {
     const std::optional<TSelectedNode> node = SelectedOf(ctx, o, code);
     if (!node) return code;
     std::string problem;
-    const auto page =
-        RequestRecordPage(*ctx.layer, o.slot, o.key, o.query, *node, SortOf(o.sort), o.page, &problem);
+    const auto page = RequestRecordPage(ctx.session.layer(), o.slot, o.key, o.query, *node, SortOf(o.sort),
+                                        o.page, &problem);
     if (!page) return Refused(problem.empty() ? "the service sent no record page" : problem);
     std::cout << "total=" << page->total << "\npages=" << page->pages << "\n";
     for (const TRecordRow& row : page->rows) {
@@ -206,7 +206,7 @@ int CmdFacets(TCliContext& ctx, const TFacetsOptions& o) {
     if (!SignIn(ctx, o.signIn, code)) return code;
     std::string problem;
     const std::vector<Tobj> values =
-        RequestFacetValues(*ctx.layer, o.slot, o.key, o.query, o.group, &problem);
+        RequestFacetValues(ctx.session.layer(), o.slot, o.key, o.query, o.group, &problem);
     if (!problem.empty()) return Refused(problem);
     for (const Tobj& v : values)
         std::cout << Cell(v.ValueName) << "\t" << Cell(v.ValueCount) << "\n";
@@ -216,7 +216,7 @@ int CmdFacets(TCliContext& ctx, const TFacetsOptions& o) {
 int CmdSegment(TCliContext& ctx, const TSegmentOptions& o) {
     int code = ExitOk;
     if (!SignIn(ctx, o.signIn, code)) return code;
-    const std::string words = RequestSegments(*ctx.layer, Trim(o.text));
+    const std::string words = RequestSegments(ctx.session.layer(), Trim(o.text));
     std::cout << "and=" << AndVariant(words) << "\nor=" << OrVariant(words) << "\n";
     return ExitOk;
 }

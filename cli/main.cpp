@@ -21,6 +21,7 @@
 #include "ReportCommands.h"
 #include "SelectCommands.h"
 #include "StatsCommands.h"
+#include "base/BlockingRunner.h"
 #include "base/CredentialCipher.h"
 #include "base/FileUtil.h"
 #include "base/Text.h"
@@ -94,21 +95,21 @@ int CmdLogin(TCliContext& ctx, const TPlumbing& p) {
         std::cerr << "norix-cli: login needs a password: --password-stdin, NORIX_PASSWORD or a terminal\n";
         return ExitUsage;
     }
-    const int result = ctx.users->signIn(p.user, *password);
-    if (!ctx.users->signInAnswered()) {
-        std::cerr << "norix-cli: the service did not answer the sign-in request (" << ctx.layer->baseAddress()
-                  << ")\n";
-        return ExitSignIn;
-    }
     // A refused sign-in has no records to show: a script must not read empty ones as a user.
-    if (result == kRefusedCode) {
+    switch (ctx.session.signIn(InlineRunner(), p.user, *password)) {
+    case TSignIn::NoAnswer:
+        std::cerr << "norix-cli: the service did not answer the sign-in request ("
+                  << ctx.session.layer().baseAddress() << ")\n";
+        return ExitSignIn;
+    case TSignIn::Refused:
         std::cerr << "norix-cli: " << kSignInRefused << "\n";
         return ExitSignIn;
+    case TSignIn::SignedIn:
+        break;
     }
-    ctx.users->readGroup(ctx.users->user().regid);
-    std::cout << "result=" << result << "\n";
-    PrintUser(ctx.users->user());
-    PrintGroup(ctx.users->group());
+    std::cout << "result=" << ctx.session.users().signInCode() << "\n";
+    PrintUser(ctx.session.users().user());
+    PrintGroup(ctx.session.users().group());
     return ExitOk;
 }
 
@@ -132,9 +133,9 @@ std::string AppDirProblem(const std::string& appDir) {
 
 /// The commands that talk to the service need its address.
 bool HasServiceAddress(const TCliContext& ctx) {
-    if (!Trim(ctx.settings->read("ConnectionURL", "interfaceURLStr")).empty()) return true;
+    if (!Trim(ctx.session.settings().read("ConnectionURL", "interfaceURLStr")).empty()) return true;
     std::cerr << "norix-cli: no service address: set interfaceURLStr in section ConnectionURL of "
-              << ctx.appDir << "system.ini\n";
+              << ctx.session.appDir() << "system.ini\n";
     return false;
 }
 
@@ -212,12 +213,12 @@ std::optional<int> RunWithoutFolder(const TPlumbingCommands& c, const TPlumbing&
 /// The commands that use the application folder but not the service; nothing when another was given.
 std::optional<int> RunWithoutService(TCliContext& ctx, const TPlumbingCommands& c, const TPlumbing& p) {
     if (c.settingGet->parsed()) {
-        std::cout << ctx.settings->read(p.section, p.key) << "\n";
+        std::cout << ctx.session.settings().read(p.section, p.key) << "\n";
         return ExitOk;
     }
     if (c.settingSet->parsed()) {
         try {
-            ctx.settings->write(p.section, p.key, p.value);
+            ctx.session.settings().write(p.section, p.key, p.value);
         } catch (const SettingsWriteError& e) {
             std::cerr << "norix-cli: " << e.what() << "\n";
             return ExitFailure;
@@ -226,7 +227,7 @@ std::optional<int> RunWithoutService(TCliContext& ctx, const TPlumbingCommands& 
     }
     if (!c.encrypt->parsed() && !c.decrypt->parsed()) return std::nullopt;
     const CLI::App* cipher = c.encrypt->parsed() ? c.encrypt : c.decrypt;
-    const std::string key = cipher->count("--key") ? p.cipherKey : CredentialKeyText(*ctx.settings);
+    const std::string key = cipher->count("--key") ? p.cipherKey : ctx.session.credentialKey();
     std::cout << (c.encrypt->parsed() ? TCredentialCipher::Encrypt(p.text, key)
                                       : TCredentialCipher::Decrypt(p.text, key))
               << "\n";
@@ -237,8 +238,8 @@ int RunRequest(TCliContext& ctx, const TPlumbingCommands& c, const TPlumbing& p)
     TFieldList fields;
     if (!ParseFields(p.pairs, fields)) return ExitUsage;
     return PrintAnswer(c.call->parsed()
-                           ? ctx.layer->dataInterfaceCall(p.command, fields)
-                           : ctx.layer->factoryRequest(static_cast<TFactory>(p.factory), fields));
+                           ? ctx.session.layer().dataInterfaceCall(p.command, fields)
+                           : ctx.session.layer().factoryRequest(static_cast<TFactory>(p.factory), fields));
 }
 
 } // namespace

@@ -39,7 +39,7 @@ TLoginLogic::TOutcome TLoginLogic::signIn(const std::string& nameEdit, const std
         m_ctx.notifier().notice("请输入用户密码！");
         return TOutcome::EmptyPassword;
     }
-    switch (SignInUser(m_ctx, name, password)) {
+    switch (m_ctx.signIn(name, password)) {
     case TSignIn::NoAnswer:
         m_ctx.notifier().notice(kNoServerAnswer);
         return TOutcome::NoAnswer;

@@ -80,7 +80,7 @@ TGetHintListThread::TGetHintListThread(int kind, std::string term, std::shared_p
 void TGetHintListThread::run() {
     const TResult<std::string> got = RequestHints(m_kind, m_term, *m_layer);
     if (!got) {
-        if (m_onError) m_onError(got.error().text);
+        if (m_onError) m_onError(got.error());
         return;
     }
     const std::string& answer = got.value();

@@ -37,8 +37,8 @@ public:
     /// Called once on the pool thread with the entries as lines, unless the answer was empty.
     using ResultCallback =
         std::function<void(const std::shared_ptr<TGetHintListThread>& worker, const std::string& lines)>;
-    /// Called on the pool thread with the completion wrapper's error box text.
-    using ErrorCallback = std::function<void(const std::string& text)>;
+    /// Called on the pool thread with the completion wrapper's error.
+    using ErrorCallback = std::function<void(const TError& error)>;
 
     /// Queues a task on `pool` that frees itself when it has ended.
     static void Start(TTaskPool& pool, int kind, std::string term, std::shared_ptr<const TRequestLayer> layer,

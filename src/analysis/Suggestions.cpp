@@ -71,8 +71,8 @@ void TSuggestions::startWorker(int kind, const std::string& term) {
         [toSuggestions, serial, this](const std::shared_ptr<TGetHintListThread>&, const std::string& lines) {
             toSuggestions([serial, lines, this] { onHintResult(serial, lines); });
         },
-        [toSuggestions, this](const std::string& text) {
-            toSuggestions([text, this] { m_errors.show(TError{TErrorCode::Failed, text, {}}); });
+        [toSuggestions, this](const TError& error) {
+            toSuggestions([error, this] { m_errors.show(error); });
         });
 }
 

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "base/BlockingRunner.h"
-#include "base/CredentialCipher.h"
 #include "service/AppContext.h"
 #include "service/Notifier.h"
 #include "service/Startup.h"
@@ -36,8 +35,7 @@ void TStartupSequence::signIn() {
     std::optional<TIpLogin> ip;
     m_ctx.runner().run([&] { ip = m_ctx.users().ipSignIn(); });
     if (ip) {
-        m_ipUser = ip->userName;
-        m_ipPass = ip->userPass;
+        m_ip = {ip->userName, ip->userPass};
         m_ctx.autoLoginMode = 2;
     }
     if (m_ctx.autoLoginMode == 2)
@@ -47,14 +45,8 @@ void TStartupSequence::signIn() {
 }
 
 void TStartupSequence::signInAutomatically() {
-    std::string name = m_ipUser;
-    std::string pass = m_ipPass;
-    if (name.empty()) {
-        const std::string key = m_ctx.credentialKey();
-        pass = TCredentialCipher::Decrypt(m_ctx.settings().read("IsShow", "PassWord"), key);
-        name = TCredentialCipher::Decrypt(m_ctx.settings().read("IsShow", "UserName"), key);
-    }
-    switch (SignInUser(m_ctx, name, pass)) {
+    const TCredentials credentials = m_ip.userName.empty() ? m_ctx.savedCredentials() : m_ip;
+    switch (m_ctx.signIn(credentials.userName, credentials.password)) {
     case TSignIn::SignedIn:
         return;
     // Unanswered or refused, the user may still sign in by hand.

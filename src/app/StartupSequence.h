@@ -52,8 +52,8 @@ private:
 
     TAppContext& m_ctx;
     TStartupShell& m_shell;
-    std::string m_ipUser;
-    std::string m_ipPass;
+    /// The credentials of an IP sign-in, empty without one.
+    TCredentials m_ip;
 };
 
 } // namespace norix

@@ -95,9 +95,24 @@ void TBatchWindowLogic::poll() {
     if (!m_rows.empty()) m_run.RunBatch(m_folder, RowRequests(m_rows));
 }
 
-void TBatchWindowLogic::sendReport(const TBatchModal& request, const std::string& path) {
-    m_ctx.runner().run(
-        [&] { TWeiXinClient(m_ctx.layer()).SendReport(path, request.SubjectName, m_ctx.notifier()); });
+TBatchWindowLogic::~TBatchWindowLogic() {
+    if (m_watching) m_run.watchMessaging(nullptr);
+}
+
+void TBatchWindowLogic::setWatching(bool on) {
+    m_watching = on;
+    if (!on) {
+        m_run.watchMessaging(nullptr);
+        return;
+    }
+    // A failure is shown by the client.
+    m_run.watchMessaging([this](const TBatchModal& request, const std::string& path) {
+        bool sent = false;
+        m_ctx.runner().run([&] {
+            sent = TWeiXinClient(m_ctx.layer()).SendReport(path, request.SubjectName, m_ctx.notifier());
+        });
+        return sent;
+    });
 }
 
 void TBatchWindowLogic::setRows(std::vector<TBatchRow> rows) {

@@ -21,6 +21,10 @@ public:
 
     /// Borrows both; they must outlive the logic.
     TBatchWindowLogic(TAppContext& context, TReportRun& run);
+    /// Ends the run's watch of the messaging service.
+    ~TBatchWindowLogic();
+    TBatchWindowLogic(const TBatchWindowLogic&) = delete;
+    TBatchWindowLogic& operator=(const TBatchWindowLogic&) = delete;
 
     /// Window creation: the folder from BatchDefaultDir, the list file's template
     /// written when the file is missing, and the rows read from it.
@@ -38,14 +42,11 @@ public:
     bool chooseFolder();
     /// "开始".
     void start();
-    /// The check box "自动监控服务器生成微信报告".
-    void setWatching(bool on) { m_watching = on; }
+    /// The check box "自动监控服务器生成微信报告": while on, the run sends every report a
+    /// batch writes to the messaging service, with the request's subject as its id.
+    void setWatching(bool on);
     /// One timer event (every 10 s); does nothing while not watching.
     void poll();
-
-    /// After a batch report was written while watching: sends it to the messaging
-    /// service with the request's subject as its id; a failure is shown.
-    void sendReport(const TBatchModal& request, const std::string& path);
 
     /// Called whenever the rows were replaced (the window refills its list).
     std::function<void()> onRowsChanged;

@@ -8,8 +8,7 @@
 #include "report/BatchModal.h"
 #include "report/ReportTemplates.h"
 #include "service/DataInterface.h"
-#include "service/DiagLog.h"
-#include "service/Notifier.h"
+#include "service/ErrorReporter.h"
 #include "service/ServiceError.h"
 
 namespace norix {
@@ -83,35 +82,34 @@ struct TChapterCatalogue::Request {
 };
 
 TChapterCatalogue::TChapterCatalogue(const TDataInterface& data, const TReportTemplates& templates,
-                                     const TSettings& settings, TNotifier& notifier, const TDiagLog& log)
-    : m_data(data), m_templates(templates), m_settings(settings), m_notifier(notifier), m_log(log) {}
+                                     const TSettings& settings, const TErrorReporter& errors)
+    : m_data(data), m_templates(templates), m_settings(settings), m_errors(errors) {}
 
 std::optional<TDirList> TChapterCatalogue::fetch(const char* operation, const Request& request) const {
     m_lastError.clear();
-    // In batch mode a failure goes to the log, else into a box.
-    const auto fail = [&](const std::string& error, const std::string& box) -> std::optional<TDirList> {
+    // While a batch runs a failure goes to the log, else into a box.
+    const auto fail = [&](TErrorCode code, const std::string& error,
+                          const std::string& box) -> std::optional<TDirList> {
         m_lastError = error;
-        if (m_batchMode)
-            m_log.log(operation, error);
-        else
-            m_notifier.error(box);
+        m_errors.showOrLog(operation, TError{code, box, error});
         return std::nullopt;
     };
     try {
         // A batch never asks for the template version.
-        if (!m_batchMode) {
+        if (!m_errors.quiet()) {
             const TResult<int> checked = m_templates.check(static_cast<int>(request.args.DirType));
-            if (!checked) m_notifier.error(checked.error().text);
+            if (!checked) m_errors.show(checked.error());
         }
         const std::string displayNum = m_settings.readText("IsShow", "DisplayNum", "20");
         const TRequestResult answer = m_data.Get_NorixDir(request.args);
         // Not a fault of the expression: said without the syntax prefix (the data interface
         // has logged the network library's words).
-        if (!answer.ok && answer.unreachable) return fail(answer.error, answer.error);
+        if (!answer.ok && answer.unreachable)
+            return fail(TErrorCode::Unreachable, answer.error, answer.error);
         if (!answer.ok) throw std::runtime_error(answer.error);
         return ParseCatalogue(answer.answer, displayNum, request.exclusions ? &*request.exclusions : nullptr);
     } catch (const std::exception& e) {
-        return fail(e.what(), std::string("语法错误，请修改检索式！\n") + e.what());
+        return fail(TErrorCode::Failed, e.what(), std::string("语法错误，请修改检索式！\n") + e.what());
     }
 }
 

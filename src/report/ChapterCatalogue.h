@@ -10,8 +10,7 @@
 namespace norix {
 
 class TDataInterface;
-class TDiagLog;
-class TNotifier;
+class TErrorReporter;
 class TReportTemplates;
 class TSettings;
 struct TBatchModal;
@@ -33,9 +32,10 @@ TDirList ParseCatalogue(const std::string& answer, const std::string& displayNum
 
 class TChapterCatalogue {
 public:
-    /// Borrows everything; they must outlive this object.
+    /// Borrows everything; they must outlive this object. While `errors` is quiet (a
+    /// batch runs) failures go to the diagnostic log and the template version is not asked.
     TChapterCatalogue(const TDataInterface& data, const TReportTemplates& templates,
-                      const TSettings& settings, TNotifier& notifier, const TDiagLog& log);
+                      const TSettings& settings, const TErrorReporter& errors);
 
     std::optional<TDirList> GetJgList(const std::string& jgName, const std::string& ztName,
                                       const std::string& xkName, const std::string& userFixedField,
@@ -63,8 +63,6 @@ public:
     /// sends -1 for both language flags and no exclusions, and has no combined type.
     std::optional<TDirList> ForRequest(const TBatchModal& request, bool batchVariant) const;
 
-    /// Whether errors go to the diagnostic log instead of an error box.
-    void setBatchMode(bool on) { m_batchMode = on; }
     /// Why the last request gave no catalogue (the service's message, a failed
     /// request, a broken answer); empty when it gave one.
     const std::string& lastError() const { return m_lastError; }
@@ -76,9 +74,7 @@ private:
     const TDataInterface& m_data;
     const TReportTemplates& m_templates;
     const TSettings& m_settings;
-    TNotifier& m_notifier;
-    const TDiagLog& m_log;
-    bool m_batchMode = false;
+    const TErrorReporter& m_errors;
     mutable std::string m_lastError;
 };
 

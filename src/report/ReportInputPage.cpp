@@ -132,7 +132,7 @@ void TReportInputPage::CXClassTabChange() {
     m_rows = TRowsView{};
     m_rows.journalLabel = "国内研究实体国际期刊发文：";
     m_rows.conferenceLabel = "国内研究实体国际会议发文：";
-    SetRzPageControl2Height();
+    showOptionsForTab();
     switch (m_tab) {
     case ftOrganization:
         m_rows.journalLabel = "国内科研机构国际期刊发文：";
@@ -226,7 +226,7 @@ bool TReportInputPage::expanded(int tab) const {
 void TReportInputPage::toggleExpanded(int tab) {
     if (tab < 0 || tab >= 4) return;
     m_expanded[static_cast<size_t>(tab)] = !m_expanded[static_cast<size_t>(tab)];
-    SetRzPageControl2Height();
+    showOptionsForTab();
     changed();
 }
 
@@ -234,38 +234,20 @@ void TReportInputPage::collapseAll() {
     m_expanded.fill(false);
 }
 
-const TPageLayout& TReportInputPage::SetRzPageControl2Height() {
-    m_layout.generateTop = 100;
-    m_layout.followTop = 100;
-    const bool open = expanded(m_tab);
+void TReportInputPage::showOptionsForTab() {
     switch (m_tab) {
     case ftOrganization:
-        m_layout.pagerHeight = open ? 202 : 90;
-        m_layout.optionsVisible = open;
-        break;
     case ftPerson:
-        m_layout.pagerHeight = open ? 237 : 90;
-        m_layout.optionsVisible = open;
-        break;
     case ftTopic:
-        m_layout.pagerHeight = open ? 160 : 90;
-        m_layout.optionsVisible = open;
+        m_optionsVisible = expanded(m_tab);
         break;
     case ftFund:
-        m_layout.pagerHeight = open ? 324 : 90;
-        m_layout.optionsVisible = false;
-        m_layout.followTop = 72;
-        m_layout.generateTop = 50;
+        m_optionsVisible = false;
         break;
-    case ftDiscipline:
-        m_layout.pagerHeight = 90;
-        break;
-    case ftCombined:
-        m_layout.pagerHeight = 202;
+    default:
         break;
     }
     changed();
-    return m_layout;
 }
 
 bool TReportInputPage::optionTicked(TOptionRow row, size_t option) const {

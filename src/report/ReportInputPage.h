@@ -87,14 +87,6 @@ extern const char* const kKeywordRowLabel;
 extern const char* const kCoreRowLabel;
 extern const char* const kRecommendRowLabel;
 
-/// Where the window puts the pager and the buttons below it, in pixels.
-struct TPageLayout {
-    int pagerHeight = 90;
-    bool optionsVisible = false;
-    int generateTop = 100; ///< from the top of the buttons' panel
-    int followTop = 100;
-};
-
 /// What the option panel's rows show besides their boxes.
 struct TRowsView {
     std::string journalLabel;
@@ -160,9 +152,9 @@ public:
     bool expanded(int tab) const;
     /// An expand button: flips the form's flag and lays the page out.
     void toggleExpanded(int tab);
-    /// `SetRzPageControl2Height`: the layout for the current tab and its flag.
-    const TPageLayout& SetRzPageControl2Height();
-    const TPageLayout& layout() const { return m_layout; }
+    /// Whether the advanced options panel shows: on an expanded organization, person or
+    /// topic form, never on the fund form; the other forms keep what the last one left.
+    bool optionsVisible() const { return m_optionsVisible; }
 
     // Option rows.
     bool defaultTicked(TOptionRow row) const { return m_defaults[row]; }
@@ -210,6 +202,8 @@ private:
         if (onChanged) onChanged();
     }
     void collapseAll();
+    /// Shows or hides the options panel for the current form and its expansion.
+    void showOptionsForTab();
     void tickDefault(TOptionRow row);
     std::string codes(TOptionRow row) const;
     bool anyOption(TOptionRow row) const;
@@ -217,7 +211,7 @@ private:
     int m_tab = ftTopic;
     std::array<TField, kFormFieldCount> m_fields{};
     std::array<bool, 4> m_expanded{};
-    TPageLayout m_layout;
+    bool m_optionsVisible = false;
     std::array<bool, kOptionRowCount> m_defaults{true, true, true, true};
     std::array<std::vector<bool>, kOptionRowCount> m_options;
     bool m_recommended = true;

@@ -15,14 +15,17 @@ struct TDirModal;
 /// Icons of the progress rows.
 enum TRowIcon { riWaiting = 0, riFinished = 1, riFailed = 2 };
 
+/// What became of a chapter; the progress view words it.
+enum class TRowStatus { Waiting, Finished, Failed, Cancelled };
+
 /// One row of the progress list ("进度页面").
 struct TProgressRow {
-    std::string KeyName;    ///< "章节号"
-    std::string Name;       ///< "章节名"
-    std::string Status;     ///< "状态": "等待...", "【完成】", "【失败】" or "【已取消】"
-    std::string Seconds;    ///< "时间(秒)"
-    std::string PingString; ///< "检索式", only in diagnostic mode
-    std::string ErrorText;  ///< "错误信息", only in diagnostic mode
+    std::string KeyName;                     ///< "章节号"
+    std::string Name;                        ///< "章节名"
+    TRowStatus Status = TRowStatus::Waiting; ///< "状态"
+    std::string Seconds;                     ///< "时间(秒)"
+    std::string PingString;                  ///< "检索式", only in diagnostic mode
+    std::string ErrorText;                   ///< "错误信息", only in diagnostic mode
     int Icon = riWaiting;
     std::shared_ptr<const TDirModal> chapter;
 };
@@ -42,10 +45,10 @@ public:
     virtual void partsChanged(size_t /*total*/, size_t /*completed*/) {}
     /// A line for the diagnostic info pane.
     virtual void infoAppended(const std::string& /*line*/) {}
-    /// The input-suggestion list should close.
-    virtual void suggestionsHidden() {}
     /// A report file was written; `batch` tells a batch item from a single report.
     virtual void reportWritten(const TBatchModal& /*request*/, const std::string& /*path*/, bool /*batch*/) {}
+    /// A watched batch's report went to the messaging service.
+    virtual void reportSent(const TBatchModal& /*request*/, const std::string& /*path*/) {}
     /// A report could not be written.
     virtual void reportFailed(const TBatchModal& /*request*/, const std::string& /*path*/,
                               const std::string& /*error*/) {}

@@ -56,7 +56,7 @@ TReportRun::TReportRun(std::string appDir, const TSettings& settings, const TReq
                        TReportProgress* progress)
     : m_appDir(std::move(appDir)), m_settings(settings), m_layer(layer), m_users(users), m_notifier(notifier),
       m_errors(errors), m_log(log), m_poster(poster), m_progress(progress ? progress : &m_quiet),
-      m_templates(m_appDir, settings, data), m_catalogue(data, m_templates, settings, notifier, log),
+      m_templates(m_appDir, settings, data), m_catalogue(data, m_templates, settings, errors),
       m_today(LocalToday), m_runner(&InlineRunner()), m_fetches(pool, 8) {}
 
 TReportRun::~TReportRun() {
@@ -88,7 +88,6 @@ void TReportRun::RunReport(const TBatchModal& request, const std::string& target
     clearChapters();
     m_request = request;
     m_targetFile = targetFile;
-    m_catalogue.setBatchMode(false);
     m_runner->run([this] { m_chapters = m_catalogue.ForRequest(m_request, false).value_or(TDirList{}); });
     loadTemplateAndFilter(m_request);
     if (CatalogueCount(m_chapters) > 0) startWorkers();
@@ -138,7 +137,6 @@ void TReportRun::startWorkers() {
             TProgressRow row;
             row.KeyName = chapter.KeyName;
             row.Name = chapter.Name;
-            row.Status = "等待...";
             if (diagnostic()) row.PingString = chapter.PingString;
             row.chapter = m_chapters[slot];
             m_rows.push_back(row);
@@ -217,15 +215,14 @@ void TReportRun::OnResult(const TDataFactoryThread&, const std::string& keyName,
     const auto row = std::find_if(m_rows.begin(), m_rows.end(),
                                   [&](const TProgressRow& r) { return r.KeyName == keyName; });
     if (row == m_rows.end()) return;
-    m_progress->suggestionsHidden();
     const size_t total = CatalogueCount(m_chapters);
     setParts(total, FinishedCount(m_chapters));
     if (!errorText.empty()) {
-        row->Status = "【失败】";
+        row->Status = TRowStatus::Failed;
         row->Icon = riFailed;
         if (diagnostic()) row->ErrorText = errorText;
     } else {
-        row->Status = "【完成】";
+        row->Status = TRowStatus::Finished;
         row->Icon = riFinished;
     }
     row->Seconds = SecondsText(seconds);
@@ -263,13 +260,12 @@ void TReportRun::cancel() {
     if (m_runState == rsRunning) m_runState = rsDone;
     if (m_batchState == bsRunning) m_batchState = bsDone;
     m_errors.setQuiet(false);
-    m_catalogue.setBatchMode(false);
     m_stage = TRunStage::Idle;
     setParts(m_total, 0);
     for (size_t i = 0; i < m_rows.size(); ++i) {
         TProgressRow& row = m_rows[i];
         if (row.Icon != riWaiting) continue;
-        row.Status = "【已取消】";
+        row.Status = TRowStatus::Cancelled;
         row.Icon = riFailed;
         m_progress->rowChanged(i, row);
     }
@@ -307,6 +303,8 @@ void TReportRun::finishBatchItem(int code) {
                                 path, &error, [this](size_t done, size_t total) { setParts(total, done); })) {
             m_batchPaths[m_batchIndex] = path;
             m_progress->reportWritten(request, path, true);
+            if (m_sender && m_batchState == bsRunning && m_sender(request, path))
+                m_progress->reportSent(request, path);
         } else {
             m_log.log("CreateBatchWord", error);
             m_progress->reportFailed(request, path, error);
@@ -330,7 +328,6 @@ void TReportRun::RunBatch(const std::string& folder, std::vector<std::shared_ptr
     m_folder = WithTrailingSlash(folder);
     m_batchIndex = 0;
     m_errors.setQuiet(true);
-    m_catalogue.setBatchMode(true);
     continueBatch();
 }
 
@@ -380,7 +377,6 @@ void TReportRun::OnBatchSuccess() {
     setParts(m_total, 0);
     m_batchState = bsDone;
     m_errors.setQuiet(false);
-    m_catalogue.setBatchMode(false);
     m_progress->batchFinished();
 }
 

@@ -119,6 +119,12 @@ public:
     /// The date reports carry; today's local date by default.
     void setToday(std::function<std::tm()> today) { m_today = std::move(today); }
 
+    /// Sends a written report to the messaging service; true when it went.
+    using TReportSender = std::function<bool(const TBatchModal& request, const std::string& path)>;
+    /// While a sender is set the messaging service is watched: every report a running batch
+    /// writes goes out through it. An empty sender ends the watch.
+    void watchMessaging(TReportSender sender) { m_sender = std::move(sender); }
+
 private:
     bool diagnostic() const;
     std::tm today() const { return m_today(); }
@@ -162,6 +168,7 @@ private:
     TChapterCatalogue m_catalogue;
     std::function<std::tm()> m_today;
     TBlockingRunner* m_runner;
+    TReportSender m_sender;
 
     TLifetime m_life; ///< renewed per run: a result of an earlier run is dropped
     TTaskGroup m_fetches;

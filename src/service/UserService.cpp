@@ -1,7 +1,5 @@
 #include "service/UserService.h"
 
-#include "service/SignIn.h"
-
 #include <pugixml.hpp>
 
 #include "base/Text.h"
@@ -12,6 +10,8 @@ namespace norix {
 namespace {
 
 constexpr int kDefaultGroupId = 6461;
+/// The Result code with which the service refuses an unknown user or a wrong password.
+constexpr int kRefusedCode = -6;
 
 int IntField(const TAnswerElements& answer, const char* name) {
     return ToIntDef(answer.texts(name), 0);
@@ -69,17 +69,19 @@ void TUserService::FillGroup(TGroupRecord& g, const std::string& answer) {
     g.unitcode = TextField(a, "unitcode");
 }
 
-int TUserService::signIn(const std::string& userName, const std::string& password) {
+TSignIn TUserService::signIn(const std::string& userName, const std::string& password) {
     m_user = TUserRecord{};
     m_user.state = 0;
+    m_signInCode = 0;
     TRequestResult r = m_layer.factoryRequest(
         TFactory::User, {{"type", "snew"}, {"username", userName}, {"userpass", password}});
     std::string answer = Trim(r.answer);
-    m_signInAnswered = !answer.empty();
-    if (answer.empty()) return 0;
-    int code = ResultCode(answer);
-    if (code != kRefusedCode) FillUser(m_user, answer);
-    return code;
+    // A sign-in nobody answered is no sign-in.
+    if (answer.empty()) return TSignIn::NoAnswer;
+    m_signInCode = ResultCode(answer);
+    if (m_signInCode == kRefusedCode) return TSignIn::Refused;
+    FillUser(m_user, answer);
+    return TSignIn::SignedIn;
 }
 
 int TUserService::readUser(int uid) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "service/RequestLayer.h"
+#include "service/SignIn.h"
 
 namespace norix {
 
@@ -48,10 +49,11 @@ public:
     /// Start-up reset: user integers 0 except state 1, group regid 0 and state 1, texts empty.
     void reset();
 
-    /// "snew": the Result code, 0 when no answer came. Fills the user record unless -6.
-    int signIn(const std::string& userName, const std::string& password);
-    /// Whether the last sign-in request got a non-empty answer (0 is also "no answer").
-    bool signInAnswered() const { return m_signInAnswered; }
+    /// "snew": what the request came to; refused is the Result code -6. Fills the user
+    /// record unless refused.
+    TSignIn signIn(const std::string& userName, const std::string& password);
+    /// The Result code of the last sign-in request, 0 when no answer came.
+    int signInCode() const { return m_signInCode; }
     /// "sg": the user id when Result is 1, otherwise the code (record left as it was).
     int readUser(int uid);
     /// "rg": the group id when Result is 1, otherwise the code; the group id stays 6461 without an answer.
@@ -80,7 +82,7 @@ private:
     TNotifier& m_notifier;
     TUserRecord m_user;
     TGroupRecord m_group;
-    bool m_signInAnswered = false;
+    int m_signInCode = 0;
 };
 
 } // namespace norix

@@ -363,7 +363,9 @@ TEST_F(SuggestionsTest, ErrorBoxesAppearOnTheMainThreadOnly) {
     EXPECT_TRUE(boxes.texts("error")[0].starts_with("OrgAutoComplete方法出错！\n"));
     // While a batch runs the wrappers keep quiet.
     errors.setQuiet(true);
-    own.setStarter([](int, const std::string&, auto, auto onError) { onError("OrgAutoComplete方法出错！"); });
+    own.setStarter([](int, const std::string&, auto, auto onError) {
+        onError(TError{TErrorCode::Failed, "OrgAutoComplete方法出错！", {}});
+    });
     own.start(host.fields[2]);
     EXPECT_EQ(loop.drain(), 1);
     EXPECT_EQ(boxes.texts("error").size(), 1u);
@@ -381,7 +383,7 @@ TEST_F(SuggestionsTest, AnswerAfterTheReceiverIsGoneIsDropped) {
     ASSERT_EQ(out.size(), 1u);
     const int before = host.changes;
     out[0].answer({"deep"});
-    out[0].onError("KeyWordAutoComplete方法出错！");
+    out[0].onError(TError{TErrorCode::Failed, "KeyWordAutoComplete方法出错！", {}});
     EXPECT_EQ(loop.drain(), 0) << "a gone receiver's answers are not even posted";
     EXPECT_TRUE(notifier.boxes().empty());
     EXPECT_EQ(host.changes, before);

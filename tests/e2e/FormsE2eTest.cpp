@@ -62,7 +62,7 @@ protected:
         EXPECT_EQ(run.lastReportPath(), dir.file("out/" + name));
         EXPECT_GT(run.rows().size(), 1u);
         for (const TProgressRow& row : run.rows())
-            EXPECT_EQ(row.Status, "【完成】") << row.KeyName;
+            EXPECT_EQ(row.Status, TRowStatus::Finished) << row.KeyName;
         return ReadWholeFile(dir.file("out/" + name));
     }
 
@@ -84,7 +84,7 @@ protected:
 };
 
 TEST_F(FormsEndToEnd, OrganizationAndDisciplineReportsFromTheForms) {
-    ASSERT_GT(users.signIn("demo", "geheim"), 0);
+    ASSERT_EQ(users.signIn("demo", "geheim"), TSignIn::SignedIn);
     const std::string org = TopFacetValue(layer, "ov_mds_chn_qikan", "FORGC");
     ASSERT_FALSE(org.empty());
 

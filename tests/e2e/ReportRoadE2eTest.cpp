@@ -185,7 +185,7 @@ protected:
         forms.setDialogs(dialogs);
     }
 
-    void SetUp() override { ASSERT_GT(ctx.users().signIn("demo", "geheim"), 0); }
+    void SetUp() override { ASSERT_EQ(ctx.users().signIn("demo", "geheim"), TSignIn::SignedIn); }
 
     void fill(int tab, const std::vector<std::pair<F, std::string>>& fields) {
         page.setTab(tab);
@@ -209,7 +209,7 @@ protected:
         EXPECT_TRUE(loop.runUntilFor([&] { return run.RunState() == rsDone && !run.busy(); }, 240000));
         EXPECT_EQ(run.lastReportPath(), dir.file("out/" + name));
         for (const TProgressRow& row : run.rows())
-            EXPECT_EQ(row.Status, "【完成】") << row.KeyName;
+            EXPECT_EQ(row.Status, TRowStatus::Finished) << row.KeyName;
         return ReadWholeFile(dir.file("out/" + name));
     }
 

@@ -335,16 +335,18 @@ private slots:
         QVERIFY(!cancel->isEnabled());
         w.batchWindow().logic().start();
         QVERIFY(WaitFor([&] { return w.run().busy() && cancel->isEnabled(); }));
+        QTreeWidget* rows = w.progressPage()->list();
+        QCOMPARE(rows->topLevelItem(1)->text(2), QString("等待..."));
         cancel->click();
         QVERIFY(!w.run().busy());
         QVERIFY(!cancel->isEnabled());
         for (const auto& entry : std::filesystem::directory_iterator(f.dir.path()))
             QVERIFY2(entry.path().extension() != ".doc", entry.path().c_str());
         // A1 is answered at once and may be back before the click; A2 is held.
-        const auto& rows = w.run().rows();
-        QCOMPARE(rows.size(), size_t(2));
-        QVERIFY2(rows[0].Status == "【已取消】" || rows[0].Status == "【完成】", rows[0].Status.c_str());
-        QCOMPARE(Q(rows[1].Status), QString("【已取消】"));
+        QCOMPARE(rows->topLevelItemCount(), 2);
+        const QString first = rows->topLevelItem(0)->text(2);
+        QVERIFY2(first == "【已取消】" || first == "【完成】", qPrintable(first));
+        QCOMPARE(rows->topLevelItem(1)->text(2), QString("【已取消】"));
     }
 
     void diagnosticModeShowsQueriesErrorsAndTheChapterDetail() {

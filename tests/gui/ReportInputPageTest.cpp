@@ -136,6 +136,40 @@ private slots:
         QCOMPARE(p.view.formPager()->height(), 160);
     }
 
+    // The pager's height and the buttons below it, per form and expansion.
+    void pageGeometry_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("expand");
+        QTest::addColumn<int>("pagerHeight");
+        QTest::addColumn<int>("generateTop");
+        QTest::addColumn<int>("followTop");
+        QTest::newRow("organization") << int(ftOrganization) << false << 90 << 100 << 104;
+        QTest::newRow("organization expanded") << int(ftOrganization) << true << 202 << 100 << 104;
+        QTest::newRow("person expanded") << int(ftPerson) << true << 237 << 100 << 104;
+        QTest::newRow("topic expanded") << int(ftTopic) << true << 160 << 100 << 104;
+        QTest::newRow("fund") << int(ftFund) << false << 90 << 50 << 76;
+        QTest::newRow("fund expanded") << int(ftFund) << true << 324 << 50 << 76;
+        QTest::newRow("discipline") << int(ftDiscipline) << false << 90 << 100 << 104;
+        QTest::newRow("combined") << int(ftCombined) << false << 202 << 100 << 104;
+    }
+    void pageGeometry() {
+        QFETCH(int, tab);
+        QFETCH(bool, expand);
+        QFETCH(int, pagerHeight);
+        QFETCH(int, generateTop);
+        QFETCH(int, followTop);
+        TPageFixture p;
+        // From another form, so that nothing is left as the form under test would leave it.
+        p.view.selectForm(tab == ftFund ? ftTopic : ftFund);
+        p.view.selectForm(tab);
+        if (expand)
+            QTest::mouseClick(Find<QToolButton>(&p.view, QString("UpBut%1Button").arg(tab + 1)),
+                              Qt::LeftButton);
+        QCOMPARE(p.view.formPager()->height(), pagerHeight);
+        QCOMPARE(Find<TPictureButton>(&p.view, "generateButton")->y(), generateTop);
+        QCOMPARE(Find<QPushButton>(&p.view, "addFollowButton")->y(), followTop);
+    }
+
     // Every grey hint shows whole in its field: the point at the field's right edge lies past its end.
     void hintsShowWhole_data() {
         QTest::addColumn<int>("form");

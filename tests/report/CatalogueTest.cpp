@@ -12,8 +12,7 @@ namespace {
 
 class CatalogueTest : public ReportFixture {
 protected:
-    CatalogueTest()
-        : templates(dir.path(), settings, data), catalogue(data, templates, settings, notifier, log) {}
+    CatalogueTest() : templates(dir.path(), settings, data), catalogue(data, templates, settings, errors) {}
 
     TBatchModal FullRequest(int type) {
         TBatchModal q;
@@ -139,10 +138,11 @@ TEST_F(CatalogueTest, ErrorsShowOrGoToTheLog) {
     EXPECT_EQ(notifier.boxes()[0].text.rfind("语法错误，请修改检索式！\n", 0), 0u);
 
     TDiagLog diag(dir.path(), 1);
-    TChapterCatalogue batch(data, templates, settings, notifier, diag);
-    batch.setBatchMode(true);
+    TErrorReporter quiet(notifier, diag);
+    quiet.setQuiet(true);
+    TChapterCatalogue batch(data, templates, settings, quiet);
     EXPECT_FALSE(batch.GetJjList("x", "", "", "", ""));
-    EXPECT_EQ(notifier.boxes().size(), 1u) << "no box in batch mode";
+    EXPECT_EQ(notifier.boxes().size(), 1u) << "no box while a batch runs";
     EXPECT_NE(dir.read("log.txt").find("GetJjList"), std::string::npos);
 
     service.on("NorixDataInterface.ashx", [](const TRecordedRequest& r) {
@@ -170,7 +170,8 @@ TEST_F(CatalogueTest, AServiceThatCannotBeReachedIsNoSyntaxError) {
     TDiagLog diag(dir.path(), 1);
     TDataInterface logged(layer, diag);
     TReportTemplates localTemplates(dir.path(), settings, logged);
-    TChapterCatalogue unreachable(logged, localTemplates, settings, notifier, diag);
+    TErrorReporter shown(notifier, diag);
+    TChapterCatalogue unreachable(logged, localTemplates, settings, shown);
     EXPECT_FALSE(unreachable.GetZtList("风电", "", "", "", "", "", {}, 0, 0));
     ASSERT_FALSE(notifier.boxes().empty());
     for (const auto& box : notifier.boxes()) {
@@ -259,8 +260,8 @@ TEST_F(CatalogueTest, TemplateRefreshFollowsTheServiceVersion) {
     EXPECT_EQ(settings.read("option", "Template1"), "2");
 
     service.clearRequests();
-    TChapterCatalogue batch(data, templates, settings, notifier, log);
-    batch.setBatchMode(true);
+    errors.setQuiet(true);
+    TChapterCatalogue batch(data, templates, settings, errors);
     EXPECT_FALSE(batch.GetZtList("x", "", "", "", "", "", {}, 0, 0));
     ASSERT_GT(service.requestCount(), 0u);
     for (const auto& r : service.requests())

@@ -63,8 +63,7 @@ TEST_F(InputPageTest, StartsOnTheCollapsedTopicFormWithEveryHintAndDefault) {
     for (int row = 0; row < kOptionRowCount; ++row)
         EXPECT_TRUE(page.defaultTicked(TOptionRow(row)));
     EXPECT_TRUE(page.recommended());
-    EXPECT_EQ(page.layout().pagerHeight, 90);
-    EXPECT_FALSE(page.layout().optionsVisible);
+    EXPECT_FALSE(page.optionsVisible());
     for (int tab = 0; tab < 4; ++tab)
         EXPECT_FALSE(page.expanded(tab));
 }
@@ -209,20 +208,17 @@ TEST_F(InputPageTest, SwitchingTheTypeEmptiesEveryFieldAndCollapses) {
     EXPECT_FALSE(page.fieldVisible(F::JgName2));
 }
 
-TEST_F(InputPageTest, LayoutByTabAndExpansion) {
+TEST_F(InputPageTest, OptionsPanelByTabAndExpansion) {
     struct TCase {
         int tab;
         bool expand;
-        int height;
         bool options;
-        int generateTop, followTop;
     };
     const TCase cases[] = {
-        {ftOrganization, false, 90, false, 100, 100}, {ftOrganization, true, 202, true, 100, 100},
-        {ftPerson, false, 90, false, 100, 100},       {ftPerson, true, 237, true, 100, 100},
-        {ftTopic, false, 90, false, 100, 100},        {ftTopic, true, 160, true, 100, 100},
-        {ftFund, false, 90, false, 50, 72},           {ftFund, true, 324, false, 50, 72},
-        {ftDiscipline, false, 90, false, 100, 100},   {ftCombined, false, 202, false, 100, 100},
+        {ftOrganization, false, false}, {ftOrganization, true, true}, {ftPerson, false, false},
+        {ftPerson, true, true},         {ftTopic, false, false},      {ftTopic, true, true},
+        {ftFund, false, false},         {ftFund, true, false},        {ftDiscipline, false, false},
+        {ftCombined, false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "tab " << c.tab << " expanded " << c.expand);
@@ -231,25 +227,22 @@ TEST_F(InputPageTest, LayoutByTabAndExpansion) {
         fresh.CXClassTabChange();
         if (c.expand) fresh.toggleExpanded(c.tab);
         EXPECT_EQ(fresh.expanded(c.tab), c.expand);
-        EXPECT_EQ(fresh.layout().pagerHeight, c.height);
-        EXPECT_EQ(fresh.layout().optionsVisible, c.options);
-        EXPECT_EQ(fresh.layout().generateTop, c.generateTop);
-        EXPECT_EQ(fresh.layout().followTop, c.followTop);
+        EXPECT_EQ(fresh.optionsVisible(), c.options);
     }
 }
 
 TEST_F(InputPageTest, DisciplineKeepsThePanelAsTheLastFormLeftIt) {
     choose(ftOrganization);
     page.toggleExpanded(ftOrganization);
-    EXPECT_TRUE(page.layout().optionsVisible);
+    EXPECT_TRUE(page.optionsVisible());
     choose(ftDiscipline);
-    EXPECT_TRUE(page.layout().optionsVisible);
+    EXPECT_TRUE(page.optionsVisible());
     EXPECT_FALSE(page.expanded(ftOrganization));
 
     TReportInputPage fresh(2026);
     fresh.setTab(ftDiscipline);
     fresh.CXClassTabChange();
-    EXPECT_FALSE(fresh.layout().optionsVisible);
+    EXPECT_FALSE(fresh.optionsVisible());
 }
 
 TEST_F(InputPageTest, ExpandingShowsTheSecondaryFields) {

@@ -22,8 +22,10 @@ public:
     void reportWritten(const TBatchModal&, const std::string& path, bool) override {
         written.push_back(path);
     }
+    void reportSent(const TBatchModal&, const std::string& path) override { sent.push_back(path); }
     void batchFinished() override { ++finished; }
     int added = 0, finished = 0;
+    std::vector<std::string> sent;
     std::vector<std::pair<size_t, int>> marks;
     std::vector<std::string> written;
 };
@@ -97,12 +99,12 @@ TEST_F(RunTest, PlaceholderFilterKeepsOnlyTemplateChapters) {
     EXPECT_EQ(run->chapters().size(), 4u) << "the chapter without key stays in the list";
     ASSERT_EQ(run->rows().size(), 3u);
     EXPECT_EQ(run->rows()[1].KeyName, "K3");
-    EXPECT_EQ(run->rows()[1].Status, "等待...");
+    EXPECT_EQ(run->rows()[1].Status, TRowStatus::Waiting);
     ASSERT_TRUE(waitForRun());
     EXPECT_EQ(run->RunState(), 2);
     EXPECT_EQ(requestsFor("1").size(), 3u) << "one Word-form request per kept chapter";
     for (const auto& row : run->rows()) {
-        EXPECT_EQ(row.Status, "【完成】");
+        EXPECT_EQ(row.Status, TRowStatus::Finished);
         EXPECT_EQ(row.Icon, 1);
         EXPECT_EQ(row.Seconds, "0");
     }
@@ -168,7 +170,7 @@ TEST_F(RunTest, ChapterRequestsByResultType) {
     }
     EXPECT_TRUE(sawPlus);
     for (const auto& row : run->rows())
-        EXPECT_EQ(row.Status, "【完成】") << row.KeyName;
+        EXPECT_EQ(row.Status, TRowStatus::Finished) << row.KeyName;
     const std::string doc = dir.read("r.doc");
     EXPECT_NE(doc.find("<grid>g</grid>"), std::string::npos);
     EXPECT_NE(doc.find("<grid>c</grid>"), std::string::npos);
@@ -182,7 +184,7 @@ TEST_F(RunTest, FailedChaptersAreMarkedAndTheReportIsStillWritten) {
     verbose.RunReport(Topic("t"), dir.file("fail.doc"));
     ASSERT_TRUE(loop.runUntilFor([&] { return verbose.RunState() == 2; }, 20000));
     for (const auto& row : verbose.rows()) {
-        EXPECT_EQ(row.Status, "【失败】") << row.KeyName;
+        EXPECT_EQ(row.Status, TRowStatus::Failed) << row.KeyName;
         EXPECT_EQ(row.Icon, 2);
         EXPECT_FALSE(row.ErrorText.empty()) << "diagnostic mode shows the error";
         EXPECT_EQ(row.PingString, row.KeyName == "g" ? "q" : "Q");
@@ -199,8 +201,8 @@ TEST_F(RunTest, SameKeyTwiceFillsTheFirstRowAndCompletesOnce) {
     ASSERT_TRUE(waitForRun());
     loop.drain();
     ASSERT_EQ(run->rows().size(), 2u);
-    EXPECT_EQ(run->rows()[0].Status, "【完成】");
-    EXPECT_EQ(run->rows()[1].Status, "等待...");
+    EXPECT_EQ(run->rows()[0].Status, TRowStatus::Finished);
+    EXPECT_EQ(run->rows()[1].Status, TRowStatus::Waiting);
     EXPECT_EQ(progress.written.size(), 1u);
     const std::string doc = dir.read("twice.doc");
     EXPECT_EQ(doc.find("{#"), std::string::npos) << "both paragraphs are filled";
@@ -260,6 +262,39 @@ TEST_F(RunTest, BatchRunsEveryItemAndNamesItsFiles) {
         EXPECT_EQ(Field(DecodeForm(r.body), "qstr"), "Q") << "no exclusions";
     for (const auto& b : notifier.boxes())
         EXPECT_NE(b.kind, "open") << "batch files are not opened";
+}
+
+// While the messaging service is watched, each report a batch writes goes out once, and only those
+// the sender took are reported sent; a single report never goes, nor anything once the watch ends.
+TEST_F(RunTest, AWatchedBatchSendsItsWrittenReports) {
+    catalogue = Catalogue({{"k1"}});
+    useTemplate(3, {"k1"});
+    std::vector<std::pair<std::string, std::string>> offered;
+    run->watchMessaging([&](const TBatchModal& request, const std::string& path) {
+        offered.emplace_back(request.SubjectName, path);
+        return request.SubjectName != "发电"; // the service refuses the second one
+    });
+    run->RunReport(Topic("single"), dir.file("single.doc"));
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(progress.written.size(), 1u);
+    EXPECT_TRUE(offered.empty()) << "a single report is not a watched batch's";
+
+    auto wind = std::make_shared<TBatchModal>(*TBatchModal::FromBatchLine("3,风电"));
+    auto power = std::make_shared<TBatchModal>(*TBatchModal::FromBatchLine("3,发电"));
+    auto none =
+        std::make_shared<TBatchModal>(*TBatchModal::FromBatchLine("1,甲所")); // no template: nothing written
+    run->RunBatch(dir.path(), {wind, none, power});
+    ASSERT_TRUE(waitForBatch());
+    const std::vector<std::pair<std::string, std::string>> expected = {{"风电", run->batchPaths()[0]},
+                                                                       {"发电", run->batchPaths()[2]}};
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(progress.sent, std::vector<std::string>{run->batchPaths()[0]});
+
+    run->watchMessaging(nullptr);
+    run->RunBatch(dir.path(), {wind});
+    ASSERT_TRUE(
+        loop.runUntilFor([&] { return run->BatchState() == bsDone && progress.finished == 2; }, 20000));
+    EXPECT_EQ(offered.size(), 2u) << "the watch has ended";
 }
 
 TEST_F(RunTest, BatchWithoutAnyCatalogueEndsAtOnce) {
@@ -355,7 +390,7 @@ TEST_F(RunTest, CancelWaitsForTheFetchesOutAndAsksForNoMore) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("left.doc")));
     ASSERT_EQ(run->rows().size(), keys.size());
     for (const auto& row : run->rows())
-        EXPECT_EQ(row.Status, "【已取消】") << row.KeyName << ": nothing came back for the user";
+        EXPECT_EQ(row.Status, TRowStatus::Cancelled) << row.KeyName << ": nothing came back for the user";
     // The run takes the next report as usual.
     service.on("DataFactory.ashx", [](const TRecordedRequest&) { return TReply::Ok("<w:p/>"); });
     run->RunReport(Topic("风电"), dir.file("next.doc"));

@@ -32,7 +32,8 @@ protected:
 
 TEST_F(UserServiceTest, SignInFillsTheUserRecord) {
     service.always(TReply::Ok(kUserAnswer));
-    EXPECT_EQ(users.signIn("zs", "pw 1"), 1);
+    EXPECT_EQ(users.signIn("zs", "pw 1"), TSignIn::SignedIn);
+    EXPECT_EQ(users.signInCode(), 1);
     EXPECT_EQ(service.requests()[0].body, "type=snew&username=zs&userpass=pw+1&");
     const TUserRecord& u = users.user();
     EXPECT_EQ(u.uid, 17);
@@ -47,21 +48,23 @@ TEST_F(UserServiceTest, SignInFillsTheUserRecord) {
 TEST_F(UserServiceTest, SignInOutcomes) {
     struct Case {
         TReply reply;
-        int result;
-        bool answered;
+        TSignIn outcome;
+        int code;
         int uid;
     } cases[] = {
-        {TReply::Ok(""), 0, false, 0},
-        {TReply::Status(500), 0, false, 0},
-        {TReply::Ok("<r><Result>-6</Result><uid>99</uid></r>"), -6, true, 0}, // record stays reset
-        {TReply::Ok("<r><Result>3</Result><uid>99</uid></r>"), 3, true, 99},  // other codes still fill
-        {TReply::Ok("not xml"), 0, true, 0},
+        {TReply::Ok(""), TSignIn::NoAnswer, 0, 0},
+        {TReply::Status(500), TSignIn::NoAnswer, 0, 0},
+        {TReply::Ok("<r><Result>-6</Result><uid>99</uid></r>"), TSignIn::Refused, -6,
+         0}, // record stays reset
+        {TReply::Ok("<r><Result>3</Result><uid>99</uid></r>"), TSignIn::SignedIn, 3,
+         99}, // other codes still fill
+        {TReply::Ok("not xml"), TSignIn::SignedIn, 0, 0},
     };
     for (const auto& c : cases) {
         service.always(c.reply);
         users.user().uid = 1234;
-        EXPECT_EQ(users.signIn("u", "p"), c.result);
-        EXPECT_EQ(users.signInAnswered(), c.answered);
+        EXPECT_EQ(users.signIn("u", "p"), c.outcome);
+        EXPECT_EQ(users.signInCode(), c.code);
         EXPECT_EQ(users.user().uid, c.uid);
         EXPECT_EQ(users.user().state, 0);
     }

@@ -97,7 +97,10 @@ TMainForm::TMainForm(TAppContext& context, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The batch window ends the run's watch of the messaging service: it goes while the run is here.
+    delete m_batch;
+}
 
 void TMainForm::hideSuggestions() {
     m_suggestions->hideList();
@@ -451,10 +454,8 @@ void TMainForm::wireRun() {
     m_progress->onFailed = [this](const TBatchModal&, const std::string& path, const std::string&) {
         m_status->setText("报告未能写入：" + Q(path));
     };
-    m_progress->onWritten = [this](const TBatchModal& request, const std::string& path, bool batch) {
+    m_progress->onWritten = [this](const TBatchModal&, const std::string& path, bool) {
         m_status->setText("报告已写入：" + Q(path));
-        if (!batch || !m_batch || !m_batch->logic().watching() || m_run->BatchState() != bsRunning) return;
-        m_batch->logic().sendReport(request, path);
     };
 }
 

@@ -25,6 +25,20 @@ struct ColumnSpec {
 constexpr ColumnSpec kColumns[cCount] = {{"章节号", 120, 120}, {"章节名", 790, 370}, {"状态", 100, 100},
                                          {"时间(秒)", 0, 0},   {"检索式", 0, 400},   {"错误信息", 0, 400}};
 
+const char* StatusCaption(TRowStatus status) {
+    switch (status) {
+    case TRowStatus::Finished:
+        return "【完成】";
+    case TRowStatus::Failed:
+        return "【失败】";
+    case TRowStatus::Cancelled:
+        return "【已取消】";
+    case TRowStatus::Waiting:
+        break;
+    }
+    return "等待...";
+}
+
 } // namespace
 
 TProgressPage::TProgressPage(bool diagnostic, const QString& imagesDir, QWidget* parent)
@@ -93,7 +107,7 @@ void TProgressPage::fill(size_t row, const TProgressRow& data) {
     if (!item) return;
     item->setText(cKey, Q(data.KeyName));
     item->setText(cName, Q(data.Name));
-    item->setText(cState, Q(data.Status));
+    item->setText(cState, Q(StatusCaption(data.Status)));
     item->setText(cSeconds, Q(data.Seconds));
     item->setText(cQuery, Q(data.PingString));
     item->setText(cError, Q(data.ErrorText));
@@ -108,6 +122,9 @@ void TProgressPage::rowAdded(size_t row, const TProgressRow& data) {
 }
 
 void TProgressPage::rowChanged(size_t row, const TProgressRow& data) {
+    // A chapter that came back closes the input-suggestion list.
+    const bool cameBack = data.Status == TRowStatus::Finished || data.Status == TRowStatus::Failed;
+    if (cameBack && onHideSuggestions) onHideSuggestions();
     fill(row, data);
 }
 
@@ -117,10 +134,6 @@ void TProgressPage::partsChanged(size_t total, size_t completed) {
 
 void TProgressPage::infoAppended(const std::string& line) {
     m_info->appendPlainText(Q(line));
-}
-
-void TProgressPage::suggestionsHidden() {
-    if (onHideSuggestions) onHideSuggestions();
 }
 
 void TProgressPage::reportWritten(const TBatchModal& request, const std::string& path, bool batch) {

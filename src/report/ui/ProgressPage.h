@@ -45,7 +45,6 @@ public:
     void rowChanged(size_t row, const TProgressRow& data) override;
     void partsChanged(size_t total, size_t completed) override;
     void infoAppended(const std::string& line) override;
-    void suggestionsHidden() override;
     void reportWritten(const TBatchModal& request, const std::string& path, bool batch) override;
     void reportFailed(const TBatchModal& request, const std::string& path, const std::string& error) override;
     void batchRowMarked(size_t index, int mark) override;

@@ -42,6 +42,30 @@ constexpr int kSmallestHintSize = 9;
 constexpr int kGenerateX = 433;
 constexpr int kFollowX = 613;
 
+/// Where the pager and the buttons below it go for a form, in pixels.
+struct TPageGeometry {
+    int pagerHeight = 90;
+    int generateTop = 100; ///< from the top of the buttons' panel
+    int followTop = 100;
+};
+
+TPageGeometry PageGeometry(int tab, bool expanded) {
+    switch (tab) {
+    case ftOrganization:
+        return {expanded ? 202 : 90};
+    case ftPerson:
+        return {expanded ? 237 : 90};
+    case ftTopic:
+        return {expanded ? 160 : 90};
+    case ftFund:
+        return {expanded ? 324 : 90, 50, 72};
+    case ftCombined:
+        return {202};
+    default:
+        return {};
+    }
+}
+
 int RowY(int row) {
     return kRowTop + row * kRowStep;
 }
@@ -393,14 +417,15 @@ void TReportInputPageView::refreshOptions() {
 }
 
 void TReportInputPageView::refreshLayout() {
-    const TPageLayout& layout = m_logic->layout();
-    m_pager->setCurrentIndex(m_logic->tab());
-    m_pager->setGeometry(0, 0, width(), layout.pagerHeight);
-    m_bottom->setGeometry(0, layout.pagerHeight, width(), std::max(0, height() - layout.pagerHeight));
+    const int tab = m_logic->tab();
+    const TPageGeometry page = PageGeometry(tab, m_logic->expanded(tab));
+    m_pager->setCurrentIndex(tab);
+    m_pager->setGeometry(0, 0, width(), page.pagerHeight);
+    m_bottom->setGeometry(0, page.pagerHeight, width(), std::max(0, height() - page.pagerHeight));
     m_options->setGeometry(0, 0, width(), 5 * kOptionRowHeight);
-    m_options->setVisible(layout.optionsVisible);
-    m_generate->move(kGenerateX, layout.generateTop);
-    m_addFollow->move(kFollowX, layout.followTop + 4);
+    m_options->setVisible(m_logic->optionsVisible());
+    m_generate->move(kGenerateX, page.generateTop);
+    m_addFollow->move(kFollowX, page.followTop + 4);
 }
 
 } // namespace norix
