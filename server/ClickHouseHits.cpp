@@ -4,6 +4,7 @@
 #include "TextUtil.h"
 
 #include <algorithm>
+#include <future>
 #include <unordered_map>
 
 namespace norix::server {
@@ -104,21 +105,41 @@ std::unique_ptr<TStoreHits> TClickHouseHits::narrowed(const TExprNode& expressio
 
 std::vector<std::pair<std::string, uint32_t>> TClickHouseHits::facet(uint32_t dbMask, TKeyField field,
                                                                      size_t size) const {
-    if (size == 0) return {};
-    // The postings and the records of one id share a shard: each shard joins its own rows.
-    const std::string sql =
-        "SELECT value, count() AS n FROM post WHERE field = " + Number(static_cast<int>(field)) +
-        " AND doc IN (SELECT id FROM doc_local WHERE " + within(dbMask) +
-        ") GROUP BY value ORDER BY n DESC, value ASC LIMIT " + Number(static_cast<long long>(size));
-    std::vector<std::pair<std::string, uint32_t>> out;
-    for (const auto& row : m_client.select(sql))
-        if (row.size() == 2) out.emplace_back(row[0], CountAt(row[1]));
-    return out;
+    return facets(dbMask, {field}, size).front();
 }
 
-std::vector<TDocRow> TClickHouseHits::records(const std::string& idSql) const {
+std::vector<std::vector<std::pair<std::string, uint32_t>>>
+TClickHouseHits::facets(uint32_t dbMask, const std::vector<TKeyField>& fields, size_t size) const {
+    std::vector<std::vector<std::pair<std::string, uint32_t>>> lists(fields.size());
+    if (size == 0 || fields.empty()) return lists;
+    std::string wanted;
+    for (TKeyField field : fields)
+        wanted += (wanted.empty() ? "" : ",") + Number(static_cast<int>(field));
+    // The postings and the records of one id share a shard: each shard joins its own rows, and
+    // one query serves every group, so that the expression is evaluated once.
+    const std::string sql = "SELECT field, value, count() AS n FROM post WHERE field IN (" + wanted +
+                            ") AND doc IN (SELECT id FROM doc_local WHERE " + within(dbMask) +
+                            ") GROUP BY field, value ORDER BY field, n DESC, value ASC LIMIT " +
+                            Number(static_cast<long long>(size)) + " BY field";
+    std::map<long long, std::vector<std::pair<std::string, uint32_t>>> byField;
+    for (const auto& row : m_client.select(sql)) {
+        long long field = 0;
+        if (row.size() == 3 && ParseInt(row[0], field)) byField[field].emplace_back(row[1], CountAt(row[2]));
+    }
+    for (size_t i = 0; i < fields.size(); ++i)
+        lists[i] = byField[static_cast<int>(fields[i])];
+    return lists;
+}
+
+std::vector<TDocRow> TClickHouseHits::records(const std::string& order, unsigned long long first,
+                                              unsigned long long count, uint32_t dbMask) const {
+    // The page's ids first: sorting whole rows would read every text column of every match.
+    // The rows are then asked for by a list of ids, which the shards find by their primary key
+    // (a GLOBAL IN of the same subquery reads every row's texts instead).
     std::vector<std::string> ids;
-    for (const auto& row : m_client.select(idSql))
+    for (const auto& row :
+         m_client.select("SELECT id FROM doc WHERE " + within(dbMask) + " ORDER BY " + order + " LIMIT " +
+                         std::to_string(first) + ", " + std::to_string(count)))
         if (!row.empty()) ids.push_back(row[0]);
     if (ids.empty()) return {};
     std::unordered_map<std::string, TDocRow> found;
@@ -139,23 +160,28 @@ std::vector<TDocRow> TClickHouseHits::records(const std::string& idSql) const {
 
 std::vector<TDocRow> TClickHouseHits::page(uint32_t dbMask, TSortKey key, bool descending, long long pageNo,
                                            long long perPage, uint32_t& total) const {
+    const std::string order =
+        std::string(key == TSortKey::Year ? "year" : "rn") + (descending ? " DESC" : " ASC") + ", id DESC";
+    const bool wanted = pageNo >= 0 && perPage > 0;
+    const unsigned long long first =
+        wanted ? static_cast<unsigned long long>(pageNo) * static_cast<unsigned long long>(perPage) : 0;
+    // The count and the page's rows are two queries; asked together, they cost the time of one.
+    std::future<std::vector<TDocRow>> rows;
+    if (wanted)
+        rows = std::async(std::launch::async, [&] {
+            return records(order, first, static_cast<unsigned long long>(perPage), dbMask);
+        });
     const long long n = single("SELECT count() FROM doc WHERE " + within(dbMask));
     total = static_cast<uint32_t>(n);
-    if (pageNo < 0 || perPage <= 0 || pageNo >= n) return {};
-    const unsigned long long first =
-        static_cast<unsigned long long>(pageNo) * static_cast<unsigned long long>(perPage);
-    if (first >= static_cast<unsigned long long>(n)) return {};
-    const std::string order =
-        std::string(key == TSortKey::Year ? "year" : "rn") + (descending ? " DESC" : " ASC");
-    // The page's ids first: sorting whole rows would read every text column of every match.
-    return records("SELECT id FROM doc WHERE " + within(dbMask) + " ORDER BY " + order + ", id DESC LIMIT " +
-                   Number(static_cast<long long>(first)) + ", " + Number(perPage));
+    if (!wanted) return {};
+    std::vector<TDocRow> page = rows.get();
+    if (pageNo >= n || first >= static_cast<unsigned long long>(n)) return {};
+    return page;
 }
 
 std::vector<TDocRow> TClickHouseHits::inIdOrder(uint32_t dbMask, size_t first, size_t count) const {
     if (count == 0) return {};
-    return records("SELECT id FROM doc WHERE " + within(dbMask) + " ORDER BY id LIMIT " +
-                   Number(static_cast<long long>(first)) + ", " + Number(static_cast<long long>(count)));
+    return records("id", first, count, dbMask);
 }
 
 } // namespace norix::server

@@ -20,6 +20,9 @@ public:
     std::unique_ptr<TStoreHits> narrowed(const TExprNode& expression) const override;
     std::vector<std::pair<std::string, uint32_t>> facet(uint32_t dbMask, TKeyField field,
                                                         size_t size) const override;
+    /// facet() for several fields in one query, one list per field in their order.
+    std::vector<std::vector<std::pair<std::string, uint32_t>>>
+    facets(uint32_t dbMask, const std::vector<TKeyField>& fields, size_t size) const;
     std::vector<TDocRow> page(uint32_t dbMask, TSortKey key, bool descending, long long pageNo,
                               long long perPage, uint32_t& total) const override;
     std::vector<TDocRow> inIdOrder(uint32_t dbMask, size_t first, size_t count) const override;
@@ -29,8 +32,10 @@ private:
     std::string within(uint32_t dbMask) const;
     /// The first number of a one-row answer.
     long long single(const std::string& sql) const;
-    /// The ids of `sql`'s answer, then their records in that order.
-    std::vector<TDocRow> records(const std::string& idSql) const;
+    /// The records inside `dbMask` from the `first`-th on in `order` (an ORDER BY list that
+    /// ends in a unique column), at most `count` of them.
+    std::vector<TDocRow> records(const std::string& order, unsigned long long first, unsigned long long count,
+                                 uint32_t dbMask) const;
 
     const TClickHouseClient& m_client;
     std::string m_condition;

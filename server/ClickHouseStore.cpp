@@ -204,6 +204,12 @@ TClickHouseStore::facet(const std::string& expression, uint32_t dbMask, TKeyFiel
     return select(expression)->facet(dbMask, field, size);
 }
 
+std::vector<std::vector<std::pair<std::string, uint32_t>>>
+TClickHouseStore::facets(const std::string& expression, uint32_t dbMask, const std::vector<TKeyField>& fields,
+                         size_t size) const {
+    return TClickHouseHits(m_client, condition(expression)).facets(dbMask, fields, size);
+}
+
 bool TClickHouseStore::hasDisciplineCodes() const {
     return !m_client
                 .select("SELECT 1 FROM post WHERE field = " + Number(static_cast<int>(TKeyField::ZCID)) +

@@ -36,6 +36,10 @@ public:
                               long long pageNo, long long perPage, uint32_t& total) const override;
     std::vector<std::pair<std::string, uint32_t>> facet(const std::string& expression, uint32_t dbMask,
                                                         TKeyField field, size_t size) const override;
+    std::vector<std::vector<std::pair<std::string, uint32_t>>> facets(const std::string& expression,
+                                                                      uint32_t dbMask,
+                                                                      const std::vector<TKeyField>& fields,
+                                                                      size_t size) const override;
     std::vector<std::string> complete(int kind, const std::string& prefix, size_t size) const override;
     void databaseTotals(std::array<uint32_t, kDatabaseCount>& all,
                         std::array<uint32_t, kDatabaseCount>& latestYear) const override;

@@ -46,6 +46,16 @@ public:
     /// frequent first, ties by value (byte order).
     virtual std::vector<std::pair<std::string, uint32_t>>
     facet(const std::string& expression, uint32_t dbMask, TKeyField field, size_t size) const = 0;
+    /// facet() for several fields at once, one list per field in their order. A store that
+    /// pays per question (a cluster) answers them together.
+    virtual std::vector<std::vector<std::pair<std::string, uint32_t>>>
+    facets(const std::string& expression, uint32_t dbMask, const std::vector<TKeyField>& fields,
+           size_t size) const {
+        std::vector<std::vector<std::pair<std::string, uint32_t>>> lists;
+        for (TKeyField field : fields)
+            lists.push_back(facet(expression, dbMask, field, size));
+        return lists;
+    }
     /// Up to `size` completions (0 keywords, 1 organizations, 2 funds) starting with `prefix`.
     virtual std::vector<std::string> complete(int kind, const std::string& prefix, size_t size) const = 0;
     /// Records of each database (`all`), and of each database in the latest year that any record

@@ -217,12 +217,12 @@ TServiceAnswer TService::facets(const TFields& f) const {
         fields.push_back(FacetFieldOrThrow(name));
     if (fields.empty()) throw TRequestError(400, "missing-field", "缺少分组字段");
     const std::string& expression = RequiredField(f, "queryString");
+    const auto lists = m_store->facets(expression, mask, fields, static_cast<size_t>(size));
     std::string out = std::string(kXmlHead) + "<Facets>";
-    for (TKeyField field : fields) {
-        const std::string name(KeyFieldName(field));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const std::string name(KeyFieldName(fields[i]));
         out += "<" + name + ">";
-        for (const auto& [value, count] :
-             m_store->facet(expression, mask, field, static_cast<size_t>(size))) {
+        for (const auto& [value, count] : lists.at(i)) {
             // Lists end early rather than let one answer grow past its bound.
             if (out.size() > kMaxFacetAnswerBytes) break;
             out +=

@@ -259,6 +259,8 @@ std::vector<TServiceRequest> RequestTable() {
     table.push_back(Facets(R"("数据")", "FORGC,AU,FJOUCN,FUND", "ov_mds_chn_qikan", "10"));
     table.push_back(Facets(R"("data")", "FIRSTORG,AU", "ov_mds_en_qikan,ov_mds_en_huiyi"));
     table.push_back(Facets(R"(YEAR:[2010 TO 2020])", "CKEY,TEA,FUND"));
+    // Groups in an order other than their numbers, one of them twice: each list in its place.
+    table.push_back(Facets(R"("数据")", "FUND,AU,FORGC,AU"));
     table.push_back(Facets(R"(AU:"朱嘉欣")", "FORGC,AU,FJOUCN,FUND", kAllIndexes, "0"));
     for (const std::string& e : kHostile)
         table.push_back(Facets(e, "AU,CKEY"));
