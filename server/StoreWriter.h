@@ -45,13 +45,25 @@ enum class TCommitMode {
     Explicit ///< only at commit(): an import that must land whole or not at all
 };
 
+/// Where a writer puts the records' titles, keywords and abstracts.
+enum class TRecordText {
+    RowOnly,     ///< the record row only: a serving index holds the texts in memory
+    AlsoFullText ///< also the full-text tables, for a reader that keeps the texts on disk
+};
+
+/// Meta key that writers without full-text texts set to kRecordTextRowsOnly: the full-text
+/// tables then no longer hold every record's texts.
+inline constexpr const char* kRecordTextKey = "record_text";
+inline constexpr const char* kRecordTextRowsOnly = "rows";
+
 /// Creates every table of a store (records, knowledge bases, accounts) when missing.
 void CreateSchema(TDatabase& db);
 
 class TStoreWriter {
 public:
     /// Opens (creating) the store file `path` and its schema.
-    explicit TStoreWriter(const std::string& path, TCommitMode mode = TCommitMode::Batches);
+    explicit TStoreWriter(const std::string& path, TCommitMode mode = TCommitMode::Batches,
+                          TRecordText text = TRecordText::RowOnly);
     ~TStoreWriter();
 
     long long addOrg(const std::string& name, const std::vector<std::string>& variants,
@@ -86,6 +98,8 @@ public:
 
 private:
     long long valueId(TKeyField field, const std::string& value);
+    /// The id of a value from the store, adding it when missing; `likelyNew` tries the insert first.
+    long long storedValueId(TKeyField field, const std::string& value, bool likelyNew);
     void maybeCommit();
     void postOrgs(long long id, const TDocRecord& record);
     /// Writes the buffered links (record postings, record-organization and record-fund pairs).
@@ -98,6 +112,7 @@ private:
     std::unique_ptr<TTransaction> m_tx;
     int m_pending = 0;
     TCommitMode m_mode;
+    TRecordText m_text;
     struct Statements;
     std::unique_ptr<Statements> m_st;
     long long m_firstDoc = 1;

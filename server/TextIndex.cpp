@@ -35,6 +35,19 @@ void AppendCode(std::vector<char>& out, uint32_t n) {
     }
 }
 
+/// Reads the code at the start of `bytes` into `n`; returns its length, 0 when there is none.
+size_t DecodeCode(std::string_view bytes, uint32_t& n) {
+    if (bytes.empty()) return 0;
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    const uint32_t first = byte(0);
+    const size_t length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+    if (bytes.size() < length) return 0;
+    n = length == 1 ? first : first & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i)
+        n = n << 6 | (byte(i) & 0x3F);
+    return length;
+}
+
 } // namespace
 
 bool TTextIndex::TPosting::contains(uint32_t doc) const {
@@ -120,6 +133,8 @@ void TTextIndex::finish() {
     std::vector<uint32_t>().swap(m_characters);
     for (TPosting& p : m_postings)
         p.docs.shrink_to_fit();
+    m_sorted.assign(m_tokens.begin(), m_tokens.end());
+    std::sort(m_sorted.begin(), m_sorted.end());
 }
 
 std::string_view TTextIndex::segment(uint32_t doc, unsigned column) const {
@@ -133,26 +148,29 @@ bool TTextIndex::holds(uint32_t doc, unsigned columns, std::string_view code) co
     return false;
 }
 
-uint32_t TTextIndex::match(std::string_view phrase, unsigned columns, TBitset& out) const {
+uint32_t TTextIndex::match(std::string_view phrase, unsigned columns, TBitset& out, bool prefix) const {
+    std::vector<std::string> tokens;
+    Tokenize(phrase, [&](std::string_view token, int, int) { tokens.emplace_back(token); });
+    if (tokens.empty()) return 0;
+    if (prefix) return matchPrefix(tokens, columns, out);
     std::vector<char> code;
     std::vector<const TPosting*> postings;
-    bool known = true;
-    Tokenize(phrase, [&](std::string_view token, int, int) {
+    for (const auto& token : tokens) {
         const auto it = m_tokens.find(token);
-        if (it == m_tokens.end()) {
-            known = false;
-            return;
-        }
+        if (it == m_tokens.end()) return 0;
         AppendCode(code, it->second);
         postings.push_back(&m_postings[it->second]);
-    });
-    if (!known || postings.empty()) return 0;
+    }
+    return matchLeadingTokens(std::move(postings), std::string_view(code.data(), code.size()), columns, out);
+}
+
+uint32_t TTextIndex::matchLeadingTokens(std::vector<const TPosting*> postings, std::string_view needle,
+                                        unsigned columns, TBitset& out) const {
     // Candidates hold every token somewhere; the rarest token leads.
     std::sort(postings.begin(), postings.end(), [](const TPosting* a, const TPosting* b) {
         return a->count != b->count ? a->count < b->count : a < b;
     });
     postings.erase(std::unique(postings.begin(), postings.end()), postings.end());
-    const std::string_view needle(code.data(), code.size());
     uint32_t matched = 0;
     const auto verify = [&](uint32_t doc) {
         if (!holds(doc, columns, needle)) return;
@@ -171,6 +189,71 @@ uint32_t TTextIndex::match(std::string_view phrase, unsigned columns, TBitset& o
         candidates.andWith(*postings[i]->all);
     candidates.forEach(verify);
     return matched;
+}
+
+uint32_t TTextIndex::matchPrefix(const std::vector<std::string>& tokens, unsigned columns,
+                                 TBitset& out) const {
+    const std::string& stem = tokens.back();
+    std::vector<uint32_t> last;
+    for (auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), std::string_view(stem),
+                                    [](const auto&entry, std::string_view key) { return entry.first < key; });
+         it != m_sorted.end() && it->first.substr(0, stem.size()) == stem; ++it)
+        last.push_back(it->second);
+    if (last.empty()) return 0;
+    std::vector<char> code;
+    std::vector<const TPosting*> postings;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        const auto it = m_tokens.find(tokens[i]);
+        if (it == m_tokens.end()) return 0;
+        AppendCode(code, it->second);
+        postings.push_back(&m_postings[it->second]);
+    }
+    if (last.size() == 1) { // a Chinese character, or a word that no other word extends
+        AppendCode(code, last.front());
+        postings.push_back(&m_postings[last.front()]);
+        return matchLeadingTokens(std::move(postings), std::string_view(code.data(), code.size()), columns,
+                                  out);
+    }
+    // Candidates hold one of the last token's forms and every leading token.
+    TBitset lastTokens(static_cast<uint32_t>(m_postings.size())), candidates(m_docCount);
+    for (uint32_t n : last) {
+        lastTokens.set(n);
+        const TPosting& p = m_postings[n];
+        if (p.all)
+            candidates.orWith(*p.all);
+        else
+            for (uint32_t doc : p.docs)
+                candidates.set(doc);
+    }
+    const std::string_view lead(code.data(), code.size());
+    uint32_t matched = 0;
+    candidates.forEach([&](uint32_t doc) {
+        if (!std::all_of(postings.begin(), postings.end(),
+                         [&](const TPosting* p) { return p->contains(doc); }) ||
+            !holdsBefore(doc, columns, lead, lastTokens))
+            return;
+        out.set(doc);
+        ++matched;
+    });
+    return matched;
+}
+
+bool TTextIndex::holdsBefore(uint32_t doc, unsigned columns, std::string_view lead,
+                             const TBitset& last) const {
+    for (unsigned c = 0; c < kColumns; ++c) {
+        if (!(columns >> c & 1)) continue;
+        const std::string_view s = segment(doc, c);
+        uint32_t n = 0;
+        if (lead.empty()) {
+            for (size_t at = 0, length = 0; (length = DecodeCode(s.substr(at), n)) != 0; at += length)
+                if (last.test(n)) return true;
+            continue;
+        }
+        // Codes start on lead bytes only, so every find lands on a code boundary.
+        for (size_t at = s.find(lead); at != std::string_view::npos; at = s.find(lead, at + 1))
+            if (DecodeCode(s.substr(at + lead.size()), n) != 0 && last.test(n)) return true;
+    }
+    return false;
 }
 
 } // namespace norix::server

@@ -32,8 +32,9 @@ public:
     void finish();
 
     /// Sets in `out` the records whose columns in `columns` hold the phrase (tokenized as the
-    /// full-text index does), and returns how many records matched.
-    uint32_t match(std::string_view phrase, unsigned columns, TBitset& out) const;
+    /// full-text index does), and returns how many records matched. With `prefix` the phrase's
+    /// last token stands for every token that begins with it, as a full-text prefix query.
+    uint32_t match(std::string_view phrase, unsigned columns, TBitset& out, bool prefix = false) const;
 
 private:
     struct TPosting {
@@ -52,6 +53,11 @@ private:
     uint32_t number(std::string_view token);
     void closeSegmentsBefore(uint32_t slot);
     bool holds(uint32_t doc, unsigned columns, std::string_view code) const;
+    /// Whether a column holds `lead` directly followed by a token of `last`.
+    bool holdsBefore(uint32_t doc, unsigned columns, std::string_view lead, const TBitset& last) const;
+    uint32_t matchLeadingTokens(std::vector<const TPosting*> postings, std::string_view needle,
+                                unsigned columns, TBitset& out) const;
+    uint32_t matchPrefix(const std::vector<std::string>& tokens, unsigned columns, TBitset& out) const;
     std::string_view segment(uint32_t doc, unsigned column) const;
 
     uint32_t m_docCount;
@@ -61,6 +67,8 @@ private:
     std::vector<uint32_t> m_starts; ///< per record and column, into m_bytes; one more at the end
     std::unordered_map<std::string, uint32_t, THash, std::equal_to<>> m_tokens;
     std::vector<TPosting> m_postings; ///< per token number
+    /// Every token with its number, in byte order (for prefixes); set by finish().
+    std::vector<std::pair<std::string_view, uint32_t>> m_sorted;
     /// While loading: the number of each 3-byte (one BMP character) token, by code point.
     std::vector<uint32_t> m_characters;
     bool m_usable = true;
