@@ -128,7 +128,7 @@ TStoreWriter::TStoreWriter(const std::string& path, TCommitMode mode, TRecordTex
 TStoreWriter::~TStoreWriter() = default;
 
 void TStoreWriter::maybeCommit() {
-    if (++m_pending < 20000 || m_mode == TCommitMode::Explicit) return;
+    if (++m_pending < kBatchWrites || m_mode == TCommitMode::Explicit) return;
     commit();
 }
 

@@ -39,9 +39,14 @@ struct TDocRecord {
     bool orgNamesOnly = false;
 };
 
+/// Writes per transaction of a store build. Each commit writes the touched pages of the link
+/// tables to the write-ahead log and later into the store again: fewer, larger commits halve what
+/// a build writes.
+inline constexpr int kBatchWrites = 200000;
+
 /// When a writer commits what it wrote.
 enum class TCommitMode {
-    Batches, ///< every 20000 writes and at finish(): building a store from scratch
+    Batches, ///< every kBatchWrites writes and at finish(): building a store from scratch
     Explicit ///< only at commit(): an import that must land whole or not at all
 };
 
