@@ -91,7 +91,7 @@ void BuildDemoStore(const std::string& path, const TVocabulary& v, const TDemoOp
     }
     constexpr int firstYear = 2005;
 
-    TStoreWriter writer(path);
+    TStoreWriter writer(path, TCommitMode::Batches, options.text);
     {
         auto st = writer.database().prepare("SELECT count(*) FROM doc");
         st.step();

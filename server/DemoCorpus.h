@@ -2,6 +2,7 @@
 // A deterministic demo store built from the committed vocabularies: the same seed and
 // record count always give the same records.
 
+#include "StoreWriter.h"
 #include "Vocabulary.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@ struct TDemoOptions {
     long long records = 20000;
     uint64_t seed = 1;
     int lastYear = 0; ///< 0: the current year
+    TRecordText text = TRecordText::RowOnly;
     /// Called now and then with the number of records written.
     std::function<void(long long)> progress;
 };

@@ -1,5 +1,6 @@
 #include "SearchIndex.h"
 
+#include "StoreWriter.h"
 #include "TextUtil.h"
 #include "Tokenizer.h"
 
@@ -29,10 +30,10 @@ std::string PrefixEnd(const std::string& prefix) {
     return prefix + "\xFF";
 }
 
-/// The columns of the in-memory texts that a phrase clause searches, one group per full-text
-/// query the clause would make; empty when the clause is not such a phrase.
+/// The columns of the in-memory texts that a phrase or prefix clause searches, one group per
+/// full-text query the clause would make; empty when the clause is not such a phrase.
 std::vector<unsigned> TextColumnGroups(TTarget target, const TExprNode& c) {
-    if (target != TTarget::Docs || c.value != TExprNode::Value::Phrase) return {};
+    if (target != TTarget::Docs || c.value == TExprNode::Value::Range) return {};
     if (c.field.empty()) return {TTextIndex::kTitle | TTextIndex::kKeyword, TTextIndex::kAbstract};
     if (c.field == "TITLE") return {TTextIndex::kTitle};
     if (c.field == "KEYWORD") return {TTextIndex::kKeyword};
@@ -156,6 +157,9 @@ void TSearchIndex::load(bool textInMemory) {
         }
         if (m_text) m_text->finish();
     }
+    // Stores written since the texts moved to memory keep them out of the full-text tables.
+    if (!m_text && meta(kRecordTextKey) == kRecordTextRowsOnly)
+        throw TDbError("the titles, keywords and abstracts of " + m_path + " do not fit in memory");
     for (auto& records : m_inDatabase)
         records = TBitset(m_docCount);
     for (uint32_t id = 0; id < m_docCount; ++id)
@@ -356,7 +360,7 @@ void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitse
     if (const auto groups = TextColumnGroups(target, clause); m_text && !groups.empty()) {
         // Each group stands for one full-text query, whose every row counts.
         for (unsigned columns : groups)
-            spend(m_text->match(clause.text, columns, out));
+            spend(m_text->match(clause.text, columns, out, clause.value == TExprNode::Value::Prefix));
         return;
     }
     TStatement st = connection().prepare(sql.sql);

@@ -80,8 +80,8 @@ CREATE TABLE IF NOT EXISTS wechat(id INTEGER PRIMARY KEY, stype TEXT NOT NULL, s
 }
 
 struct TStoreWriter::Statements {
-    TStatement doc, ftTk, ftAb, valFind, valInsert, post, org, ftOrg, docOrg, fund, ftFund, docFund, expert,
-        ftExpert, word, countWord, docFind, docAbstract, docOrgs, docRn;
+    TStatement doc, ftTk, ftAb, valFind, valInsert, valAdd, post, org, ftOrg, docOrg, fund, ftFund, docFund,
+        expert, ftExpert, word, countWord, docFind, docAbstract, docOrgs, docRn;
     explicit Statements(TDatabase& db)
         : doc(db.prepare("INSERT INTO doc(id,db,year,rn,ident,title,keywords,abstract,authors,teachers,orgs,"
                          "journal,funds,fundsupport) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)")),
@@ -89,6 +89,7 @@ struct TStoreWriter::Statements {
           ftAb(db.prepare("INSERT INTO ft_ab(rowid,abstract) VALUES(?,?)")),
           valFind(db.prepare("SELECT id FROM val WHERE field=? AND value=?")),
           valInsert(db.prepare("INSERT INTO val(field,value) VALUES(?,?)")),
+          valAdd(db.prepare("INSERT INTO val(field,value) VALUES(?,?) ON CONFLICT DO NOTHING")),
           post(db.prepare("INSERT OR IGNORE INTO post(val,doc) VALUES(?,?)")),
           org(db.prepare("INSERT INTO org(name,variants,oldnames) VALUES(?,?,?)")),
           ftOrg(db.prepare("INSERT INTO ft_org(rowid,name,oldname) VALUES(?,?,?)")),
@@ -112,8 +113,8 @@ struct TStoreWriter::Statements {
     std::map<std::pair<int, std::string>, long long> wordCounts;
 };
 
-TStoreWriter::TStoreWriter(const std::string& path, TCommitMode mode)
-    : m_db(std::make_unique<TDatabase>(path, true)), m_mode(mode) {
+TStoreWriter::TStoreWriter(const std::string& path, TCommitMode mode, TRecordText text)
+    : m_db(std::make_unique<TDatabase>(path, true)), m_mode(mode), m_text(text) {
     m_db->exec("PRAGMA synchronous=NORMAL");
     m_db->exec("PRAGMA cache_size=-" + std::to_string(kWriterCacheKiB));
     CreateSchema(*m_db);
@@ -121,12 +122,13 @@ TStoreWriter::TStoreWriter(const std::string& path, TCommitMode mode)
     auto last = m_db->prepare("SELECT coalesce(max(id),0)+1 FROM doc");
     if (last.step()) m_st->nextDoc = last.intAt(0);
     m_tx = std::make_unique<TTransaction>(*m_db);
+    if (m_text == TRecordText::RowOnly) setMeta(kRecordTextKey, kRecordTextRowsOnly);
 }
 
 TStoreWriter::~TStoreWriter() = default;
 
 void TStoreWriter::maybeCommit() {
-    if (++m_pending < 20000 || m_mode == TCommitMode::Explicit) return;
+    if (++m_pending < kBatchWrites || m_mode == TCommitMode::Explicit) return;
     commit();
 }
 
@@ -187,22 +189,31 @@ long long TStoreWriter::addExpert(const std::string& name, const std::vector<std
 }
 
 long long TStoreWriter::valueId(TKeyField field, const std::string& value) {
+    // A record's own identifier is new nearly always, and caching it would keep one entry per record.
+    if (field == TKeyField::ID) return storedValueId(field, value, true);
     std::string& key = m_st->valKey;
     key.assign(1, static_cast<char>(field));
     key += value;
     if (auto it = m_st->valCache.find(key); it != m_st->valCache.end()) return it->second;
-    long long id = 0;
-    m_st->valFind.bind(1, static_cast<int>(field)).bind(2, value);
-    if (m_st->valFind.step()) {
-        id = m_st->valFind.intAt(0);
-        m_st->valFind.reset();
-    } else {
-        m_st->valFind.reset();
-        m_st->valInsert.bind(1, static_cast<int>(field)).bind(2, value).run();
-        id = m_db->lastInsertId();
-    }
+    const long long id = storedValueId(field, value, false);
     m_st->valCache.emplace(key, id);
     return id;
+}
+
+long long TStoreWriter::storedValueId(TKeyField field, const std::string& value, bool likelyNew) {
+    if (likelyNew) {
+        m_st->valAdd.bind(1, static_cast<int>(field)).bind(2, value).run();
+        if (m_db->changes() > 0) return m_db->lastInsertId();
+    }
+    m_st->valFind.bind(1, static_cast<int>(field)).bind(2, value);
+    if (m_st->valFind.step()) {
+        const long long id = m_st->valFind.intAt(0);
+        m_st->valFind.reset();
+        return id;
+    }
+    m_st->valFind.reset();
+    m_st->valInsert.bind(1, static_cast<int>(field)).bind(2, value).run();
+    return m_db->lastInsertId();
 }
 
 static std::string OrgNameOnly(const std::string& written) {
@@ -227,8 +238,10 @@ long long TStoreWriter::addDoc(const TDocRecord& r) {
         .bind(13, Join(r.funds, "%"))
         .bind(14, r.fundSupport ? 1 : 0)
         .run();
-    m_st->ftTk.bind(1, id).bind(2, r.title).bind(3, Join(r.keywords, "；")).run();
-    if (!r.abstract.empty()) m_st->ftAb.bind(1, id).bind(2, r.abstract).run();
+    if (m_text == TRecordText::AlsoFullText) {
+        m_st->ftTk.bind(1, id).bind(2, r.title).bind(3, Join(r.keywords, "；")).run();
+        if (!r.abstract.empty()) m_st->ftAb.bind(1, id).bind(2, r.abstract).run();
+    }
 
     const auto post = [&](TKeyField field, const std::string& value) {
         if (!value.empty()) m_st->links[kPostLink].emplace_back(valueId(field, value), id);
@@ -285,7 +298,7 @@ void TStoreWriter::completeDoc(long long id, const TDocRecord& more) {
     find.reset();
     if (noAbstract && !more.abstract.empty()) {
         m_st->docAbstract.bind(1, more.abstract).bind(2, id).run();
-        m_st->ftAb.bind(1, id).bind(2, more.abstract).run();
+        if (m_text == TRecordText::AlsoFullText) m_st->ftAb.bind(1, id).bind(2, more.abstract).run();
     }
     if (noOrgs && !more.orgs.empty()) {
         m_st->docOrgs.bind(1, Join(more.orgs, "%")).bind(2, id).run();

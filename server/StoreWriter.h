@@ -39,11 +39,27 @@ struct TDocRecord {
     bool orgNamesOnly = false;
 };
 
+/// Writes per transaction of a store build. Each commit writes the touched pages of the link
+/// tables to the write-ahead log and later into the store again: fewer, larger commits halve what
+/// a build writes.
+inline constexpr int kBatchWrites = 200000;
+
 /// When a writer commits what it wrote.
 enum class TCommitMode {
-    Batches, ///< every 20000 writes and at finish(): building a store from scratch
+    Batches, ///< every kBatchWrites writes and at finish(): building a store from scratch
     Explicit ///< only at commit(): an import that must land whole or not at all
 };
+
+/// Where a writer puts the records' titles, keywords and abstracts.
+enum class TRecordText {
+    RowOnly,     ///< the record row only: a serving index holds the texts in memory
+    AlsoFullText ///< also the full-text tables, for a reader that keeps the texts on disk
+};
+
+/// Meta key that writers without full-text texts set to kRecordTextRowsOnly: the full-text
+/// tables then no longer hold every record's texts.
+inline constexpr const char* kRecordTextKey = "record_text";
+inline constexpr const char* kRecordTextRowsOnly = "rows";
 
 /// Creates every table of a store (records, knowledge bases, accounts) when missing.
 void CreateSchema(TDatabase& db);
@@ -51,7 +67,8 @@ void CreateSchema(TDatabase& db);
 class TStoreWriter {
 public:
     /// Opens (creating) the store file `path` and its schema.
-    explicit TStoreWriter(const std::string& path, TCommitMode mode = TCommitMode::Batches);
+    explicit TStoreWriter(const std::string& path, TCommitMode mode = TCommitMode::Batches,
+                          TRecordText text = TRecordText::RowOnly);
     ~TStoreWriter();
 
     long long addOrg(const std::string& name, const std::vector<std::string>& variants,
@@ -86,6 +103,8 @@ public:
 
 private:
     long long valueId(TKeyField field, const std::string& value);
+    /// The id of a value from the store, adding it when missing; `likelyNew` tries the insert first.
+    long long storedValueId(TKeyField field, const std::string& value, bool likelyNew);
     void maybeCommit();
     void postOrgs(long long id, const TDocRecord& record);
     /// Writes the buffered links (record postings, record-organization and record-fund pairs).
@@ -98,6 +117,7 @@ private:
     std::unique_ptr<TTransaction> m_tx;
     int m_pending = 0;
     TCommitMode m_mode;
+    TRecordText m_text;
     struct Statements;
     std::unique_ptr<Statements> m_st;
     long long m_firstDoc = 1;

@@ -36,6 +36,19 @@ void AppendCode(std::vector<char>& out, uint32_t n) {
     }
 }
 
+/// Reads the code at the start of `bytes` into `n`; returns its length, 0 when there is none.
+size_t DecodeCode(std::string_view bytes, uint32_t& n) {
+    if (bytes.empty()) return 0;
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    const uint32_t first = byte(0);
+    const size_t length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+    if (bytes.size() < length) return 0;
+    n = length == 1 ? first : first & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i)
+        n = n << 6 | (byte(i) & 0x3F);
+    return length;
+}
+
 } // namespace
 
 bool TTextIndex::TPosting::contains(uint32_t doc) const {
@@ -125,6 +138,8 @@ void TTextIndex::finish() {
     std::vector<uint32_t>().swap(m_characters);
     for (TPosting& p : m_postings)
         p.docs.shrink_to_fit();
+    m_sorted.assign(m_tokens.begin(), m_tokens.end());
+    std::sort(m_sorted.begin(), m_sorted.end());
 }
 
 std::string_view TTextIndex::segment(uint32_t doc, unsigned column) const {
@@ -152,37 +167,41 @@ bool TTextIndex::holds(uint32_t doc, unsigned columns, const TNeedle& needle) co
     return false;
 }
 
-uint32_t TTextIndex::match(std::string_view phrase, unsigned columns, TBitset& out) const {
-    std::vector<char> code;
-    std::vector<const TPosting*> postings;
-    bool known = true;
+uint32_t TTextIndex::match(std::string_view phrase, unsigned columns, TBitset& out, bool prefix) const {
+    std::vector<std::string> tokens;
+    Tokenize(phrase, [&](std::string_view token, int, int) { tokens.emplace_back(token); });
+    if (tokens.empty()) return 0;
+    if (prefix) return matchPrefix(tokens, columns, out);
+    TPhrase p;
+    for (const auto& token : tokens) {
+        const auto it = m_tokens.find(token);
+        if (it == m_tokens.end()) return 0;
+        p.add(it->second, m_postings[it->second]);
+    }
+    return matchLeadingTokens(std::move(p), columns, out);
+}
+
+void TTextIndex::TPhrase::add(uint32_t number, const TPosting& posting) {
+    AppendCode(code, number);
     // The search for the phrase stops at each copy of one of its bytes: the last byte of the
     // rarest token's code. Lead bytes repeat across thousands of codes; the rarest token's
     // closing byte stops the search far less often.
-    TNeedle needle;
-    uint32_t rarest = UINT32_MAX;
-    Tokenize(phrase, [&](std::string_view token, int, int) {
-        const auto it = m_tokens.find(token);
-        if (it == m_tokens.end()) {
-            known = false;
-            return;
-        }
-        AppendCode(code, it->second);
-        const TPosting& p = m_postings[it->second];
-        if (p.count < rarest) {
-            rarest = p.count;
-            needle.anchor = code.size() - 1;
-        }
-        postings.push_back(&p);
-    });
-    if (!known || postings.empty()) return 0;
+    if (postings.empty() || posting.count < rarest) {
+        rarest = posting.count;
+        anchor = code.size() - 1;
+    }
+    postings.push_back(&posting);
+}
+
+uint32_t TTextIndex::matchLeadingTokens(TPhrase phrase, unsigned columns, TBitset& out) const {
+    const TNeedle needle{std::string_view(phrase.code.data(), phrase.code.size()), phrase.anchor,
+                         static_cast<unsigned char>(phrase.code[phrase.anchor])};
+    auto& postings = phrase.postings;
     // Candidates hold every token somewhere; the rarest token leads.
     std::sort(postings.begin(), postings.end(), [](const TPosting* a, const TPosting* b) {
         return a->count != b->count ? a->count < b->count : a < b;
     });
     postings.erase(std::unique(postings.begin(), postings.end()), postings.end());
-    needle.code = std::string_view(code.data(), code.size());
-    needle.anchorByte = static_cast<unsigned char>(code[needle.anchor]);
     uint32_t matched = 0;
     const auto verify = [&](uint32_t doc) {
         // Found already through another column group: nothing to read.
@@ -206,6 +225,73 @@ uint32_t TTextIndex::match(std::string_view phrase, unsigned columns, TBitset& o
         candidates.andWith(*postings[i]->all);
     candidates.forEach(verify);
     return matched;
+}
+
+uint32_t TTextIndex::matchPrefix(const std::vector<std::string>& tokens, unsigned columns,
+                                 TBitset& out) const {
+    const std::string& stem = tokens.back();
+    std::vector<uint32_t> last;
+    for (auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), std::string_view(stem),
+                                    [](const auto&entry, std::string_view key) { return entry.first < key; });
+         it != m_sorted.end() && it->first.substr(0, stem.size()) == stem; ++it)
+        last.push_back(it->second);
+    if (last.empty()) return 0;
+    TPhrase phrase;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        const auto it = m_tokens.find(tokens[i]);
+        if (it == m_tokens.end()) return 0;
+        phrase.add(it->second, m_postings[it->second]);
+    }
+    if (last.size() == 1) { // a Chinese character, or a word that no other word extends
+        phrase.add(last.front(), m_postings[last.front()]);
+        return matchLeadingTokens(std::move(phrase), columns, out);
+    }
+    const std::vector<const TPosting*>& postings = phrase.postings;
+    const std::vector<char>& code = phrase.code;
+    // Candidates hold one of the last token's forms and every leading token.
+    TBitset lastTokens(static_cast<uint32_t>(m_postings.size())), candidates(m_docCount);
+    for (uint32_t n : last) {
+        lastTokens.set(n);
+        const TPosting& p = m_postings[n];
+        if (p.all)
+            candidates.orWith(*p.all);
+        else
+            for (uint32_t doc : p.docs)
+                candidates.set(doc);
+    }
+    const std::string_view lead(code.data(), code.size());
+    uint32_t matched = 0;
+    candidates.forEach([&](uint32_t doc) {
+        if (out.test(doc)) { // found already through another column group
+            ++matched;
+            return;
+        }
+        if (!std::all_of(postings.begin(), postings.end(),
+                         [&](const TPosting* p) { return p->contains(doc); }) ||
+            !holdsBefore(doc, columns, lead, lastTokens))
+            return;
+        out.set(doc);
+        ++matched;
+    });
+    return matched;
+}
+
+bool TTextIndex::holdsBefore(uint32_t doc, unsigned columns, std::string_view lead,
+                             const TBitset& last) const {
+    for (unsigned c = 0; c < kColumns; ++c) {
+        if (!(columns >> c & 1)) continue;
+        const std::string_view s = segment(doc, c);
+        uint32_t n = 0;
+        if (lead.empty()) {
+            for (size_t at = 0, length = 0; (length = DecodeCode(s.substr(at), n)) != 0; at += length)
+                if (last.test(n)) return true;
+            continue;
+        }
+        // Codes start on lead bytes only, so every find lands on a code boundary.
+        for (size_t at = s.find(lead); at != std::string_view::npos; at = s.find(lead, at + 1))
+            if (DecodeCode(s.substr(at + lead.size()), n) != 0 && last.test(n)) return true;
+    }
+    return false;
 }
 
 } // namespace norix::server

@@ -32,9 +32,11 @@ public:
     void finish();
 
     /// Sets in `out` the records whose columns in `columns` hold the phrase (tokenized as the
-    /// full-text index does), and returns how many records matched. Records already set in `out`
-    /// count as matched without being read (the same phrase in another column group).
-    uint32_t match(std::string_view phrase, unsigned columns, TBitset& out) const;
+    /// full-text index does), and returns how many records matched. With `prefix` the phrase's
+    /// last token stands for every token that begins with it, as a full-text prefix query.
+    /// Records already set in `out` count as matched without being read (the same phrase in
+    /// another column group).
+    uint32_t match(std::string_view phrase, unsigned columns, TBitset& out, bool prefix = false) const;
 
 private:
     struct TPosting {
@@ -58,7 +60,19 @@ private:
         size_t anchor = 0;
         int anchorByte = 0;
     };
+    /// A phrase's tokens as they are gathered: codes, postings, and the rarest token's last byte.
+    struct TPhrase {
+        std::vector<char> code;
+        std::vector<const TPosting*> postings;
+        size_t anchor = 0;
+        uint32_t rarest = 0;
+        void add(uint32_t number, const TPosting& posting);
+    };
     bool holds(uint32_t doc, unsigned columns, const TNeedle& needle) const;
+    /// Whether a column holds `lead` directly followed by a token of `last`.
+    bool holdsBefore(uint32_t doc, unsigned columns, std::string_view lead, const TBitset& last) const;
+    uint32_t matchLeadingTokens(TPhrase phrase, unsigned columns, TBitset& out) const;
+    uint32_t matchPrefix(const std::vector<std::string>& tokens, unsigned columns, TBitset& out) const;
     std::string_view segment(uint32_t doc, unsigned column) const;
 
     uint32_t m_docCount;
@@ -73,6 +87,8 @@ private:
     std::vector<TColumn> m_columns;
     std::unordered_map<std::string, uint32_t, THash, std::equal_to<>> m_tokens;
     std::vector<TPosting> m_postings; ///< per token number
+    /// Every token with its number, in byte order (for prefixes); set by finish().
+    std::vector<std::pair<std::string_view, uint32_t>> m_sorted;
     /// While loading: the number of each 3-byte (one BMP character) token, by code point.
     std::vector<uint32_t> m_characters;
     bool m_usable = true;

@@ -43,7 +43,7 @@ TDocRecord Record(long long n, const std::string& author) {
 
 TEST(ServerStoreWriter, EveryRecordKeepsItsLinksAcrossBatchCommits) {
     const TStoreFile store;
-    constexpr long long kRecords = 21000; // more writes than one batch holds
+    constexpr long long kRecords = kBatchWrites + 1000; // more writes than one batch holds
     {
         TStoreWriter writer(store.path());
         const long long org = writer.addOrg("甲大学", {}, {});

@@ -1,6 +1,6 @@
-// Phrase clauses answered from the texts held in memory must find exactly the records that the
-// full-text tables find: across punctuation, columns, case, repeated and multi-byte-coded tokens,
-// records completed after they were written, and mixed with the other clauses.
+// Phrase and prefix clauses answered from the texts held in memory must find exactly the records
+// that the full-text tables find: across punctuation, columns, case, repeated and multi-byte-coded
+// tokens, records completed after they were written, and mixed with the other clauses.
 
 #include "TextIndex.h"
 #include "DemoCorpus.h"
@@ -33,8 +33,9 @@ protected:
         TDemoOptions options;
         options.records = 3000;
         options.lastYear = 2024;
+        options.text = TRecordText::AlsoFullText; // the reference
         BuildDemoStore(path(), LoadVocabulary(NORIX_SERVER_VOCAB), options);
-        TStoreWriter writer(path());
+        TStoreWriter writer(path(), TCommitMode::Batches, TRecordText::AlsoFullText);
         const auto add = [&](const std::string& title, std::vector<std::string> keywords,
                              const std::string& abstract) {
             TDocRecord r;
@@ -116,7 +117,24 @@ TEST_F(ServerTextIndex, PhrasesFindWhatTheFullTextTablesFind) {
         R"("研究" AND YEAR:[2015 TO 2020])",
         R"(("数据挖掘" OR "机器学习") NOT TITLE:"的")",
         R"("方法" -KEYWORD:"聚类")",
+        // Prefixes: the last token stands for every token it begins.
         R"(TITLE:数据*)",
+        R"(TITLE:"deep lea*")",
+        R"(TITLE:"deep learning*")",
+        R"("learn*")",
+        R"(ABSTRACT:"learning d*")",
+        R"(KEYWORD:"learning gra*")",
+        R"(TITLE:"w21*")",
+        R"(TITLE:"w2100 w21*")",
+        R"(TITLE:"w2101 w21*")",
+        R"(ABSTRACT:"z6*")",
+        R"(ABSTRACT:"z60*" AND TITLE:"w20*")",
+        R"("w*")",
+        R"("t*")",
+        R"("xyz*")",
+        R"(TITLE:"数据；*")",
+        R"(KEYWORD:"聚*")",
+        R"(ABSTRACT:"实验结果表*")",
         R"("实验结果表明" AND "方法")",
     };
     for (const char* expression : expressions) {
@@ -205,8 +223,9 @@ TEST_F(ServerTextIndex, PagesAndCountsAgreeWithSortingTheHits) {
                     for (size_t i = 1; i < paged.size(); ++i) {
                         const uint32_t a = value(paged[i - 1]), b = value(paged[i]);
                         ASSERT_TRUE(descending ? a >= b : a <= b) << expression;
-                        if (a == b)
-                            ASSERT_GT(paged[i - 1], paged[i]) << expression; // newest first among ties
+                        if (a == b) { // newest first among ties
+                            ASSERT_GT(paged[i - 1], paged[i]) << expression;
+                        }
                     }
                     std::vector<uint32_t> members = paged;
                     std::sort(members.begin(), members.end());
@@ -215,6 +234,25 @@ TEST_F(ServerTextIndex, PagesAndCountsAgreeWithSortingTheHits) {
             }
         }
     }
+}
+
+TEST(ServerTextIndexStore, AStoreWithoutFullTextTextsIsNotServedFromTheTables) {
+    // The full-text tables of such a store lack the records' texts: answering from them would
+    // silently find nothing.
+    const auto dir = std::filesystem::temp_directory_path() / ("norix-rowtext-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "store.db").string();
+    {
+        TStoreWriter writer(path);
+        TDocRecord r;
+        r.ident = "R1";
+        r.title = "数据挖掘";
+        writer.addDoc(r);
+        writer.finish();
+    }
+    EXPECT_EQ(TSearchIndex(path, true).evaluate(TTarget::Docs, R"(TITLE:"数据挖*")").count(), 1u);
+    EXPECT_THROW(TSearchIndex(path, false), TDbError);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
