@@ -170,7 +170,7 @@ TEST_F(DataInterfaceTest, FundWrappersSendTheCurrentUsersIds) {
     TUserRecord u;
     u.uid = 12;
     u.regid = 34;
-    data.FundSearchLog(u, "q", "a", "b");
+    EXPECT_TRUE(data.FundSearchLog(u, "q", "a", "b").ok());
     EXPECT_EQ(lastBody(), "UserId=12&RegId=34&Query=q&StartTime=a&EndTime=b&");
 }
 
