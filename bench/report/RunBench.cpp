@@ -37,6 +37,7 @@ public:
 
     using ReportFixture::data;
     using ReportFixture::dir;
+    using ReportFixture::errors;
     using ReportFixture::layer;
     using ReportFixture::log;
     using ReportFixture::loop;
@@ -51,7 +52,7 @@ public:
 template <long StallMs> void BM_Run200Chapters(benchmark::State& state) {
     auto bench = std::make_unique<Bench>(StallMs);
     Bench& b = *bench;
-    TReportRun run(b.dir.path(), b.settings, b.layer, b.data, b.users, b.notifier, b.log, b.loop, b.pool);
+    TReportRun run(b.dir.path(), b.settings, b.layer, b.data, b.users, b.notifier, b.errors, b.log, b.loop, b.pool);
     TBatchModal q;
     q.ReportType = 3;
     q.ZtName = "t";
