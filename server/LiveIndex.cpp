@@ -12,10 +12,27 @@ thread_local const TSearchIndex* tPinned = nullptr;
 /// How long a switched-out index stays alive for callers that did not pin it.
 constexpr auto kRetiredLife = std::chrono::seconds(120);
 
+std::string GenerationOf(TDatabase& db) {
+    // A missing key reads as the empty generation.
+    TStatement st = db.prepare("SELECT value FROM meta WHERE key=?1");
+    st.bind(1, kStoreGenerationKey);
+    return st.step() ? st.textAt(0) : std::string();
+}
+
+std::string FirstGeneration(const std::string& path) {
+    try {
+        TDatabase db(path, false);
+        return GenerationOf(db);
+    } catch (const std::exception&) {
+        return "?"; // unknown: the watcher's first look then loads the index again
+    }
+}
+
 } // namespace
 
 TLiveIndex::TLiveIndex(const std::string& path, std::chrono::milliseconds interval)
-    : m_path(path), m_interval(interval), m_current(std::make_shared<const TSearchIndex>(path)) {
+    : m_path(path), m_interval(interval), m_firstGeneration(FirstGeneration(path)),
+      m_current(std::make_shared<const TSearchIndex>(path)) {
     m_watcher = std::jthread([this](std::stop_token stop) { watch(stop); });
 }
 
@@ -43,18 +60,12 @@ TLiveIndex::TPin::~TPin() {
 }
 
 std::string TLiveIndex::generation() const {
-    // Read on the watcher's own connection; a missing key reads as the empty generation.
-    TStatement st = current()->connection().prepare("SELECT value FROM meta WHERE key=?1");
-    st.bind(1, kStoreGenerationKey);
-    return st.step() ? st.textAt(0) : std::string();
+    // Read on the watcher's own connection.
+    return GenerationOf(current()->connection());
 }
 
 void TLiveIndex::watch(std::stop_token stop) {
-    std::string seen;
-    try {
-        seen = generation();
-    } catch (const std::exception&) {
-    }
+    std::string seen = m_firstGeneration;
     while (!stop.stop_requested()) {
         {
             std::unique_lock lock(m_wakeMutex);

@@ -54,6 +54,9 @@ private:
 
     std::string m_path;
     std::chrono::milliseconds m_interval;
+    /// The store's generation read before the first index was loaded: an import that commits
+    /// while that index loads or before the watcher starts is then still seen as new.
+    std::string m_firstGeneration;
     /// The serving index. A mutex rather than std::atomic<shared_ptr>: libstdc++ 12 guards that
     /// with a lock bit ThreadSanitizer cannot see, and the lock is held only to copy a pointer.
     std::shared_ptr<const TSearchIndex> current() const;

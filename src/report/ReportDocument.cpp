@@ -123,11 +123,6 @@ bool StartsWithNoCase(std::string_view text, size_t at, std::string_view what) {
     return at + what.size() <= text.size() && EqualsNoCase(text.substr(at, what.size()), what);
 }
 
-struct Occurrence {
-    size_t begin, end;
-    const std::string* replacement = nullptr;
-};
-
 } // namespace
 
 std::string CData(std::string_view text) {
@@ -212,9 +207,37 @@ std::string DateParagraph(const std::tm& today) {
 
 std::string AssembleDocument(std::string_view text, const TDirList& chapters, const TFixedParts& fixed,
                              const TAssemblyProgress& progress) {
-    // One scan finds every placeholder paragraph; keys map to their paragraphs in order.
-    std::vector<Occurrence> found;
-    std::unordered_map<std::string, std::deque<size_t>> byKey;
+    // The n-th placeholder paragraph of a key takes the n-th result of that key, chapters in
+    // catalogue order first, then the fixed parts.
+    std::unordered_map<std::string, std::deque<const std::string*>> byKey;
+    size_t room = text.size();
+    const auto offer = [&](const std::string& key, const std::string& replacement) {
+        byKey[ToLowerAscii(key)].push_back(&replacement);
+        room += replacement.size();
+    };
+    const size_t total = chapters.size();
+    size_t done = 0;
+    // A deque keeps the notes where `offer` points at them.
+    std::deque<std::string> failureNotes;
+    if (progress) progress(0, total);
+    for (const auto& chapter : chapters) {
+        if (!chapter->KeyName.empty())
+            offer(chapter->KeyName,
+                  chapter->ErrorText.empty()
+                      ? chapter->ResultText
+                      : failureNotes.emplace_back(FailedChapterParagraph(chapter->ErrorText)));
+        if (progress) progress(++done, total);
+    }
+    offer("0.1", fixed.date);
+    offer("0.2", fixed.notice);
+    offer("0.3", fixed.core);
+
+    // One pass copies the template while it finds the placeholders, so that each stretch is
+    // copied while the scan has it in the cache. The room reserved is the template plus every
+    // result: at most the placeholders' own bytes more than the document needs.
+    std::string out;
+    out.reserve(room);
+    size_t copied = 0;
     for (size_t at = text.find("{#"); at != std::string_view::npos; at = text.find("{#", at)) {
         if (at < kOpen.size() || !StartsWithNoCase(text, at - kOpen.size(), kOpen)) {
             at += 2;
@@ -223,46 +246,16 @@ std::string AssembleDocument(std::string_view text, const TDirList& chapters, co
         const size_t stop = text.find_first_of("}<", at + 2);
         if (stop == std::string_view::npos) break;
         if (text[stop] == '}' && StartsWithNoCase(text, stop + 1, kClose)) {
-            byKey[ToLowerAscii(text.substr(at + 2, stop - at - 2))].push_back(found.size());
-            found.push_back({at - kOpen.size(), stop + 1 + kClose.size()});
+            const auto it = byKey.find(ToLowerAscii(text.substr(at + 2, stop - at - 2)));
+            if (it != byKey.end() && !it->second.empty()) {
+                const size_t begin = at - kOpen.size(), end = stop + 1 + kClose.size();
+                out.append(text.substr(copied, begin - copied));
+                out.append(*it->second.front());
+                it->second.pop_front();
+                copied = end;
+            }
         }
         at = stop;
-    }
-
-    auto fill = [&](const std::string& key, const std::string& replacement) {
-        const auto it = byKey.find(ToLowerAscii(key));
-        if (it == byKey.end() || it->second.empty()) return;
-        found[it->second.front()].replacement = &replacement;
-        it->second.pop_front();
-    };
-    const size_t total = chapters.size();
-    size_t done = 0;
-    // A deque keeps the notes where `fill` points at them.
-    std::deque<std::string> failureNotes;
-    if (progress) progress(0, total);
-    for (const auto& chapter : chapters) {
-        if (!chapter->KeyName.empty())
-            fill(chapter->KeyName,
-                 chapter->ErrorText.empty()
-                     ? chapter->ResultText
-                     : failureNotes.emplace_back(FailedChapterParagraph(chapter->ErrorText)));
-        if (progress) progress(++done, total);
-    }
-    fill("0.1", fixed.date);
-    fill("0.2", fixed.notice);
-    fill("0.3", fixed.core);
-
-    size_t size = text.size();
-    for (const Occurrence& o : found)
-        if (o.replacement) size = size - (o.end - o.begin) + o.replacement->size();
-    std::string out;
-    out.reserve(size);
-    size_t copied = 0;
-    for (const Occurrence& o : found) {
-        if (!o.replacement) continue;
-        out.append(text.substr(copied, o.begin - copied));
-        out.append(*o.replacement);
-        copied = o.end;
     }
     out.append(text.substr(copied));
     return out;
