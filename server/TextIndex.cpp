@@ -147,20 +147,22 @@ std::string_view TTextIndex::segment(uint32_t doc, unsigned column) const {
     return {c.bytes.data() + c.starts[doc], c.starts[doc + 1] - c.starts[doc]};
 }
 
-bool TTextIndex::holds(uint32_t doc, unsigned columns, const TNeedle& needle) const {
-    const std::string_view code = needle.code;
-    const size_t after = code.size() - needle.anchor; // bytes from the anchor to the needle's end
+bool TTextIndex::holds(uint32_t doc, unsigned columns, const TPhrase& phrase) const {
+    const std::string_view code(phrase.code.data(), phrase.code.size());
+    const size_t anchor = phrase.anchor;
+    const int anchorByte = static_cast<unsigned char>(code[anchor]);
+    const size_t after = code.size() - anchor; // bytes from the anchor to the phrase's end
     for (unsigned c = 0; c < kColumns; ++c) {
         if (!(columns >> c & 1)) continue;
         const std::string_view text = segment(doc, c);
         if (text.size() < code.size()) continue;
         const char* first = text.data();
-        const char* from = first + needle.anchor;
+        const char* from = first + anchor;
         const char* end = first + text.size() - after + 1; // the last place the anchor can stand, plus one
         while (from < end) {
-            const auto* at = static_cast<const char*>(std::memchr(from, needle.anchorByte, end - from));
+            const auto* at = static_cast<const char*>(std::memchr(from, anchorByte, end - from));
             if (!at) break;
-            if (std::memcmp(at - needle.anchor, code.data(), code.size()) == 0) return true;
+            if (std::memcmp(at - anchor, code.data(), code.size()) == 0) return true;
             from = at + 1;
         }
     }
@@ -194,9 +196,7 @@ void TTextIndex::TPhrase::add(uint32_t number, const TPosting& posting) {
 }
 
 uint32_t TTextIndex::matchLeadingTokens(TPhrase phrase, unsigned columns, TBitset& out) const {
-    const TNeedle needle{std::string_view(phrase.code.data(), phrase.code.size()), phrase.anchor,
-                         static_cast<unsigned char>(phrase.code[phrase.anchor])};
-    auto& postings = phrase.postings;
+    auto& postings = phrase.postings; // sorted below; the check reads only the codes and the anchor
     // Candidates hold every token somewhere; the rarest token leads.
     std::sort(postings.begin(), postings.end(), [](const TPosting* a, const TPosting* b) {
         return a->count != b->count ? a->count < b->count : a < b;
@@ -209,7 +209,7 @@ uint32_t TTextIndex::matchLeadingTokens(TPhrase phrase, unsigned columns, TBitse
             ++matched;
             return;
         }
-        if (!holds(doc, columns, needle)) return;
+        if (!holds(doc, columns, phrase)) return;
         out.set(doc);
         ++matched;
     };

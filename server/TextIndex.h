@@ -54,12 +54,6 @@ private:
     bool appendColumn(std::string_view text, uint32_t id, std::vector<char>& bytes);
     uint32_t number(std::string_view token);
     void closeSegmentsBefore(uint32_t doc);
-    /// A phrase's codes, searched by one of its bytes (`anchorByte`, at offset `anchor`).
-    struct TNeedle {
-        std::string_view code;
-        size_t anchor = 0;
-        int anchorByte = 0;
-    };
     /// A phrase's tokens as they are gathered: codes, postings, and the rarest token's last byte.
     struct TPhrase {
         std::vector<char> code;
@@ -68,7 +62,7 @@ private:
         uint32_t rarest = 0;
         void add(uint32_t number, const TPosting& posting);
     };
-    bool holds(uint32_t doc, unsigned columns, const TNeedle& needle) const;
+    bool holds(uint32_t doc, unsigned columns, const TPhrase& phrase) const;
     /// Whether a column holds `lead` directly followed by a token of `last`.
     bool holdsBefore(uint32_t doc, unsigned columns, std::string_view lead, const TBitset& last) const;
     uint32_t matchLeadingTokens(TPhrase phrase, unsigned columns, TBitset& out) const;
