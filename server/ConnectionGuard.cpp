@@ -27,8 +27,14 @@ TConnectionGuard::~TConnectionGuard() {
 TConnectionGuard::TTracked* TConnectionGuard::opened(int fd, std::string address) {
     auto* connection = new TTracked{fd, std::move(address), {}, false, false, {}};
     std::lock_guard lock(m_mutex);
+    ++m_opened;
     startWaiting(connection);
     return connection;
+}
+
+size_t TConnectionGuard::openedCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_opened;
 }
 
 void TConnectionGuard::completed(TTracked* connection) {

@@ -53,6 +53,8 @@ public:
     void awaiting(TTracked* connection);
     /// It was closed; `connection` is freed. Must come before the socket is closed.
     void closed(TTracked* connection);
+    /// Connections opened since the guard was made.
+    size_t openedCount() const;
 
 private:
     void startWaiting(TTracked* connection);
@@ -62,7 +64,8 @@ private:
     void dropEnded();
 
     TConnectionLimits m_limits;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
+    size_t m_opened = 0;
     std::list<TTracked*> m_incomplete; ///< oldest first
     std::condition_variable m_wake;
     bool m_stopping = false;

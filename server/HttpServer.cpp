@@ -352,6 +352,10 @@ bool THttpServer::running() const {
     return m_daemon && !m_stopRequested;
 }
 
+size_t THttpServer::acceptedConnections() const {
+    return m_guard ? m_guard->openedCount() : 0;
+}
+
 void THttpServer::stopDispatching() {
     {
         std::lock_guard lock(m_dispatchMutex);

@@ -47,6 +47,9 @@ public:
     /// Ends listen(); safe from any thread, not from a signal handler.
     void stop();
     bool running() const;
+    /// Connections accepted since start(); several I/O threads accept, so a client that needs
+    /// its connections seen in order waits for each to be counted.
+    size_t acceptedConnections() const;
 
 private:
     friend struct TMhdCallbacks;

@@ -40,6 +40,17 @@ struct TGuardedServer {
     }
 };
 
+/// Opens a connection from `address` and waits until the server has counted it, so that the
+/// server sees connections in the order the test opens them.
+int ConnectInOrder(TGuardedServer& s, const std::string& address) {
+    const size_t before = s.http.acceptedConnections();
+    const int fd = ConnectFrom(s.view, address);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fd >= 0 && s.http.acceptedConnections() == before && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return fd;
+}
+
 struct TOpen {
     std::vector<int> fds;
     ~TOpen() {
@@ -73,7 +84,7 @@ TEST(SlowClients, TheOldestIncompleteConnectionsMakeRoomForNewOnes) {
     TOpen open;
     // From one address: only the four newest stay.
     for (int i = 0; i < 6; ++i) {
-        open.fds.push_back(ConnectFrom(s.view, "127.0.0.3"));
+        open.fds.push_back(ConnectInOrder(s, "127.0.0.3"));
         ASSERT_GE(open.fds.back(), 0);
         ASSERT_EQ(send(open.fds.back(), kPartial.data(), kPartial.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(kPartial.size()));
@@ -84,7 +95,7 @@ TEST(SlowClients, TheOldestIncompleteConnectionsMakeRoomForNewOnes) {
     // From many addresses: at most eight in all, the newest; a normal client is still served
     // and the connection it used was not the one dropped.
     for (int i = 0; i < 12; ++i) {
-        open.fds.push_back(ConnectFrom(s.view, "127.0.1." + std::to_string(i + 1)));
+        open.fds.push_back(ConnectInOrder(s, "127.0.1." + std::to_string(i + 1)));
         ASSERT_GE(open.fds.back(), 0);
     }
     const auto answer = PostFrom(s.view, "127.0.0.1", "UserFactory.ashx", "type=udinfo");
