@@ -51,10 +51,10 @@ TSortState SortOf(const std::string& sort) {
     return s;
 }
 
-std::vector<std::string> ValueNames(const std::vector<Tobj>& values) {
+std::vector<std::string> ValueNames(const std::vector<TFacetValue>& values) {
     std::vector<std::string> names;
-    for (const Tobj& v : values)
-        names.push_back(v.ValueName);
+    for (const TFacetValue& v : values)
+        names.push_back(v.name);
     return names;
 }
 
@@ -79,7 +79,7 @@ std::optional<TSelectedNode> SelectedOf(TCliContext& ctx, const TRecordsOptions&
         node.kind = TSelectedNode::Kind::Value, node.group = group, node.name = o.value.substr(eq + 1);
     } else if (o.other) {
         std::string problem;
-        const std::vector<Tobj> values =
+        const std::vector<TFacetValue> values =
             RequestFacetValues(ctx.session.layer(), o.slot, o.key, o.query, o.other, &problem);
         if (!problem.empty()) {
             code = Refused(problem);
@@ -193,10 +193,10 @@ int CmdRecords(TCliContext& ctx, const TRecordsOptions& o) {
     if (!page) return Refused(problem.empty() ? "the service sent no record page" : problem);
     std::cout << "total=" << page->total << "\npages=" << page->pages << "\n";
     for (const TRecordRow& row : page->rows) {
-        const Tobj& r = row.record;
+        const TListedRecord& r = row.record;
         std::cout << Cell(row.id) << "\t" << Cell(row.year) << "\t" << Cell(row.timesCited) << "\t"
-                  << Cell(r.RecordTitle) << "\t" << Cell(r.RecordOrgs) << "\t" << Cell(r.RecordJournal)
-                  << "\t" << Cell(r.RecordAuthors) << "\t" << Cell(r.RecordFunds) << "\n";
+                  << Cell(r.title) << "\t" << Cell(r.organizations) << "\t" << Cell(r.journals)
+                  << "\t" << Cell(r.authors) << "\t" << Cell(r.funds) << "\n";
     }
     return ExitOk;
 }
@@ -205,11 +205,11 @@ int CmdFacets(TCliContext& ctx, const TFacetsOptions& o) {
     int code = ExitOk;
     if (!SignIn(ctx, o.signIn, code)) return code;
     std::string problem;
-    const std::vector<Tobj> values =
+    const std::vector<TFacetValue> values =
         RequestFacetValues(ctx.session.layer(), o.slot, o.key, o.query, o.group, &problem);
     if (!problem.empty()) return Refused(problem);
-    for (const Tobj& v : values)
-        std::cout << Cell(v.ValueName) << "\t" << Cell(v.ValueCount) << "\n";
+    for (const TFacetValue& v : values)
+        std::cout << Cell(v.name) << "\t" << Cell(v.count) << "\n";
     return ExitOk;
 }
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/CodePage.h"
-#include "common/XmlText.h"
+#include "base/CodePage.h"
+#include "base/XmlText.h"
 
 namespace norix::server {
 

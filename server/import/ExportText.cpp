@@ -1,6 +1,6 @@
 #include "ExportText.h"
 
-#include "common/CodePage.h"
+#include "base/CodePage.h"
 
 namespace norix::server {
 

@@ -83,16 +83,16 @@ std::string JournalClause(const std::string& journalCodes) {
 }
 
 /// The record field a facet group's values are looked for in.
-const std::string* GroupRecordField(int group, const Tobj& record) {
+const std::string* GroupRecordField(int group, const TListedRecord& record) {
     switch (group) {
     case 1:
-        return &record.RecordOrgs;
+        return &record.organizations;
     case 2:
-        return &record.RecordJournal;
+        return &record.journals;
     case 3:
-        return &record.RecordAuthors;
+        return &record.authors;
     case 4:
-        return &record.RecordFunds;
+        return &record.funds;
     default:
         return nullptr;
     }
@@ -232,16 +232,16 @@ std::optional<TRecordPage> ReadRecordPage(const std::string& answer, int slot) {
     for (pugi::xml_node hit : root.child("HitStatus").child("hits").children("hit")) {
         const pugi::xml_node fields = hit.child("Fields");
         TRecordRow row;
-        row.record.RecordTitle = FirstPresent(fields, {"TI", "TITLE"}).value_or("");
+        row.record.title = FirstPresent(fields, {"TI", "TITLE"}).value_or("");
         row.year = FirstPresent(fields, {"YEAR"}).value_or("");
         const auto orgs = FirstPresent(fields, {"FIRSTORG", "ORGC", "FORGC", "ORG"});
-        row.record.RecordOrgs = orgs ? NormalizeValueList(*orgs) : std::string();
+        row.record.organizations = orgs ? NormalizeValueList(*orgs) : std::string();
         row.timesCited = FirstPresent(fields, {"RN"}).value_or("0");
         row.id = NodeText(hit.child("id"));
-        row.record.RecordJournal = ListField(fields, "FJOUCN");
-        row.record.RecordAuthors = ListField(fields, "AU");
-        row.record.RecordFunds = ListField(fields, "FUND");
-        row.record.RecordSlot = slot;
+        row.record.journals = ListField(fields, "FJOUCN");
+        row.record.authors = ListField(fields, "AU");
+        row.record.funds = ListField(fields, "FUND");
+        row.record.slot = slot;
         page.rows.push_back(std::move(row));
     }
     return page;
@@ -266,8 +266,8 @@ TEsFacetsArgs FacetArgs(int slot, int group, const std::string& query) {
     return a;
 }
 
-std::vector<Tobj> ReadFacetValues(const std::string& answer, const std::string& field) {
-    std::vector<Tobj> values;
+std::vector<TFacetValue> ReadFacetValues(const std::string& answer, const std::string& field) {
+    std::vector<TFacetValue> values;
     pugi::xml_document doc;
     const pugi::xml_node root = field.empty() ? pugi::xml_node() : Root(doc, answer);
     for (pugi::xml_node list : root.children(field.c_str()))
@@ -278,19 +278,19 @@ std::vector<Tobj> ReadFacetValues(const std::string& answer, const std::string& 
             pugi::xml_node count = name.next_sibling();
             while (count && count.type() != pugi::node_element)
                 count = count.next_sibling();
-            Tobj v;
-            v.ValueName = NodeText(name);
-            v.ValueCount = NodeText(count);
+            TFacetValue v;
+            v.name = NodeText(name);
+            v.count = NodeText(count);
             values.push_back(std::move(v));
         }
-    Tobj other;
-    other.ValueName = std::string(kOtherValues);
-    other.ValueCount = "1";
+    TFacetValue other;
+    other.name = std::string(kOtherValues);
+    other.count = "1";
     values.push_back(std::move(other));
     return values;
 }
 
-std::vector<Tobj> RequestFacetValues(const TRequestLayer& layer, int slot, std::string_view chapterKey,
+std::vector<TFacetValue> RequestFacetValues(const TRequestLayer& layer, int slot, std::string_view chapterKey,
                                      const std::string& baseQuery, int group, std::string* problem) {
     if (!ValidSlot(slot) || !ValidGroup(group)) return ReadFacetValues({}, {});
     const TEsFacetsArgs args = FacetArgs(slot, group, SlotQuery(slot, chapterKey, baseQuery));
@@ -298,9 +298,9 @@ std::vector<Tobj> RequestFacetValues(const TRequestLayer& layer, int slot, std::
     return ReadFacetValues(Usable(r, problem) ? r.answer : std::string(), args.facets);
 }
 
-std::string FacetValueCaption(const Tobj& value) {
-    if (value.ValueName == kOtherValues) return value.ValueName;
-    return value.ValueName + "(" + value.ValueCount + ")";
+std::string FacetValueCaption(const TFacetValue& value) {
+    if (value.name == kOtherValues) return value.name;
+    return value.name + "(" + value.count + ")";
 }
 
 std::string NormalizeValueList(std::string_view text) {
@@ -325,7 +325,7 @@ std::string OtherValuesClause(int group, int slot, const std::vector<std::string
     return clause;
 }
 
-bool HasExcludedValue(const Tobj& record, const std::vector<TValueNode>& nodes) {
+bool HasExcludedValue(const TListedRecord& record, const std::vector<TValueNode>& nodes) {
     for (const TValueNode& node : nodes) {
         // An empty name is found nowhere, as a plain substring search of an empty pattern gives.
         if (node.checked || node.name.empty()) continue;

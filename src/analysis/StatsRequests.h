@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/Tobj.h"
+#include "analysis/StatsValues.h"
 #include "service/DataInterface.h"
 
 namespace norix {
@@ -87,7 +87,7 @@ struct TRecordRow {
     std::string id;
     std::string year;
     std::string timesCited;
-    Tobj record;
+    TListedRecord record;
 };
 
 struct TRecordPage {
@@ -118,13 +118,13 @@ std::optional<TRecordPage> RequestRecordPage(const TRequestLayer& layer, int slo
 /// The GetEsFacets fields of a group's values.
 TEsFacetsArgs FacetArgs(int slot, int group, const std::string& query);
 /// The first 50 values of facet `field`'s items, then "其它" (also when nothing was read).
-std::vector<Tobj> ReadFacetValues(const std::string& answer, const std::string& field);
+std::vector<TFacetValue> ReadFacetValues(const std::string& answer, const std::string& field);
 /// The most frequent values of a group among a slot's hits, then "其它". When the request
 /// failed or the service refused, `problem` (when given) says why.
-std::vector<Tobj> RequestFacetValues(const TRequestLayer& layer, int slot, std::string_view chapterKey,
+std::vector<TFacetValue> RequestFacetValues(const TRequestLayer& layer, int slot, std::string_view chapterKey,
                                      const std::string& baseQuery, int group, std::string* problem = nullptr);
 /// How the tree shows a value: name "(" count ")", "其它" alone.
-std::string FacetValueCaption(const Tobj& value);
+std::string FacetValueCaption(const TFacetValue& value);
 
 /// Splits a "%"-joined multi-value field, keeps each piece up to its first blank
 /// and returns the pieces as comma text.
@@ -139,7 +139,7 @@ struct TValueNode {
     bool checked = true;
 };
 /// True when a cleared value node's name occurs in the record's field of its group.
-bool HasExcludedValue(const Tobj& record, const std::vector<TValueNode>& nodes);
+bool HasExcludedValue(const TListedRecord& record, const std::vector<TValueNode>& nodes);
 /// The names of a group's cleared value nodes, in order, as comma text.
 std::string ExcludedValues(int group, const std::vector<TValueNode>& nodes);
 

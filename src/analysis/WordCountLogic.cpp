@@ -231,7 +231,7 @@ void TWordCountLogic::setRowChecked(size_t index, bool checked) {
 void TWordCountLogic::showSlotCount() {
     if (!ValidSlot(m_slot)) return;
     const auto struck = std::count_if(m_struck.begin(), m_struck.end(),
-                                      [&](const auto& s) { return s.second.RecordSlot == m_slot; });
+                                      [&](const auto& s) { return s.second.slot == m_slot; });
     const long long base = ParseInt(m_baseCounts[m_slot]).value_or(0);
     m_labels[m_slot] = std::to_string(base - struck);
 }
@@ -278,7 +278,7 @@ void TWordCountLogic::expandGroup(int g) {
     if (!ValidGroup(g) || m_slot < 0) return;
     TGroup& group = m_groups[g - 1];
     if (group.loaded) return;
-    std::vector<Tobj> values;
+    std::vector<TFacetValue> values;
     m_ctx.runner().run([&] {
         values = RequestFacetValues(m_ctx.layer(), m_slot, m_request.chapterKey, m_finalExpression, g);
     });
@@ -337,7 +337,7 @@ std::vector<TValueNode> TWordCountLogic::valueNodes() const {
     for (int g = 1; g <= kFacetGroupCount; ++g) {
         const TGroup& group = m_groups[g - 1];
         for (size_t i = 0; i < group.values.size(); ++i)
-            nodes.push_back({g, group.values[i].ValueName, group.checks[i]});
+            nodes.push_back({g, group.values[i].name, group.checks[i]});
     }
     return nodes;
 }
@@ -360,9 +360,9 @@ TSelectedNode TWordCountLogic::selectedForRequest() const {
     const TGroup& g = m_groups.at(m_selected.group - 1);
     s.kind = TSelectedNode::Kind::Value;
     s.group = m_selected.group;
-    s.name = g.values.at(m_selected.index).ValueName;
-    for (const Tobj& v : g.values)
-        s.groupValues.push_back(v.ValueName);
+    s.name = g.values.at(m_selected.index).name;
+    for (const TFacetValue& v : g.values)
+        s.groupValues.push_back(v.name);
     return s;
 }
 

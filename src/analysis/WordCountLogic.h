@@ -59,7 +59,7 @@ public:
     struct TGroup {
         bool checked = true;
         bool loaded = false; ///< false: only the empty placeholder child
-        std::vector<Tobj> values;
+        std::vector<TFacetValue> values;
         std::vector<bool> checks;
     };
 
@@ -146,7 +146,7 @@ public:
     void setNodeChecked(const TTreeNodeRef& node, bool checked);
 
     /// Struck-out records (id, record) in the order struck.
-    const std::vector<std::pair<std::string, Tobj>>& struck() const { return m_struck; }
+    const std::vector<std::pair<std::string, TListedRecord>>& struck() const { return m_struck; }
 
     /// What the dialog hands back when it closes.
     TStatisticsResult result(bool accepted) const;
@@ -193,7 +193,7 @@ private:
     TSortState m_sort;
     long long m_total = 0, m_pages = 0, m_page = 0;
     std::vector<TRow> m_rows;
-    std::vector<std::pair<std::string, Tobj>> m_struck;
+    std::vector<std::pair<std::string, TListedRecord>> m_struck;
 
     bool m_rootChecked = true;
     std::array<TGroup, kFacetGroupCount> m_groups;

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/CodePage.h"
+#include "base/CodePage.h"
 #include "base/FileUtil.h"
 #include "base/Text.h"
 

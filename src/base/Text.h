@@ -8,7 +8,7 @@
 #include <vector>
 
 // Code-page conversion and UTF-8 checks are shared with norix-server.
-#include "common/CodePage.h"
+#include "base/CodePage.h"
 
 namespace norix {
 

@@ -3,9 +3,9 @@
 #include <pugixml.hpp>
 #include <string_view>
 
-#include "common/Base64.h"
+#include "base/Base64.h"
 #include "base/FileUtil.h"
-#include "common/XmlText.h"
+#include "base/XmlText.h"
 #include "service/Notifier.h"
 
 namespace norix {

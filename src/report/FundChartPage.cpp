@@ -4,7 +4,7 @@
 
 #include "base/FileUtil.h"
 #include "base/Text.h"
-#include "common/XmlText.h"
+#include "base/XmlText.h"
 
 namespace norix {
 

@@ -85,7 +85,7 @@ std::string TReportForms::GetFileName() const {
     return ShortenName(m_page.text(subjects[tab])) + "_" + kind;
 }
 
-void TReportForms::RZB_Now_ReportClick() {
+void TReportForms::generateReport() {
     if (clearPendingSuggestion) clearPendingSuggestion();
     if (m_run.busy()) {
         m_notifier.notice("报告生成未结束，请结束后在重新生成！");

@@ -47,8 +47,9 @@ public:
     /// Clears the input suggestions' pending flag, so that a late list stays closed.
     std::function<void()> clearPendingSuggestion;
 
-    /// `RZB_Now_ReportClick`.
-    void RZB_Now_ReportClick();
+    /// The generate button (`RZB_Now_ReportClick`): checks the form, asks where the document
+    /// goes and starts the report, the fund workbook or the topic's preview.
+    void generateReport();
     /// `checkInput`: the current form's subject is given; tells the user otherwise.
     bool checkInput();
     /// `GetFileName`: the current form's default report name.

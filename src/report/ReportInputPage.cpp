@@ -115,7 +115,7 @@ TReportInputPage::TReportInputPage(int currentYear) {
     m_endYear = m_years.back();
     m_beginYear = m_years.front();
     setBeginYear(currentYear - 2);
-    CXClassTabChange();
+    resetForms();
 }
 
 void TReportInputPage::setTab(int tab) {
@@ -124,7 +124,7 @@ void TReportInputPage::setTab(int tab) {
     changed();
 }
 
-void TReportInputPage::CXClassTabChange() {
+void TReportInputPage::resetForms() {
     setAllHints();
     collapseAll();
     tickDefault(orKeyword);

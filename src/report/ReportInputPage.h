@@ -119,11 +119,11 @@ public:
     std::function<void()> onChanged;
 
     int tab() const { return m_tab; }
-    /// Picks the form; `CXClassTabChange` is the caller's next step.
+    /// Picks the form; `resetForms` is the caller's next step.
     void setTab(int tab);
     /// `CXClassTabChange`: empties and collapses every form, re-ticks the keyword and
     /// core-journal defaults and shows the rows the report type uses.
-    void CXClassTabChange();
+    void resetForms();
 
     // Fields.
     const TField& field(TFormField f) const { return m_fields[index(f)]; }

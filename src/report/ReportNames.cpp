@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "common/CodePage.h"
+#include "base/CodePage.h"
 #include "base/FileUtil.h"
 #include "report/BatchModal.h"
 

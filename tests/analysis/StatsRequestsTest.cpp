@@ -293,20 +293,20 @@ TEST_F(StatsWire, RecordPageRequestAndItsRecords) {
     ASSERT_EQ(page->rows.size(), 2u);
     const TRecordRow& a = page->rows[0];
     EXPECT_EQ(a.id, "r1");
-    EXPECT_EQ(a.record.RecordTitle, "只有TITLE");
+    EXPECT_EQ(a.record.title, "只有TITLE");
     EXPECT_EQ(a.year, "2020");
     EXPECT_EQ(a.timesCited, "0");
-    EXPECT_EQ(a.record.RecordOrgs, "A大学,B研究所");
-    EXPECT_EQ(a.record.RecordJournal, "化学学报");
-    EXPECT_EQ(a.record.RecordAuthors, "张三,李四");
-    EXPECT_EQ(a.record.RecordFunds, "基金甲,基金乙");
-    EXPECT_EQ(a.record.RecordSlot, 4);
+    EXPECT_EQ(a.record.organizations, "A大学,B研究所");
+    EXPECT_EQ(a.record.journals, "化学学报");
+    EXPECT_EQ(a.record.authors, "张三,李四");
+    EXPECT_EQ(a.record.funds, "基金甲,基金乙");
+    EXPECT_EQ(a.record.slot, 4);
     const TRecordRow& b = page->rows[1];
-    EXPECT_EQ(b.record.RecordTitle, "题名");
+    EXPECT_EQ(b.record.title, "题名");
     EXPECT_EQ(b.timesCited, "12");
     EXPECT_EQ(b.year, "");
-    EXPECT_EQ(b.record.RecordOrgs, "C") << "FIRSTORG comes first; the part after a blank is dropped";
-    EXPECT_EQ(b.record.RecordFunds, "");
+    EXPECT_EQ(b.record.organizations, "C") << "FIRSTORG comes first; the part after a blank is dropped";
+    EXPECT_EQ(b.record.funds, "");
 }
 
 TEST(StatsRecordPage, PageCountsAndMissingRoot) {
@@ -344,11 +344,11 @@ TEST_F(StatsWire, FacetValuesKeepFiftyThenOther) {
               "indexName=ov%5Fmds%5Fen%5Fqikan&queryString=AU%3A%22x%22&facets=FIRSTORG&size=3000"
               "&fm=%40XML&");
     ASSERT_EQ(values.size(), 51u);
-    EXPECT_EQ(values[0].ValueName, "机构0");
-    EXPECT_EQ(values[0].ValueCount, "500");
-    EXPECT_EQ(values[49].ValueName, "机构49");
-    EXPECT_EQ(values[50].ValueName, "其它");
-    EXPECT_EQ(values[50].ValueCount, "1");
+    EXPECT_EQ(values[0].name, "机构0");
+    EXPECT_EQ(values[0].count, "500");
+    EXPECT_EQ(values[49].name, "机构49");
+    EXPECT_EQ(values[50].name, "其它");
+    EXPECT_EQ(values[50].count, "1");
     EXPECT_EQ(FacetValueCaption(values[0]), "机构0(500)");
     EXPECT_EQ(FacetValueCaption(values[50]), "其它");
 }
@@ -359,8 +359,8 @@ TEST_F(StatsWire, FacetsOfAPersonsThesesAskBySupervisor) {
     EXPECT_EQ(Field(DecodeForm(sent()[0].body), "queryString"), "TEA:\"张三\"");
     EXPECT_EQ(Field(DecodeForm(sent()[0].body), "facets"), "FJOUCN");
     ASSERT_EQ(values.size(), 2u);
-    EXPECT_EQ(values[0].ValueName, "学报");
-    EXPECT_EQ(values[0].ValueCount, "3");
+    EXPECT_EQ(values[0].name, "学报");
+    EXPECT_EQ(values[0].count, "3");
 }
 
 TEST(StatsFacets, WithoutAnswerOnlyOther) {
@@ -368,7 +368,7 @@ TEST(StatsFacets, WithoutAnswerOnlyOther) {
                                      "<Facets><FORGC><Item><Name>甲</Name></Item></FORGC></Facets>"}) {
         const auto values = ReadFacetValues(answer, "FUND");
         ASSERT_EQ(values.size(), 1u) << answer;
-        EXPECT_EQ(values[0].ValueName, "其它");
+        EXPECT_EQ(values[0].name, "其它");
     }
 }
 
@@ -398,11 +398,11 @@ TEST(StatsRules, OtherValuesClause) {
 }
 
 TEST(StatsRules, ExcludedValuesAndRecords) {
-    Tobj record;
-    record.RecordOrgs = "北京大学,清华大学";
-    record.RecordJournal = "计算机学报";
-    record.RecordAuthors = "张三";
-    record.RecordFunds = "国家自然科学基金";
+    TListedRecord record;
+    record.organizations = "北京大学,清华大学";
+    record.journals = "计算机学报";
+    record.authors = "张三";
+    record.funds = "国家自然科学基金";
     const std::vector<TValueNode> none{{1, "北京大学", true}, {2, "计算机学报", true}};
     EXPECT_FALSE(HasExcludedValue(record, none));
     struct Case {
@@ -418,7 +418,7 @@ TEST(StatsRules, ExcludedValuesAndRecords) {
         nodes.push_back(c.cleared);
         EXPECT_EQ(HasExcludedValue(record, nodes), c.hit) << c.cleared.group << " " << c.cleared.name;
     }
-    record.RecordOrgs = "其它研究所";
+    record.organizations = "其它研究所";
     EXPECT_TRUE(HasExcludedValue(record, {{1, "其它", false}})) << "其它 takes part with its name";
 
     const std::vector<TValueNode> nodes{

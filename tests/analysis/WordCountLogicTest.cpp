@@ -309,7 +309,7 @@ TEST_F(WordCountLogicTest, ClearingAValueClearsItsRecordsAndIsHandedBack) {
     logic->expandGroup(1);
     ASSERT_TRUE(logic->group(1).loaded);
     ASSERT_EQ(logic->group(1).values.size(), 3u);
-    EXPECT_EQ(logic->group(1).values[2].ValueName, "其它");
+    EXPECT_EQ(logic->group(1).values[2].name, "其它");
     EXPECT_EQ(Field(sent("GetEsFacets").at(0), "facets"), "FORGC");
     logic->expandGroup(1); // loaded once
     EXPECT_EQ(sent("GetEsFacets").size(), 1u);

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "common/Base64.h"
-#include "common/CodePage.h"
-#include "common/XmlText.h"
+#include "base/Base64.h"
+#include "base/CodePage.h"
+#include "base/XmlText.h"
 
 namespace norix {
 namespace {

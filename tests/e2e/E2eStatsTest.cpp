@@ -146,11 +146,11 @@ TEST(E2eStats, DialogLogicCountsListsAndStrikesOut) {
     logic.expandGroup(1);
     const auto& orgs = logic.group(1);
     ASSERT_GE(orgs.values.size(), 2u);
-    const std::string org = orgs.values[0].ValueName;
+    const std::string org = orgs.values[0].name;
     logic.setNodeChecked({TTreeNodeRef::Kind::Value, 1, 0}, false);
     size_t cleared = 0;
     for (const auto& row : logic.rows()) {
-        const bool hasOrg = row.row.record.RecordOrgs.find(org) != std::string::npos;
+        const bool hasOrg = row.row.record.organizations.find(org) != std::string::npos;
         EXPECT_EQ(row.checked, !hasOrg) << row.row.id;
         cleared += hasOrg;
     }

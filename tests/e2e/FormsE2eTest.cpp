@@ -52,11 +52,11 @@ protected:
     /// returns the written document.
     std::string generate(int tab, F field, const std::string& subject, const std::string& name) {
         page.setTab(tab);
-        page.CXClassTabChange();
+        page.resetForms();
         page.fieldEntered(field);
         page.setText(field, subject);
         files.answer(dir.file("out/" + name));
-        forms.RZB_Now_ReportClick();
+        forms.generateReport();
         EXPECT_EQ(run.RunState(), rsRunning) << "no chapter was started";
         EXPECT_TRUE(loop.runUntilFor([&] { return run.RunState() == rsDone && !run.busy(); }, 180000));
         EXPECT_EQ(run.lastReportPath(), dir.file("out/" + name));

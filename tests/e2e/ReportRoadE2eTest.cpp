@@ -189,7 +189,7 @@ protected:
 
     void fill(int tab, const std::vector<std::pair<F, std::string>>& fields) {
         page.setTab(tab);
-        page.CXClassTabChange();
+        page.resetForms();
         for (const auto& [field, text] : fields) {
             page.fieldEntered(field);
             page.setText(field, text);
@@ -199,7 +199,7 @@ protected:
     /// Presses the generate button with the report saved as `name`.
     void press(const std::string& name) {
         files.answer(dir.file("out/" + name));
-        forms.RZB_Now_ReportClick();
+        forms.generateReport();
     }
 
     /// Presses the generate button and waits for the single report; returns the document.
@@ -253,13 +253,13 @@ TEST_F(ReportRoad, StrikingARecordAndAnOrganizationKeepsThemOutOfTheReport) {
         OpenJournalsByCitations(logic);
         for (const auto& row : logic.rows())
             seen.rows.push_back(row.row);
-        for (const Tobj& value : logic.group(1).values)
-            seen.orgs.push_back(value.ValueName);
+        for (const TFacetValue& value : logic.group(1).values)
+            seen.orgs.push_back(value.name);
         // Titles repeat in the demo store: only a title of one record can vanish with it.
         for (long long page = 0; page < logic.pageCount(); logic.nextPage(), ++page) {
             ASSERT_EQ(logic.currentPage(), page);
             for (const auto& row : logic.rows())
-                ++seen.titles[row.row.record.RecordTitle];
+                ++seen.titles[row.row.record.title];
         }
     };
     fill(ftOrganization, {{F::JgName1, org}});
@@ -288,8 +288,8 @@ TEST_F(ReportRoad, StrikingARecordAndAnOrganizationKeepsThemOutOfTheReport) {
     const std::string plainCited = TableHeaded(plain, "被引");
     ASSERT_FALSE(plainCited.empty()) << "the report has no most cited list";
     const auto record = std::find_if(seen.rows.begin(), seen.rows.end(), [&](const TRecordRow& r) {
-        return !r.record.RecordTitle.empty() && seen.titles[r.record.RecordTitle] == 1 &&
-               Contains(plainCited, r.record.RecordTitle) && !Contains(r.record.RecordOrgs, other);
+        return !r.record.title.empty() && seen.titles[r.record.title] == 1 &&
+               Contains(plainCited, r.record.title) && !Contains(r.record.organizations, other);
     });
     ASSERT_NE(record, seen.rows.end()) << "the most cited list shows none of the most cited records";
 
@@ -297,7 +297,7 @@ TEST_F(ReportRoad, StrikingARecordAndAnOrganizationKeepsThemOutOfTheReport) {
         OpenJournalsByCitations(logic);
         const auto& orgs = logic.group(1).values;
         const auto at =
-            std::find_if(orgs.begin(), orgs.end(), [&](const Tobj& v) { return v.ValueName == other; });
+            std::find_if(orgs.begin(), orgs.end(), [&](const TFacetValue& v) { return v.name == other; });
         ASSERT_NE(at, orgs.end());
         logic.setNodeChecked({Node::Kind::Value, 1, int(at - orgs.begin())}, false);
         const auto& rows = logic.rows();
@@ -318,8 +318,8 @@ TEST_F(ReportRoad, StrikingARecordAndAnOrganizationKeepsThemOutOfTheReport) {
     EXPECT_EQ(forms.currentRequest().ExcludedOrgs, other);
     const std::string struckCited = TableHeaded(struck, "被引");
     ASSERT_FALSE(struckCited.empty());
-    EXPECT_FALSE(Contains(struckCited, record->record.RecordTitle))
-        << Around(struckCited, record->record.RecordTitle);
+    EXPECT_FALSE(Contains(struckCited, record->record.title))
+        << Around(struckCited, record->record.title);
     EXPECT_FALSE(Contains(struck, other)) << Around(struck, other);
     EXPECT_TRUE(notifier.texts("error").empty());
 }

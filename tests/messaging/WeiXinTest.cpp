@@ -6,7 +6,7 @@
 #include "RecordingNotifier.h"
 #include "TempDir.h"
 #include "TestService.h"
-#include "common/Base64.h"
+#include "base/Base64.h"
 #include "messaging/WeiXinClient.h"
 
 using namespace norix;

@@ -6,7 +6,7 @@
 #include "RecordingFileDialogs.h"
 #include "ReportFixture.h"
 #include "ReportFormsFakeDialogs.h"
-#include "common/CodePage.h"
+#include "base/CodePage.h"
 #include "report/ReportForms.h"
 #include "report/ReportInputPage.h"
 #include "report/ReportNames.h"
@@ -53,7 +53,7 @@ protected:
 
     void choose(int tab) {
         page.setTab(tab);
-        page.CXClassTabChange();
+        page.resetForms();
     }
     void type(F f, const std::string& text) {
         page.fieldEntered(f);
@@ -177,7 +177,7 @@ TEST_F(FormsTest, OrganizationReportAsTypedWhenNamesAreNotWidened) {
     };
     files.answer(dir.file("out.doc"));
 
-    forms.RZB_Now_ReportClick();
+    forms.generateReport();
 
     EXPECT_EQ(pendingCleared, 1);
     ASSERT_EQ(files.asked().size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(FormsTest, OrganizationWidenedNamesGoToTheStatisticsDialog) {
         return result;
     };
     files.answer(dir.file("w.doc"));
-    forms.RZB_Now_ReportClick();
+    forms.generateReport();
     EXPECT_EQ(dialogs.statisticsAsked.at(0).subject, "清华大学 OR 清华大学物理系");
     EXPECT_EQ(forms.currentRequest().JgName, "(清华大学 OR 清华大学物理系)");
     ASSERT_TRUE(waitForRun());
@@ -265,7 +265,7 @@ TEST_F(FormsTest, StopsSilentlyWhereTheUserSaysNo) {
         c.script();
         choose(ftOrganization);
         type(F::JgName1, "清华大学");
-        forms.RZB_Now_ReportClick();
+        forms.generateReport();
         EXPECT_EQ(dialogs.calls, c.calls);
         EXPECT_TRUE(notifier.boxes().empty());
         EXPECT_EQ(page.text(F::JgName1), "清华大学");
@@ -297,7 +297,7 @@ TEST_F(FormsTest, PersonReportTakesTheOfferedOrganizationsEscaped) {
             type(F::JgName2, c.typedOrg);
         }
         files.answer(dir.file("p.doc"));
-        forms.RZB_Now_ReportClick();
+        forms.generateReport();
         ASSERT_EQ(dialogs.extendPersonAsked.size(), 1u);
         EXPECT_EQ(dialogs.extendPersonAsked[0], std::make_pair(std::string("张三"), c.typedOrg));
         const TStatisticsRequest& asked = dialogs.statisticsAsked.at(0);
@@ -325,7 +325,7 @@ TEST_F(FormsTest, CombinedAndDisciplineTakeTheirOwnFields) {
     type(F::ZtName6, "风电");
     dialogs.personOrgs = "甲&乙";
     files.answer(dir.file("c.doc"));
-    forms.RZB_Now_ReportClick();
+    forms.generateReport();
     EXPECT_EQ(dialogs.extendPersonAsked.at(0), std::make_pair(std::string("张三"), std::string()));
     EXPECT_TRUE(dialogs.statisticsAsked.empty());
     TBatchModal q = forms.currentRequest();
@@ -347,7 +347,7 @@ TEST_F(FormsTest, CombinedAndDisciplineTakeTheirOwnFields) {
     type(F::JgName6, "某大学");
     type(F::RwName6, "张三");
     files.answer(dir.file("c2.doc"));
-    forms.RZB_Now_ReportClick();
+    forms.generateReport();
     EXPECT_EQ(dialogs.extendOrgsAsked, std::vector<std::string>{"某大学"});
     EXPECT_TRUE(dialogs.extendPersonAsked.empty());
     EXPECT_EQ(forms.currentRequest().JgName, "某大学");
@@ -357,7 +357,7 @@ TEST_F(FormsTest, CombinedAndDisciplineTakeTheirOwnFields) {
     page.setOption(orCore, 4, true);
     type(F::XkName5, "tp3");
     files.answer(dir.file("d.doc"));
-    forms.RZB_Now_ReportClick();
+    forms.generateReport();
     q = forms.currentRequest();
     EXPECT_EQ(q.ReportType, 5);
     EXPECT_EQ(q.XkName, "TP3");
@@ -396,7 +396,7 @@ TEST_F(FormsTest, FundChecksThenTheWorkbook) {
         page.setItemCount(120);
         page.setTrendAnalysis(c.trend);
         if (!c.words.empty()) type(F::QsfxName4, c.words);
-        forms.RZB_Now_ReportClick();
+        forms.generateReport();
         EXPECT_TRUE(files.asked().empty());
         if (!c.message.empty()) {
             EXPECT_EQ(notifier.texts("message"), std::vector<std::string>{c.message});
@@ -429,7 +429,7 @@ TEST_F(FormsTest, FundOrganizationIsWidenedWhateverTheCancelFlag) {
     type(F::XkName4, "tk");
     dialogs.widenedOrgs = "某大学 OR 某学院";
     dialogs.closeSimilar = true;
-    forms.RZB_Now_ReportClick();
+    forms.generateReport();
     EXPECT_EQ(dialogs.calls, (std::vector<std::string>{"clearCancel", "extendOrgs", "fund"}));
     const TBatchModal& q = dialogs.fundRequests.at(0);
     EXPECT_EQ(q.JgName, "某大学 OR 某学院");
@@ -456,7 +456,7 @@ TEST_F(FormsTest, TopicWithoutPushedWordsIsOneReportOnTheChosenExpression) {
         return r;
     };
     files.answer(dir.file("t.doc"));
-    forms.RZB_Now_ReportClick();
+    forms.generateReport();
     EXPECT_EQ(dialogs.calls, (std::vector<std::string>{"statistics", "push"}));
     const TStatisticsRequest& asked = dialogs.statisticsAsked.at(0);
     EXPECT_EQ(asked.subject, "风电");
@@ -508,7 +508,7 @@ TEST_F(FormsTest, TopicFansOutIntoABatchBesideTheChosenReport) {
         type(F::ZtName3, "风电 风力发电");
         page.setOption(orKeyword, 2, true);
         files.answer(folder + "/我的报告.doc");
-        forms.RZB_Now_ReportClick();
+        forms.generateReport();
 
         const auto& batch = forms.batchRequests();
         ASSERT_EQ(batch.size(), 3u);
@@ -543,11 +543,11 @@ TEST_F(FormsTest, RefusedWhileAReportIsBeingGenerated) {
     type(F::XkName5, "TP3");
     files.answer(dir.file("busy.doc"));
     dir.write("Template/" + TemplateFileName(5, true), Template({"k1", "k2"}));
-    forms.RZB_Now_ReportClick();
+    forms.generateReport();
     ASSERT_TRUE(loop.runUntilFor([&] { return run.busy(); }, 10000));
 
     type(F::XkName5, "TP4");
-    forms.RZB_Now_ReportClick();
+    forms.generateReport();
     EXPECT_EQ(notifier.texts("notice"), std::vector<std::string>{"报告生成未结束，请结束后在重新生成！"});
     EXPECT_EQ(files.asked().size(), 1u);
     EXPECT_EQ(pendingCleared, 2);
@@ -563,7 +563,7 @@ TEST_F(FormsTest, RecommendationBoxChoosesTheTemplate) {
     EXPECT_FALSE(page.recommended());
     type(F::XkName5, "TP3");
     files.answer(dir.file("plain"));
-    forms.RZB_Now_ReportClick();
+    forms.generateReport();
     ASSERT_TRUE(waitForRun());
     // Only k2 is in the template without recommendations; the name takes the default extension.
     ASSERT_EQ(run.rows().size(), 1u);
@@ -576,7 +576,7 @@ TEST_F(FormsTest, WithoutDialogsNothingStarts) {
     choose(ftOrganization);
     type(F::JgName1, "清华大学");
     files.answer(dir.file("never.doc"));
-    bare.RZB_Now_ReportClick();
+    bare.generateReport();
     EXPECT_TRUE(files.asked().empty());
     EXPECT_TRUE(notifier.boxes().empty());
 }

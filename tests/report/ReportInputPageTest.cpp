@@ -33,7 +33,7 @@ protected:
     }
     void choose(int tab) {
         page.setTab(tab);
-        page.CXClassTabChange();
+        page.resetForms();
     }
     void type(F f, const std::string& text) {
         page.fieldEntered(f);
@@ -224,7 +224,7 @@ TEST_F(InputPageTest, OptionsPanelByTabAndExpansion) {
         SCOPED_TRACE(testing::Message() << "tab " << c.tab << " expanded " << c.expand);
         TReportInputPage fresh(2026);
         fresh.setTab(c.tab);
-        fresh.CXClassTabChange();
+        fresh.resetForms();
         if (c.expand) fresh.toggleExpanded(c.tab);
         EXPECT_EQ(fresh.expanded(c.tab), c.expand);
         EXPECT_EQ(fresh.optionsVisible(), c.options);
@@ -241,7 +241,7 @@ TEST_F(InputPageTest, DisciplineKeepsThePanelAsTheLastFormLeftIt) {
 
     TReportInputPage fresh(2026);
     fresh.setTab(ftDiscipline);
-    fresh.CXClassTabChange();
+    fresh.resetForms();
     EXPECT_FALSE(fresh.optionsVisible());
 }
 

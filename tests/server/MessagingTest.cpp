@@ -7,7 +7,7 @@
 #include "StoreWriter.h"
 #include "TextUtil.h"
 
-#include "common/Base64.h"
+#include "base/Base64.h"
 #include "messaging/WeiXinClient.h"
 #include "messaging/WeiXinData.h"
 #include "report/BatchList.h"

@@ -71,7 +71,7 @@ QWidget* TKeyWordPushFRM::questionPage() {
     QPushButton* go = MakeButton("继续生成", "questionContinueButton", page);
     // Escape answers "继续生成" here as well: both end the wizard without words.
     go->setDefault(true);
-    connect(more, &QPushButton::clicked, this, &TKeyWordPushFRM::getMoreClick);
+    connect(more, &QPushButton::clicked, this, &TKeyWordPushFRM::showMoreWords);
     connect(go, &QPushButton::clicked, this, &QDialog::reject);
     layout->addLayout(ButtonRow({more, go}));
     return page;
@@ -86,7 +86,7 @@ QWidget* TKeyWordPushFRM::suggestionPage() {
     m_fund = checkBox("基金支持", "fundSupportCheckBox", page);
     m_recent = checkBox("近三年", "recentYearsCheckBox", page);
     for (QCheckBox* box : {m_fund, m_recent}) {
-        connect(box, &QCheckBox::clicked, this, &TKeyWordPushFRM::filterClick);
+        connect(box, &QCheckBox::clicked, this, &TKeyWordPushFRM::applyFilters);
         filters->addWidget(box);
     }
     filters->addStretch(1);
@@ -120,14 +120,14 @@ QWidget* TKeyWordPushFRM::suggestionPage() {
     return page;
 }
 
-void TKeyWordPushFRM::getMoreClick() {
+void TKeyWordPushFRM::showMoreWords() {
     m_logic.getMore();
     showRows();
     m_pages->setCurrentIndex(1);
     m_suggestionGo->setDefault(true);
 }
 
-void TKeyWordPushFRM::filterClick() {
+void TKeyWordPushFRM::applyFilters() {
     m_logic.filter(m_fund->isChecked(), m_recent->isChecked());
     showRows();
 }

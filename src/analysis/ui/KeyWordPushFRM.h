@@ -35,8 +35,8 @@ private:
     QWidget* questionPage();
     QWidget* suggestionPage();
     QCheckBox* checkBox(const QString& caption, const QString& objectName, QWidget* parent);
-    void getMoreClick();
-    void filterClick();
+    void showMoreWords();
+    void applyFilters();
     void rowChanged(QTableWidgetItem* item);
     void showRows();
 

@@ -332,7 +332,7 @@ void TWordCountFRM::showRecords() {
         m_list->setRowCount(static_cast<int>(rows.size()));
         for (size_t i = 0; i < rows.size(); ++i) {
             const TRecordRow& r = rows[i].row;
-            const QString cells[5] = {Q(r.record.RecordTitle), Q(r.year), Q(r.record.RecordOrgs),
+            const QString cells[5] = {Q(r.record.title), Q(r.year), Q(r.record.organizations),
                                       Q(r.timesCited), Q(r.id)};
             for (int c = 0; c < 5; ++c) {
                 auto* item = new QTableWidgetItem(cells[c]);

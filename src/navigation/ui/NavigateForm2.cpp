@@ -72,8 +72,8 @@ QWidget* TNavigateForm2::namesPanel() {
     m_edit->setToolTip("输入完毕可以直接回车代替点击导航按钮");
     m_edit->setAccessibleName("导航关键词");
     QPushButton* go = PlainButton("导航", "navigateButton", panel);
-    connect(m_edit, &QLineEdit::returnPressed, this, &TNavigateForm2::navigateClick);
-    connect(go, &QPushButton::clicked, this, &TNavigateForm2::navigateClick);
+    connect(m_edit, &QLineEdit::returnPressed, this, &TNavigateForm2::findNames);
+    connect(go, &QPushButton::clicked, this, &TNavigateForm2::findNames);
     search->addWidget(m_edit, 1);
     search->addWidget(go);
     layout->addLayout(search);
@@ -83,9 +83,9 @@ QWidget* TNavigateForm2::namesPanel() {
     m_candidates->setAccessibleName("导航列表");
     layout->addWidget(m_candidates, 1);
     m_selectAll = checkBox("全选", "selectAllCheckBox", panel);
-    connect(m_selectAll, &QCheckBox::clicked, this, &TNavigateForm2::selectAllClick);
+    connect(m_selectAll, &QCheckBox::clicked, this, &TNavigateForm2::tickAllNames);
     layout->addWidget(m_selectAll);
-    addCloseRow(layout, panel, &TNavigateForm2::addNamesClick);
+    addCloseRow(layout, panel, &TNavigateForm2::addTickedNames);
     return panel;
 }
 
@@ -99,7 +99,7 @@ QWidget* TNavigateForm2::disciplinePanel() {
     m_tree->setAccessibleName("学科分类");
     m_tree->setHeaderHidden(true);
     layout->addWidget(m_tree, 1);
-    addCloseRow(layout, panel, &TNavigateForm2::addDisciplinesClick);
+    addCloseRow(layout, panel, &TNavigateForm2::addTickedDisciplines);
     return panel;
 }
 
@@ -117,10 +117,10 @@ void TNavigateForm2::showEvent(QShowEvent* event) {
     if (!m_logic.navigatesOnShow()) return;
     m_edit->setText(Q(m_logic.initialText()));
     // Navigate once the dialog is on screen, so that it repaints while the request runs.
-    QTimer::singleShot(0, this, &TNavigateForm2::navigateClick);
+    QTimer::singleShot(0, this, &TNavigateForm2::findNames);
 }
 
-void TNavigateForm2::navigateClick() {
+void TNavigateForm2::findNames() {
     if (!m_logic.navigate(m_edit->text().toStdString())) {
         m_edit->setFocus();
         return;
@@ -128,7 +128,7 @@ void TNavigateForm2::navigateClick() {
     showCandidates();
 }
 
-void TNavigateForm2::selectAllClick(bool ticked) {
+void TNavigateForm2::tickAllNames(bool ticked) {
     for (int i = 0; i < m_candidates->count(); ++i)
         m_candidates->item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
@@ -156,14 +156,14 @@ void TNavigateForm2::showCategories() {
     }
 }
 
-void TNavigateForm2::addNamesClick() {
+void TNavigateForm2::addTickedNames() {
     std::vector<bool> ticked;
     for (int i = 0; i < m_candidates->count(); ++i)
         ticked.push_back(m_candidates->item(i)->checkState() == Qt::Checked);
     accept(m_logic.addNames(ticked, m_clearExisting->isChecked(), m_fieldText));
 }
 
-void TNavigateForm2::addDisciplinesClick() {
+void TNavigateForm2::addTickedDisciplines() {
     std::vector<TTick> ticks;
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* top = m_tree->topLevelItem(i);

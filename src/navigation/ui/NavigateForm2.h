@@ -38,10 +38,10 @@ private:
     QWidget* disciplinePanel();
     QCheckBox* checkBox(const QString& caption, const QString& objectName, QWidget* parent);
     void addCloseRow(QBoxLayout* layout, QWidget* parent, void (TNavigateForm2::*add)());
-    void navigateClick();
-    void selectAllClick(bool ticked);
-    void addNamesClick();
-    void addDisciplinesClick();
+    void findNames();
+    void tickAllNames(bool ticked);
+    void addTickedNames();
+    void addTickedDisciplines();
     void showCandidates();
     void showCategories();
     void accept(const std::optional<std::string>& text);

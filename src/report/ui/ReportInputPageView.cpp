@@ -278,7 +278,7 @@ void TReportInputPageView::buildButtons() {
     m_generate->setObjectName("generateButton");
     m_generate->setPicture(Q(m_ctx.imagePath("b1.bmp")), QSize(160, 44));
     m_generate->resize(160, 44);
-    connect(m_generate, &TPictureButton::clicked, this, [this] { m_forms->RZB_Now_ReportClick(); });
+    connect(m_generate, &TPictureButton::clicked, this, [this] { m_forms->generateReport(); });
     m_addFollow = MakeButton("加关注", "addFollowButton", m_bottom);
     m_addFollow->setToolTip("加关注");
     m_addFollow->resize(100, 36);
@@ -294,7 +294,7 @@ void TReportInputPageView::setFormDialogs(TFormDialogs& dialogs) {
 
 void TReportInputPageView::selectForm(int tab) {
     m_logic->setTab(tab);
-    m_logic->CXClassTabChange();
+    m_logic->resetForms();
 }
 
 std::vector<std::pair<QLineEdit*, int>> TReportInputPageView::suggestionFields() const {

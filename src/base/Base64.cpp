@@ -1,4 +1,4 @@
-#include "common/Base64.h"
+#include "base/Base64.h"
 
 namespace norix {
 

@@ -1,6 +1,6 @@
-#include "common/XmlText.h"
+#include "base/XmlText.h"
 
-#include "common/CodePage.h"
+#include "base/CodePage.h"
 
 namespace norix {
 

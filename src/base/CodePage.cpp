@@ -1,4 +1,4 @@
-#include "common/CodePage.h"
+#include "base/CodePage.h"
 
 #include <iconv.h>
 
