@@ -214,6 +214,51 @@ void BM_FacetAuthors(benchmark::State& state) {
     Facet(state, "AU");
 }
 
+/// The statistics dialog's order: a record page of an expression, then its four facet groups.
+/// The page is not timed; the facets find its hits among the last few expressions.
+void BM_FacetsAfterTheirPage(benchmark::State& state) {
+    static const char* groups[] = {"FORGC", "FJOUCN", "AU", "FUND"};
+    const TService& service = Service();
+    std::vector<double> ms, cpu;
+    size_t i = 0;
+    for (auto _ : state) {
+        const char* q = kExpressions[(i / std::size(groups)) % kExpressionCount];
+        if (i % std::size(groups) == 0) {
+            state.PauseTiming();
+            service.handle(Data("GetEsSearch", Form({{"pageNumber", "0"},
+                                                     {"pagePerNo", "25"},
+                                                     {"indexName", "ov_mds_chn_qikan"},
+                                                     {"queryString", q},
+                                                     {"sortField", "YEAR.D"},
+                                                     {"fields", "Id,TI,YEAR"},
+                                                     {"facets", ""},
+                                                     {"fm", "@XML"}})));
+            state.ResumeTiming();
+        }
+        const auto request = Data("GetEsFacets", Form({{"indexName", "ov_mds_chn_qikan"},
+                                                        {"queryString", q},
+                                                        {"facets", groups[i++ % std::size(groups)]},
+                                                        {"size", "50"},
+                                                        {"fm", "@XML"}}));
+        const double c0 = ThreadCpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        const TServiceAnswer answer = service.handle(request);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(ThreadCpuMs() - c0);
+        if (answer.status != 200 || answer.body.find("<Error") != std::string::npos)
+            state.SkipWithError(("failed: " + answer.body.substr(0, 200)).c_str());
+        benchmark::DoNotOptimize(answer);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+    state.counters["max_ms"] = ms.back();
+    state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+    state.counters["cpu_max_ms"] = cpu.back();
+}
+
 void BM_Completion(benchmark::State& state) {
     static const char* prefixes[] = {"数", "数据", "机器", "d", "deep", "光", "石墨", "zz"};
     const TService& service = Service();
@@ -242,6 +287,7 @@ BENCHMARK(BM_RecordPageByYear)->Iterations(kExpressionCount* kRounds)->Unit(benc
 BENCHMARK(BM_RecordPageByCited)->Iterations(kExpressionCount* kRounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FacetOrganizations)->Iterations(kExpressionCount* kRounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FacetAuthors)->Iterations(kExpressionCount* kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacetsAfterTheirPage)->Iterations(kExpressionCount * 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Completion)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
