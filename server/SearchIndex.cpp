@@ -449,20 +449,8 @@ std::vector<std::pair<std::string, uint32_t>> TSearchIndex::facet(const TBitset&
     if (slot < 0) return {};
     const TFacetArrays& f = m_facets[slot];
     const std::vector<uint32_t>& valueOf = m_facetValues[slot];
-    // A counter per value of the field, kept by the thread between calls: zeroing (and first
-    // touching) megabytes of counters cost more than counting the hits of most requests. Only
-    // the counters this call raised are set back to zero, whatever way it leaves.
-    thread_local std::vector<uint32_t> counts;
-    if (counts.size() < valueOf.size()) counts.resize(valueOf.size(), 0);
+    std::vector<uint32_t> counts(valueOf.size(), 0);
     std::vector<uint32_t> seen;
-    struct TZeroAfter {
-        std::vector<uint32_t>& counts;
-        const std::vector<uint32_t>& seen;
-        ~TZeroAfter() {
-            for (uint32_t v : seen)
-                counts[v] = 0;
-        }
-    } zeroAfter{counts, seen};
     hits.forEach([&](uint32_t id) {
         if (!(dbMask & (1u << m_db[id]))) return;
         for (uint32_t i = f.offsets[id]; i < f.offsets[id + 1]; ++i) {
