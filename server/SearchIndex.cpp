@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 
 namespace norix::server {
 
@@ -395,6 +396,21 @@ std::array<uint32_t, kDatabaseCount> TSearchIndex::countByDatabase(const TBitset
     return counts;
 }
 
+namespace {
+
+/// The positions [first, last) of page `pageNo` among `total` hits; none for a page past the
+/// end or a page number or size below one.
+std::optional<std::pair<size_t, size_t>> PageBounds(size_t total, long long pageNo, long long perPage) {
+    if (pageNo < 0 || perPage <= 0) return std::nullopt;
+    const unsigned long long first =
+        static_cast<unsigned long long>(pageNo) * static_cast<unsigned long long>(perPage);
+    if (first >= total) return std::nullopt;
+    return std::pair{static_cast<size_t>(first),
+                     static_cast<size_t>(std::min<unsigned long long>(total, first + perPage))};
+}
+
+} // namespace
+
 std::vector<uint32_t> TSearchIndex::page(const TBitset& hits, uint32_t dbMask, TSortKey key, bool descending,
                                          long long pageNo, long long perPage, uint32_t& total) const {
     const bool ownRecords = hits.size() == m_docCount;
@@ -402,11 +418,9 @@ std::vector<uint32_t> TSearchIndex::page(const TBitset& hits, uint32_t dbMask, T
         total = 0;
         for (size_t d = 0; d < kDatabaseCount; ++d)
             if (dbMask & (1u << d)) total += hits.countAnd(m_inDatabase[d]);
-        if (pageNo < 0 || perPage <= 0 || pageNo >= static_cast<long long>(total)) return {};
-        const unsigned long long first =
-            static_cast<unsigned long long>(pageNo) * static_cast<unsigned long long>(perPage);
-        if (first >= total) return {};
-        const size_t last = static_cast<size_t>(std::min<unsigned long long>(total, first + perPage));
+        const auto bounds = PageBounds(total, pageNo, perPage);
+        if (!bounds) return {};
+        const auto [first, last] = *bounds;
         // Walking the records in sort order meets the page after about last * records / total
         // steps: cheaper than gathering and sorting every hit when the hits are many.
         if (descending && static_cast<double>(last) * m_docCount / total < total) {
@@ -426,11 +440,9 @@ std::vector<uint32_t> TSearchIndex::page(const TBitset& hits, uint32_t dbMask, T
         if (dbMask & (1u << m_db[id])) ids.push_back(id);
     });
     total = static_cast<uint32_t>(ids.size());
-    if (pageNo < 0 || perPage <= 0 || pageNo >= static_cast<long long>(ids.size())) return {};
-    const unsigned long long first =
-        static_cast<unsigned long long>(pageNo) * static_cast<unsigned long long>(perPage);
-    if (first >= ids.size()) return {};
-    const size_t last = static_cast<size_t>(std::min<unsigned long long>(ids.size(), first + perPage));
+    const auto bounds = PageBounds(ids.size(), pageNo, perPage);
+    if (!bounds) return {};
+    const auto [first, last] = *bounds;
     // Ties fall back to the id, newest record first, so that pages never overlap.
     const auto less = [&](uint32_t a, uint32_t b) {
         const uint32_t va = key == TSortKey::Year ? m_year[a] : m_rn[a];
