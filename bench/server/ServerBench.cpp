@@ -117,38 +117,51 @@ std::string Form(std::initializer_list<std::pair<const char*, std::string>> fiel
     return body;
 }
 
+/// The wall and CPU time of each timed call.
+struct TTimings {
+    std::vector<double> ms, cpu;
+
+    TServiceAnswer call(const TService& service, const TServiceRequest& request, benchmark::State& state) {
+        const double c0 = ThreadCpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        TServiceAnswer answer = service.handle(request);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(ThreadCpuMs() - c0);
+        if (answer.status != 200 || answer.body.find("<Error") != std::string::npos)
+            state.SkipWithError(("failed: " + answer.body.substr(0, 200)).c_str());
+        return answer;
+    }
+
+    void report(benchmark::State& state) {
+        std::sort(ms.begin(), ms.end());
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+        state.counters["max_ms"] = ms.back();
+        // The CPU the call itself used: on a shared machine the wall figures above are mostly waiting.
+        std::sort(cpu.begin(), cpu.end());
+        state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+        state.counters["cpu_p90_ms"] = cpu[cpu.size() * 9 / 10];
+        state.counters["cpu_max_ms"] = cpu.back();
+        state.counters["rss_MiB"] = ResidentMiB();
+    }
+};
+
 /// Times one call per iteration, cycling through the expressions; reports median and p90.
 template <class MakeRequest> void Measure(benchmark::State& state, MakeRequest make) {
     const TService& service = Service();
     // Warm the cache: one untimed pass.
     for (size_t i = 0; i < kExpressionCount; ++i)
         service.handle(make(kExpressions[i]));
-    std::vector<double> ms, cpu;
+    TTimings timings;
     std::vector<double> slowest(kExpressionCount, 0.0);
     size_t i = 0;
     for (auto _ : state) {
-        const TServiceRequest request = make(kExpressions[i++ % kExpressionCount]);
-        const double c0 = ThreadCpuMs();
-        const auto t0 = std::chrono::steady_clock::now();
-        const TServiceAnswer answer = service.handle(request);
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        cpu.push_back(ThreadCpuMs() - c0);
-        slowest[(i - 1) % kExpressionCount] = std::max(slowest[(i - 1) % kExpressionCount], cpu.back());
-        if (answer.status != 200 || answer.body.find("<Error") != std::string::npos)
-            state.SkipWithError(("failed: " + answer.body.substr(0, 200)).c_str());
-        benchmark::DoNotOptimize(answer);
+        const size_t at = i++ % kExpressionCount;
+        benchmark::DoNotOptimize(timings.call(service, make(kExpressions[at]), state));
+        slowest[at] = std::max(slowest[at], timings.cpu.back());
     }
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
-    state.counters["max_ms"] = ms.back();
-    // The CPU the call itself used: on a shared machine the wall figures above are mostly waiting.
-    std::sort(cpu.begin(), cpu.end());
-    state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
-    state.counters["cpu_p90_ms"] = cpu[cpu.size() * 9 / 10];
-    state.counters["cpu_max_ms"] = cpu.back();
-    state.counters["rss_MiB"] = ResidentMiB();
+    timings.report(state);
     if (std::getenv("NORIX_BENCH_DETAIL")) {
         // Where the tail comes from: the costliest expressions of this request kind.
         std::vector<size_t> order(kExpressionCount);
@@ -219,7 +232,7 @@ void BM_FacetAuthors(benchmark::State& state) {
 void BM_FacetsAfterTheirPage(benchmark::State& state) {
     static const char* groups[] = {"FORGC", "FJOUCN", "AU", "FUND"};
     const TService& service = Service();
-    std::vector<double> ms, cpu;
+    TTimings timings;
     size_t i = 0;
     for (auto _ : state) {
         const char* q = kExpressions[(i / std::size(groups)) % kExpressionCount];
@@ -236,27 +249,13 @@ void BM_FacetsAfterTheirPage(benchmark::State& state) {
             state.ResumeTiming();
         }
         const auto request = Data("GetEsFacets", Form({{"indexName", "ov_mds_chn_qikan"},
-                                                        {"queryString", q},
-                                                        {"facets", groups[i++ % std::size(groups)]},
-                                                        {"size", "50"},
-                                                        {"fm", "@XML"}}));
-        const double c0 = ThreadCpuMs();
-        const auto t0 = std::chrono::steady_clock::now();
-        const TServiceAnswer answer = service.handle(request);
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        cpu.push_back(ThreadCpuMs() - c0);
-        if (answer.status != 200 || answer.body.find("<Error") != std::string::npos)
-            state.SkipWithError(("failed: " + answer.body.substr(0, 200)).c_str());
-        benchmark::DoNotOptimize(answer);
+                                                       {"queryString", q},
+                                                       {"facets", groups[i++ % std::size(groups)]},
+                                                       {"size", "50"},
+                                                       {"fm", "@XML"}}));
+        benchmark::DoNotOptimize(timings.call(service, request, state));
     }
-    std::sort(ms.begin(), ms.end());
-    std::sort(cpu.begin(), cpu.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
-    state.counters["max_ms"] = ms.back();
-    state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
-    state.counters["cpu_max_ms"] = cpu.back();
+    timings.report(state);
 }
 
 void BM_Completion(benchmark::State& state) {
