@@ -162,7 +162,7 @@ void TReportInputPage::resetForms() {
 }
 
 bool TReportInputPage::filled(TFormField f) const {
-    return field(f).text != field(f).hint;
+    return !field(f).text.empty() && field(f).text != field(f).hint;
 }
 
 std::string TReportInputPage::value(TFormField f) const {
@@ -171,7 +171,7 @@ std::string TReportInputPage::value(TFormField f) const {
 
 void TReportInputPage::setHint(TFormField f, const std::string& hint, int tag) {
     TField& x = m_fields[index(f)];
-    x.text = hint;
+    x.text.clear();
     x.hint = hint;
     x.grey = true;
     x.tag = tag;
@@ -185,7 +185,9 @@ void TReportInputPage::setAllHints() {
 
 void TReportInputPage::fieldEntered(TFormField f) {
     TField& x = m_fields[index(f)];
-    if (x.text != HintText(x.tag)) return;
+    // The hint gives way, and so does a typed text that is the hint's own words.
+    if (!x.text.empty() && x.text != HintText(x.tag)) return;
+    if (x.text.empty() && !x.grey) return;
     x.text.clear();
     x.grey = false;
     changed();
@@ -193,8 +195,8 @@ void TReportInputPage::fieldEntered(TFormField f) {
 
 void TReportInputPage::fieldLeft(TFormField f) {
     TField& x = m_fields[index(f)];
-    if (!x.text.empty()) return;
-    x.text = HintText(x.tag);
+    if (!x.text.empty() || x.grey) return;
+    x.hint = HintText(x.tag);
     x.grey = true;
     changed();
 }

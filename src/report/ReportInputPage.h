@@ -104,11 +104,14 @@ struct TTabFields {
 
 class TReportInputPage {
 public:
+    /// A field holds what was typed or put there; its hint is never its text. The view shows
+    /// the hint, in grey, while the field is empty and grey.
     struct TField {
         std::string text;
         std::string hint; ///< the stored hint
         int tag = 0;
         bool grey = false;
+        bool showsHint() const { return grey && text.empty(); }
     };
 
     /// `currentYear` bounds the fund form's year lists. Starts on the topic form,
@@ -128,17 +131,18 @@ public:
     // Fields.
     const TField& field(TFormField f) const { return m_fields[index(f)]; }
     const std::string& text(TFormField f) const { return field(f).text; }
-    /// The text is not the field's stored hint.
+    /// The text is neither empty nor the field's stored hint.
     bool filled(TFormField f) const;
     /// The text when filled in, else empty.
     std::string value(TFormField f) const;
-    /// Set hint: text and stored hint become `hint`, grey, tag `tag`.
+    /// Set hint: the text is emptied, the stored hint becomes `hint` and shows, grey, tag `tag`.
     void setHint(TFormField f, const std::string& hint, int tag);
     /// Every field's hint from the table, in the table's order.
     void setAllHints();
-    /// A click on the field or a key pressed in it: a hint text gives way to typing.
+    /// A click on the field or a key pressed in it: the hint (or a text that is the hint
+    /// table's entry) gives way to typing.
     void fieldEntered(TFormField f);
-    /// Leaving the field: an empty field shows its hint again.
+    /// Leaving the field: an empty field shows the hint table's entry again.
     void fieldLeft(TFormField f);
     /// Black when the text differs from the table's entry for the tag, grey otherwise.
     void recolour(TFormField f);

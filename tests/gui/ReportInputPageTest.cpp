@@ -59,12 +59,14 @@ private slots:
         TPageFixture p;
         QLineEdit* topic = Edit(&p.view, "ZtName3");
         QCOMPARE(p.view.formPager()->currentIndex(), int(ftTopic));
-        QCOMPARE(topic->text(), Q(HintText(3)));
+        QCOMPARE(topic->text(), QString());
+        QCOMPARE(topic->placeholderText(), Q(HintText(3)));
         QVERIFY(Grey(topic));
         QCOMPARE(topic->accessibleName(), QString("关键词"));
 
         QTest::mouseClick(topic, Qt::LeftButton);
         QCOMPARE(topic->text(), QString());
+        QCOMPARE(topic->placeholderText(), QString());
         QVERIFY(!Grey(topic));
         topic->setFocus();
         QTest::keyClicks(topic, "deep learning");
@@ -76,7 +78,8 @@ private slots:
         QLineEdit* discipline = Edit(&p.view, "XkName3");
         p.view.logic().toggleExpanded(ftTopic);
         discipline->setFocus();
-        QVERIFY(WaitFor([&] { return topic->text() == Q(HintText(3)); }, 2000));
+        QVERIFY(WaitFor([&] { return topic->placeholderText() == Q(HintText(3)); }, 2000));
+        QCOMPARE(topic->text(), QString());
         QVERIFY(Grey(topic));
 
         // A key pressed in a field that shows its hint starts it afresh.
@@ -368,7 +371,8 @@ private slots:
         w.reportIconClicked(0);
         QCOMPARE(input->formPager()->currentIndex(), int(ftOrganization));
         QVERIFY(!input->logic().filled(F::RwName2));
-        QCOMPARE(Edit(input, "RwName2")->text(), Q(HintText(2)));
+        QCOMPARE(Edit(input, "RwName2")->text(), QString());
+        QCOMPARE(Edit(input, "RwName2")->placeholderText(), Q(HintText(2)));
         w.reportIconClicked(4);
         QCOMPARE(w.innerPager()->currentWidget(), static_cast<QWidget*>(input));
         QCOMPARE(input->formPager()->currentIndex(), int(ftDiscipline));

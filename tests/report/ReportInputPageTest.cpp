@@ -54,8 +54,9 @@ TEST_F(InputPageTest, StartsOnTheCollapsedTopicFormWithEveryHintAndDefault) {
         {F::XkName4, kDisciplineHint}, {F::XkName5, kDisciplineHint}, {F::QsfxName4, kTrendHint}};
     for (const auto& [f, hint] : hints) {
         SCOPED_TRACE(FieldInfo(f).name);
-        EXPECT_EQ(page.text(f), hint);
-        EXPECT_TRUE(page.field(f).grey);
+        EXPECT_EQ(page.field(f).hint, hint);
+        EXPECT_EQ(page.text(f), "") << "a hint is shown, never held as the text";
+        EXPECT_TRUE(page.field(f).showsHint());
         EXPECT_FALSE(page.filled(f));
         EXPECT_EQ(page.value(f), "");
     }
@@ -82,10 +83,24 @@ TEST_F(InputPageTest, HintGivesWayToTypingAndComesBackOnLeavingEmpty) {
     EXPECT_EQ(page.text(F::ZtName3), "DEEP LEARNING 机器学习 OR B");
 
     page.typed(F::ZtName3, "");
+    EXPECT_FALSE(page.field(F::ZtName3).showsHint()) << "no hint while the user is in the field";
     page.fieldLeft(F::ZtName3);
-    EXPECT_EQ(page.text(F::ZtName3), kTopicHint);
-    EXPECT_TRUE(page.field(F::ZtName3).grey);
+    EXPECT_EQ(page.text(F::ZtName3), "");
+    EXPECT_TRUE(page.field(F::ZtName3).showsHint());
+    EXPECT_EQ(page.field(F::ZtName3).hint, kTopicHint);
     EXPECT_FALSE(page.filled(F::ZtName3));
+
+    // The hint table's own words, typed, are grey and count as not filled in; a click empties them.
+    page.fieldEntered(F::ZtName3);
+    page.typed(F::ZtName3, kTopicHint);
+    EXPECT_TRUE(page.field(F::ZtName3).grey);
+    EXPECT_FALSE(page.field(F::ZtName3).showsHint());
+    EXPECT_FALSE(page.filled(F::ZtName3));
+    EXPECT_EQ(page.value(F::ZtName3), "");
+    page.fieldLeft(F::ZtName3);
+    page.fieldEntered(F::ZtName3);
+    EXPECT_EQ(page.text(F::ZtName3), "");
+    EXPECT_FALSE(page.field(F::ZtName3).grey);
 }
 
 TEST_F(InputPageTest, RecolourAndFilledFollowTheHint) {
@@ -375,7 +390,7 @@ TEST_F(InputPageTest, NavigationStartTextAndChoice) {
 
     dialogs.navigationMade = false;
     EXPECT_FALSE(page.OpenNavigation(F::RwName6, nkPerson, dialogs));
-    EXPECT_EQ(dialogs.navigateAsked.back().second, kPersonHint);
+    EXPECT_EQ(dialogs.navigateAsked.back().second, "") << "a field showing its hint starts from nothing";
     EXPECT_FALSE(page.filled(F::RwName6));
 }
 

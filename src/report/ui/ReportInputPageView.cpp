@@ -82,8 +82,8 @@ QComboBox* MakeList(const QString& objectName, const QString& spoken, const std:
     return list;
 }
 
-// The field's font: its usual size, or for a grey hint the largest size up to that at which the
-// whole hint shows (the keyword hint is longer than the 700-px field at the usual size).
+// The field's font: its usual size, or for a grey text or hint the largest size up to that at which
+// the whole of it shows (the keyword hint is longer than the 700-px field at the usual size).
 void FitFont(QLineEdit* edit, bool hint) {
     QFont font = edit->font();
     int size = kFieldFontSize;
@@ -91,7 +91,8 @@ void FitFont(QLineEdit* edit, bool hint) {
     const int room = edit->width() - 12;
     const auto width = [&](int pixels) {
         font.setPixelSize(pixels);
-        return QFontMetrics(font).horizontalAdvance(edit->text());
+        return QFontMetrics(font).horizontalAdvance(edit->text().isEmpty() ? edit->placeholderText()
+                                                                           : edit->text());
     };
     while (hint && size > kSmallestHintSize && width(size) > room)
         --size;
@@ -370,8 +371,11 @@ void TReportInputPageView::refreshField(TFormField f) {
         edit->setText(text);
         edit->setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
     }
+    const QString placeholder = field.showsHint() ? Q(field.hint) : QString();
+    if (edit->placeholderText() != placeholder) edit->setPlaceholderText(placeholder);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Text, field.grey ? QColor(Qt::gray) : QColor(Qt::black));
+    palette.setColor(QPalette::PlaceholderText, QColor(Qt::gray));
     edit->setPalette(palette);
     FitFont(edit, field.grey);
     const bool visible = m_logic->fieldVisible(f) && !coveredByCollapsedFund(f);
