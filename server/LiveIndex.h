@@ -21,9 +21,10 @@ namespace norix::server {
 
 class TLiveIndex {
 public:
-    /// Loads the index of the store `path` and watches it every `interval`.
+    /// Loads the index of the store `path` and watches it every `interval` (a look is one
+    /// indexed row; an import's records are served this soon after it ends, plus the update).
     explicit TLiveIndex(const std::string& path,
-                        std::chrono::milliseconds interval = std::chrono::milliseconds(1000));
+                        std::chrono::milliseconds interval = std::chrono::milliseconds(250));
     ~TLiveIndex();
     TLiveIndex(const TLiveIndex&) = delete;
     TLiveIndex& operator=(const TLiveIndex&) = delete;

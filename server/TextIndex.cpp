@@ -65,10 +65,25 @@ TTextIndex::TTextIndex(const TTextIndex& base, uint32_t docCount)
     // The same threshold as the base: a token's form (list or bitset) then still follows from its
     // count alone, which the phrase search relies on.
     : m_docCount(std::max(docCount, base.m_docCount)), m_denseFrom(base.m_denseFrom),
-      m_nextDoc(base.m_nextDoc), m_columns(base.m_columns), m_tokens(base.m_tokens), m_usable(base.m_usable) {
-    for (TColumn& column : m_columns)
-        column.starts.resize(static_cast<size_t>(m_docCount) + 1, 0);
+      m_nextDoc(base.m_nextDoc), m_columns(kColumns), m_tokens(base.m_tokens), m_usable(base.m_usable) {
+    for (unsigned c = 0; c < kColumns; ++c) {
+        const TColumn& from = base.m_columns[c];
+        TColumn& to = m_columns[c];
+        // Room for the records still to come, so that they do not move the whole column again.
+        to.bytes.reserve(from.bytes.size() + from.bytes.size() / 16);
+        to.bytes.assign(from.bytes.begin(), from.bytes.end());
+        to.starts.reserve(static_cast<size_t>(m_docCount) + 1);
+        to.starts.assign(from.starts.begin(), from.starts.end());
+        to.starts.resize(static_cast<size_t>(m_docCount) + 1, 0);
+    }
     m_postings.resize(base.m_postings.size());
+    // The base's tokens keep their order; finish() merges the new ones in.
+    std::vector<std::string_view> names(m_postings.size());
+    for (const auto& [token, n] : m_tokens)
+        names[n] = token;
+    m_sorted.reserve(base.m_sorted.size());
+    for (const auto& entry : base.m_sorted)
+        m_sorted.emplace_back(names[entry.second], entry.second);
     for (size_t i = 0; i < m_postings.size(); ++i) {
         const TPosting& from = base.m_postings[i];
         TPosting& to = m_postings[i];
@@ -83,6 +98,7 @@ TTextIndex::TTextIndex(const TTextIndex& base, uint32_t docCount)
 }
 
 bool TTextIndex::fillAbstracts(const std::vector<std::pair<uint32_t, std::string>>& texts) {
+    if (texts.empty()) return m_usable;
     constexpr unsigned kAbstractColumn = 2;
     TColumn& column = m_columns[kAbstractColumn];
     const std::vector<uint32_t> oldStarts(column.starts.begin(), column.starts.begin() + m_nextDoc + 1);
@@ -194,13 +210,20 @@ void TTextIndex::finish() {
     closeSegmentsBefore(m_docCount);
     for (TColumn& column : m_columns) {
         column.starts[m_docCount] = static_cast<uint32_t>(column.bytes.size());
-        column.bytes.shrink_to_fit();
+        // Moving a column of hundreds of megabytes costs more than a little slack.
+        if (column.bytes.capacity() - column.bytes.size() > column.bytes.size() / 8)
+            column.bytes.shrink_to_fit();
     }
     std::vector<uint32_t>().swap(m_characters);
     for (TPosting& p : m_postings)
         p.docs.shrink_to_fit();
-    m_sorted.assign(m_tokens.begin(), m_tokens.end());
-    std::sort(m_sorted.begin(), m_sorted.end());
+    // Tokens numbered since the last finish are the ones m_sorted lacks.
+    const size_t known = m_sorted.size();
+    for (const auto& entry : m_tokens)
+        if (entry.second >= known) m_sorted.emplace_back(entry);
+    const auto merged = m_sorted.begin() + static_cast<std::ptrdiff_t>(known);
+    std::sort(merged, m_sorted.end());
+    std::inplace_merge(m_sorted.begin(), merged, m_sorted.end());
 }
 
 std::string_view TTextIndex::segment(uint32_t doc, unsigned column) const {
