@@ -15,6 +15,11 @@ public:
     explicit TBitset(uint32_t size) : m_size(size), m_words((size + 63) / 64, 0) {}
 
     uint32_t size() const { return m_size; }
+    /// Makes room for ids up to `size`-1 (not below the current size); the new ids are clear.
+    void grow(uint32_t size) {
+        m_size = size;
+        m_words.resize((size + 63) / 64, 0);
+    }
     void set(uint32_t id) { m_words[id >> 6] |= uint64_t(1) << (id & 63); }
     bool test(uint32_t id) const { return id < m_size && (m_words[id >> 6] >> (id & 63)) & 1; }
     /// Sets ids first..size-1.

@@ -1,8 +1,9 @@
 #pragma once
 // The search index of a store that imports may change while it is served: a watcher notices a
-// committed import (the store's generation) and loads a new index beside the old one, then
-// switches over. Requests never wait for the load; each sees one index from start to end, and
-// a switched-out index (with its query cache) stays alive until no request can still use it.
+// committed import (the store's generation) and builds a new index beside the old one from the
+// old one and what the import changed (or loads the store whole), then switches over. Requests never wait for
+// the load; each sees one index from start to end, and a switched-out index (with its query cache) stays
+// alive until no request can still use it.
 
 #include "SearchIndex.h"
 
@@ -20,9 +21,10 @@ namespace norix::server {
 
 class TLiveIndex {
 public:
-    /// Loads the index of the store `path` and watches it every `interval`.
+    /// Loads the index of the store `path` and watches it every `interval` (a look is one
+    /// indexed row; an import's records are served this soon after it ends, plus the update).
     explicit TLiveIndex(const std::string& path,
-                        std::chrono::milliseconds interval = std::chrono::milliseconds(1000));
+                        std::chrono::milliseconds interval = std::chrono::milliseconds(250));
     ~TLiveIndex();
     TLiveIndex(const TLiveIndex&) = delete;
     TLiveIndex& operator=(const TLiveIndex&) = delete;
@@ -50,13 +52,11 @@ public:
 
 private:
     void watch(std::stop_token stop);
-    std::string generation() const;
+    /// The index that follows `serving`.
+    std::shared_ptr<const TSearchIndex> next(const TSearchIndex& serving) const;
 
     std::string m_path;
     std::chrono::milliseconds m_interval;
-    /// The store's generation read before the first index was loaded: an import that commits
-    /// while that index loads or before the watcher starts is then still seen as new.
-    std::string m_firstGeneration;
     /// The serving index. A mutex rather than std::atomic<shared_ptr>: libstdc++ 12 guards that
     /// with a lock bit ThreadSanitizer cannot see, and the lock is held only to copy a pointer.
     std::shared_ptr<const TSearchIndex> current() const;

@@ -3,6 +3,7 @@
 #include "StoreWriter.h"
 #include "TextUtil.h"
 #include "Tokenizer.h"
+#include "import/StoreImporter.h"
 
 #include <algorithm>
 #include <map>
@@ -42,11 +43,40 @@ std::vector<unsigned> TextColumnGroups(TTarget target, const TExprNode& c) {
     return {};
 }
 
+/// A read transaction: everything read inside it shows the store at one commit.
+class TReadSnapshot {
+public:
+    explicit TReadSnapshot(TDatabase& db) : m_db(db) { m_db.exec("BEGIN"); }
+    ~TReadSnapshot() {
+        try {
+            m_db.exec("COMMIT");
+        } catch (const TDbError&) {
+        }
+    }
+    TReadSnapshot(const TReadSnapshot&) = delete;
+    TReadSnapshot& operator=(const TReadSnapshot&) = delete;
+
+private:
+    TDatabase& m_db;
+};
+
+uint32_t MaxId(TDatabase& db, const std::string& table) {
+    auto st = db.prepare("SELECT coalesce(max(id),0) FROM " + table);
+    st.step();
+    return static_cast<uint32_t>(st.intAt(0));
+}
+
 [[noreturn]] void Unsupported(const TExprNode& c, const char* what) {
     throw TExprError("字段 " + (c.field.empty() ? std::string("（默认）") : c.field) + " 不支持" + what);
 }
 
 } // namespace
+
+long long StoreGeneration(TDatabase& db) {
+    auto st = db.prepare("SELECT CAST(value AS INTEGER) FROM meta WHERE key = ?1");
+    st.bind(1, kStoreGenerationKey);
+    return st.step() ? st.intAt(0) : 0;
+}
 
 bool IsDocField(const std::string& name) {
     static const char* text[] = {"TITLE", "KEYWORD", "ABSTRACT", "ORG_ANYNAME", "FUND_ANYNAME", "YEAR", "RN"};
@@ -136,11 +166,9 @@ int TSearchIndex::facetSlot(TKeyField field) {
 
 void TSearchIndex::load(bool textInMemory) {
     TDatabase& db = connection();
-    {
-        auto st = db.prepare("SELECT coalesce(max(id),0) FROM doc");
-        st.step();
-        m_docCount = static_cast<uint32_t>(st.intAt(0)) + 1; // ids from 1
-    }
+    const TReadSnapshot snapshot(db);
+    m_generation = StoreGeneration(db);
+    m_docCount = MaxId(db, "doc") + 1; // ids from 1
     m_db.assign(m_docCount, 0);
     m_year.assign(m_docCount, 0);
     m_rn.assign(m_docCount, 0);
@@ -149,18 +177,73 @@ void TSearchIndex::load(bool textInMemory) {
         auto st =
             db.prepare(m_text ? "SELECT id, db, year, rn, title, keywords, abstract FROM doc ORDER BY id"
                               : "SELECT id, db, year, rn FROM doc");
-        while (st.step()) {
-            const auto id = static_cast<uint32_t>(st.intAt(0));
-            m_db[id] = static_cast<uint8_t>(st.intAt(1));
-            m_year[id] = static_cast<uint16_t>(st.intAt(2));
-            m_rn[id] = static_cast<uint32_t>(st.intAt(3));
-            if (m_text && !m_text->add(id, st.textAt(4), st.textAt(5), st.textAt(6))) m_text.reset();
-        }
+        readDocs(st);
         if (m_text) m_text->finish();
     }
     // Stores written since the texts moved to memory keep them out of the full-text tables.
     if (!m_text && meta(kRecordTextKey) == kRecordTextRowsOnly)
         throw TDbError("the titles, keywords and abstracts of " + m_path + " do not fit in memory");
+    buildRecordOrder();
+    {
+        auto st = db.prepare("SELECT id, field, value FROM val ORDER BY id");
+        readValues(st);
+    }
+    m_valueDocs.offsets.assign(m_values.size() + 1, 0);
+    {
+        // The table's order is the lists' order: (value, record).
+        auto st = db.prepare("SELECT val, doc FROM post ORDER BY val, doc");
+        while (st.step()) {
+            const auto val = static_cast<size_t>(st.intAt(0));
+            const auto doc = static_cast<uint32_t>(st.intAt(1));
+            if (val >= m_values.size() || doc >= m_docCount) continue;
+            ++m_valueDocs.offsets[val + 1];
+            m_valueDocs.values.push_back(doc);
+        }
+        std::partial_sum(m_valueDocs.offsets.begin(), m_valueDocs.offsets.end(), m_valueDocs.offsets.begin());
+    }
+    const auto loadLinks = [&](const char* sql, const char* table, TFacetArrays& out) {
+        out.offsets.assign(static_cast<size_t>(MaxId(db, table)) + 2, 0);
+        auto st = db.prepare(sql);
+        while (st.step()) {
+            const auto key = static_cast<size_t>(st.intAt(0));
+            const auto doc = static_cast<uint32_t>(st.intAt(1));
+            if (key + 1 < out.offsets.size() && doc < m_docCount) {
+                ++out.offsets[key + 1];
+                out.values.push_back(doc);
+            }
+        }
+        std::partial_sum(out.offsets.begin(), out.offsets.end(), out.offsets.begin());
+    };
+    loadLinks("SELECT org, doc FROM doc_org ORDER BY org, doc", "org", m_orgDocs);
+    loadLinks("SELECT fund, doc FROM doc_fund ORDER BY fund, doc", "fund", m_fundDocs);
+    buildFacets();
+    loadSmallTables(db);
+}
+
+void TSearchIndex::readDocs(TStatement& st) {
+    while (st.step()) {
+        const auto id = static_cast<uint32_t>(st.intAt(0));
+        if (id >= m_docCount) continue;
+        m_db[id] = static_cast<uint8_t>(st.intAt(1));
+        m_year[id] = static_cast<uint16_t>(st.intAt(2));
+        m_rn[id] = static_cast<uint32_t>(st.intAt(3));
+        if (m_text && !m_text->add(id, st.textAt(4), st.textAt(5), st.textAt(6))) m_text.reset();
+    }
+}
+
+void TSearchIndex::readValues(TStatement& st) {
+    while (st.step()) {
+        const auto id = static_cast<size_t>(st.intAt(0));
+        if (id >= m_values.size()) {
+            m_values.resize(id + 1);
+            m_valSlot.resize(id + 1, -1);
+        }
+        m_values[id] = st.textAt(2);
+        m_valSlot[id] = static_cast<int8_t>(facetSlot(static_cast<TKeyField>(st.intAt(1))));
+    }
+}
+
+void TSearchIndex::buildRecordOrder() {
     for (auto& records : m_inDatabase)
         records = TBitset(m_docCount);
     for (uint32_t id = 0; id < m_docCount; ++id)
@@ -174,55 +257,22 @@ void TSearchIndex::load(bool textInMemory) {
             return key == TSortKey::Year ? m_year[a] > m_year[b] : m_rn[a] > m_rn[b];
         });
     }
-    std::vector<int8_t> valSlot;
-    {
-        auto st = db.prepare("SELECT id, field, value FROM val ORDER BY id");
-        while (st.step()) {
-            const auto id = static_cast<size_t>(st.intAt(0));
-            if (id >= m_values.size()) {
-                m_values.resize(id + 1);
-                valSlot.resize(id + 1, -1);
-            }
-            m_values[id] = st.textAt(2);
-            valSlot[id] = static_cast<int8_t>(facetSlot(static_cast<TKeyField>(st.intAt(1))));
-        }
-    }
-    // Two passes over the postings: count per record, then place (a counting sort into CSR).
-    // The first pass also keeps the lists per value, which come in (value, record) order.
-    for (auto& f : m_facets)
+}
+
+void TSearchIndex::buildFacets() {
+    // A counting sort into CSR: count per record, then place.
+    for (auto& f : m_facets) {
         f.offsets.assign(m_docCount + 1, 0);
-    m_valueDocs.offsets.assign(m_values.size() + 1, 0);
-    {
-        auto st = db.prepare("SELECT val, doc FROM post ORDER BY val, doc");
-        while (st.step()) {
-            const auto val = static_cast<size_t>(st.intAt(0));
-            const auto doc = static_cast<uint32_t>(st.intAt(1));
-            if (val >= m_values.size() || doc >= m_docCount) continue;
-            ++m_valueDocs.offsets[val + 1];
-            m_valueDocs.values.push_back(doc);
-            if (valSlot[val] >= 0) ++m_facets[valSlot[val]].offsets[doc + 1];
-        }
-        std::partial_sum(m_valueDocs.offsets.begin(), m_valueDocs.offsets.end(), m_valueDocs.offsets.begin());
+        f.values.clear();
     }
-    const auto loadLinks = [&](const char* sql, const char* maxSql, TFacetArrays& out) {
-        auto max = db.prepare(maxSql);
-        max.step();
-        out.offsets.assign(static_cast<size_t>(max.intAt(0)) + 2, 0);
-        auto st = db.prepare(sql);
-        while (st.step()) {
-            const auto key = static_cast<size_t>(st.intAt(0));
-            const auto doc = static_cast<uint32_t>(st.intAt(1));
-            if (key + 1 < out.offsets.size() && doc < m_docCount) {
-                ++out.offsets[key + 1];
-                out.values.push_back(doc);
-            }
-        }
-        std::partial_sum(out.offsets.begin(), out.offsets.end(), out.offsets.begin());
-    };
-    loadLinks("SELECT org, doc FROM doc_org ORDER BY org, doc", "SELECT coalesce(max(id),0) FROM org",
-              m_orgDocs);
-    loadLinks("SELECT fund, doc FROM doc_fund ORDER BY fund, doc", "SELECT coalesce(max(id),0) FROM fund",
-              m_fundDocs);
+    for (auto& numbered : m_facetValues)
+        numbered.clear();
+    for (size_t val = 0; val + 1 < m_valueDocs.offsets.size(); ++val) {
+        if (m_valSlot[val] < 0) continue;
+        auto& offsets = m_facets[m_valSlot[val]].offsets;
+        for (uint32_t i = m_valueDocs.offsets[val]; i < m_valueDocs.offsets[val + 1]; ++i)
+            ++offsets[m_valueDocs.values[i] + 1];
+    }
     std::array<std::vector<uint32_t>, 7> fill;
     for (size_t s = 0; s < m_facets.size(); ++s) {
         auto& f = m_facets[s];
@@ -230,19 +280,21 @@ void TSearchIndex::load(bool textInMemory) {
         f.values.assign(f.offsets.back(), 0);
         fill[s].assign(f.offsets.begin(), f.offsets.end() - 1);
     }
-    // The posting lists in memory hold the same pairs in the same order as the table.
     // Facet arrays hold each value by its number within its field, so that counting a field
     // needs a counter per value of that field, not one per value of the store.
     for (size_t val = 0; val + 1 < m_valueDocs.offsets.size(); ++val) {
-        if (valSlot[val] < 0 || m_valueDocs.offsets[val] == m_valueDocs.offsets[val + 1]) continue;
-        auto& facet = m_facets[valSlot[val]];
-        auto& next = fill[valSlot[val]];
-        auto& numbered = m_facetValues[valSlot[val]];
+        if (m_valSlot[val] < 0 || m_valueDocs.offsets[val] == m_valueDocs.offsets[val + 1]) continue;
+        auto& facet = m_facets[m_valSlot[val]];
+        auto& next = fill[m_valSlot[val]];
+        auto& numbered = m_facetValues[m_valSlot[val]];
         const auto local = static_cast<uint32_t>(numbered.size());
         numbered.push_back(static_cast<uint32_t>(val));
         for (uint32_t i = m_valueDocs.offsets[val]; i < m_valueDocs.offsets[val + 1]; ++i)
             facet.values[next[m_valueDocs.values[i]]++] = local;
     }
+}
+
+void TSearchIndex::loadSmallTables(TDatabase& db) {
     {
         auto st = db.prepare("SELECT kind, word, freq FROM word");
         while (st.step()) {
@@ -260,11 +312,118 @@ void TSearchIndex::load(bool textInMemory) {
             m_english.emplace(st.textAt(0), st.textAt(1));
     }
     const char* kbTables[] = {"org", "expert", "fund"};
-    for (int i = 0; i < 3; ++i) {
-        auto st = db.prepare(std::string("SELECT coalesce(max(id),0) FROM ") + kbTables[i]);
-        st.step();
-        m_kbCounts[i] = static_cast<uint32_t>(st.intAt(0)) + 1;
+    for (int i = 0; i < 3; ++i)
+        m_kbCounts[i] = MaxId(db, kbTables[i]) + 1;
+}
+
+std::unique_ptr<const TSearchIndex> TSearchIndex::updated(const TSearchIndex& base) {
+    std::unique_ptr<TSearchIndex> next(new TSearchIndex(base.m_path, nullptr));
+    if (!next->loadChanges(base)) return nullptr;
+    return next;
+}
+
+bool TSearchIndex::loadChanges(const TSearchIndex& base) {
+    if (!base.m_text) return false;
+    TDatabase& db = connection();
+    const TReadSnapshot snapshot(db);
+    m_generation = StoreGeneration(db);
+    if (m_generation < base.m_generation) return false; // another store under the same name
+    {
+        // Every import since the base must have logged all it changed.
+        auto st = db.prepare("SELECT count(*) FROM store_change WHERE gen > ?1 AND kind = ?2");
+        st.bind(1, base.m_generation).bind(2, static_cast<long long>(TChange::LogComplete));
+        if (!st.step() || st.intAt(0) != m_generation - base.m_generation) return false;
     }
+    const auto changed = [&](TChange kind) {
+        auto st =
+            db.prepare("SELECT key, doc FROM store_change WHERE gen > ?1 AND kind = ?2 ORDER BY key, doc");
+        st.bind(1, base.m_generation).bind(2, static_cast<long long>(kind));
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+        while (st.step())
+            pairs.emplace_back(static_cast<uint32_t>(st.intAt(0)), static_cast<uint32_t>(st.intAt(1)));
+        return pairs;
+    };
+    m_docCount = MaxId(db, "doc") + 1;
+    if (m_docCount < base.m_docCount) return false;
+    m_db = base.m_db;
+    m_year = base.m_year;
+    m_rn = base.m_rn;
+    m_db.resize(m_docCount, 0);
+    m_year.resize(m_docCount, 0);
+    m_rn.resize(m_docCount, 0);
+    m_text = std::make_unique<TTextIndex>(*base.m_text, m_docCount);
+    {
+        // Records the base holds that an import filled in: times cited and the abstract change
+        // here, their organizations come with the logged links.
+        auto st =
+            db.prepare("SELECT id, rn, abstract FROM doc WHERE id IN (SELECT doc FROM store_change WHERE "
+                       "gen > ?1 AND kind = ?2) AND id < ?3 ORDER BY id");
+        st.bind(1, base.m_generation)
+            .bind(2, static_cast<long long>(TChange::Completed))
+            .bind(3, static_cast<long long>(base.m_docCount));
+        std::vector<std::pair<uint32_t, std::string>> abstracts;
+        while (st.step()) {
+            const auto id = static_cast<uint32_t>(st.intAt(0));
+            m_rn[id] = static_cast<uint32_t>(st.intAt(1));
+            if (!st.textAt(2).empty()) abstracts.emplace_back(id, st.textAt(2));
+        }
+        if (!m_text->fillAbstracts(abstracts)) return false;
+    }
+    {
+        auto st = db.prepare(
+            "SELECT id, db, year, rn, title, keywords, abstract FROM doc WHERE id >= ?1 ORDER BY id");
+        st.bind(1, static_cast<long long>(base.m_docCount));
+        readDocs(st);
+        if (!m_text) return false;
+        m_text->finish();
+    }
+    buildRecordOrder();
+    m_values = base.m_values;
+    m_valSlot = base.m_valSlot;
+    {
+        auto st = db.prepare("SELECT id, field, value FROM val WHERE id >= ?1 ORDER BY id");
+        st.bind(1, static_cast<long long>(m_values.size()));
+        readValues(st);
+    }
+    m_valueDocs = mergeLinks(base.m_valueDocs, changed(TChange::Post), m_values.size(), m_docCount);
+    m_orgDocs = mergeLinks(base.m_orgDocs, changed(TChange::OrgLink), MaxId(db, "org") + 1, m_docCount);
+    m_fundDocs = mergeLinks(base.m_fundDocs, changed(TChange::FundLink), MaxId(db, "fund") + 1, m_docCount);
+    buildFacets();
+    loadSmallTables(db);
+    return true;
+}
+
+TSearchIndex::TFacetArrays TSearchIndex::mergeLinks(const TFacetArrays& base,
+                                                    const std::vector<std::pair<uint32_t, uint32_t>>& added,
+                                                    size_t keys, uint32_t docCount) {
+    TFacetArrays out;
+    out.offsets.assign(keys + 1, 0);
+    out.values.reserve(base.values.size() + added.size());
+    auto next = added.begin();
+    for (size_t key = 0; key < keys; ++key) {
+        out.offsets[key] = static_cast<uint32_t>(out.values.size());
+        const uint32_t* kept = base.values.data();
+        const uint32_t* keptEnd = kept;
+        if (key + 1 < base.offsets.size()) {
+            kept += base.offsets[key];
+            keptEnd = base.values.data() + base.offsets[key + 1];
+        }
+        // Both runs ascend; a pair already held is kept once.
+        const auto push = [&](uint32_t doc) {
+            if (out.values.size() > out.offsets[key] && out.values.back() == doc) return;
+            out.values.push_back(doc);
+        };
+        while (kept != keptEnd || (next != added.end() && next->first == key)) {
+            if (next != added.end() && next->first == key && (kept == keptEnd || next->second < *kept)) {
+                const uint32_t doc = (next++)->second;
+                if (doc < docCount) push(doc);
+            } else {
+                push(*kept++);
+            }
+        }
+    }
+    out.offsets[keys] = static_cast<uint32_t>(out.values.size());
+    return out;
 }
 
 uint32_t TSearchIndex::kbCount(TTarget target) const {

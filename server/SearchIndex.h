@@ -38,6 +38,9 @@ TClauseSql TranslateClause(TTarget target, const TExprNode& clause);
 bool IsDocField(const std::string& name);
 bool IsKbField(const std::string& name);
 
+/// The import generation of the store (raised by every committed import; 0 before any).
+long long StoreGeneration(TDatabase& db);
+
 /// One stored record as the record pages show it.
 struct TDocRow {
     long long id = 0;
@@ -67,7 +70,15 @@ public:
     /// phrase clauses go to the full-text tables (the reference the in-memory texts must equal).
     explicit TSearchIndex(std::string path, bool textInMemory = true);
 
+    /// The index of the store as it is now, built from `base` (an index of the same store) and
+    /// the changes the imports since base's generation logged, reading none of the records
+    /// base holds; null when the logs do not cover those imports (load the store whole then).
+    /// Answers exactly as a freshly loaded index of the store would. Throws TDbError.
+    static std::unique_ptr<const TSearchIndex> updated(const TSearchIndex& base);
+
     const std::string& path() const { return m_path; }
+    /// The store's import generation this index shows.
+    long long generation() const { return m_generation; }
     uint32_t docCount() const { return m_docCount; }
 
     /// Parses and evaluates; throws TExprError on a syntax error, and when the expression would
@@ -114,12 +125,30 @@ private:
         long long freq;
     };
 
+    explicit TSearchIndex(const std::string& path, std::nullptr_t) : m_path(path) {}
     void load(bool textInMemory);
+    bool loadChanges(const TSearchIndex& base);
+    /// Reads (id, db, year, rn[, title, keywords, abstract]) rows of records.
+    void readDocs(TStatement& st);
+    /// Reads (id, field, value) rows of the val table into m_values and m_valSlot.
+    void readValues(TStatement& st);
+    /// The per-database sets and the sort orders, from m_db, m_year and m_rn.
+    void buildRecordOrder();
+    /// The facet arrays, from the posting lists.
+    void buildFacets();
+    /// Completion words, translations and knowledge-base sizes: small tables read whole.
+    void loadSmallTables(TDatabase& db);
+    /// The lists of `base` for keys 0..keys-1 with the sorted (key, record) pairs `added` merged
+    /// in; pairs outside the keys or records are left out, as a load leaves them out.
+    static TFacetArrays mergeLinks(const TFacetArrays& base,
+                                   const std::vector<std::pair<uint32_t, uint32_t>>& added, size_t keys,
+                                   uint32_t docCount);
     TBitset evaluateWithin(TTarget target, const TExprNode& node, long long& budget) const;
     void resolveClause(TTarget target, const TExprNode& clause, TBitset& out, long long& budget) const;
     static int facetSlot(TKeyField field);
 
     std::string m_path;
+    long long m_generation = 0;
     uint32_t m_docCount = 0;
     std::vector<uint8_t> m_db;
     std::vector<uint16_t> m_year;
@@ -130,6 +159,7 @@ private:
     /// of many hits is the first hits met in this order.
     std::array<std::vector<uint32_t>, 2> m_descending;
     std::vector<std::string> m_values;                  ///< val id -> value
+    std::vector<int8_t> m_valSlot;                      ///< val id -> facet slot (-1: none)
     std::array<TFacetArrays, 7> m_facets;               ///< values numbered within their field
     std::array<std::vector<uint32_t>, 7> m_facetValues; ///< per field: value number -> val id
     /// Posting lists held in memory: value id -> records, organization id -> records,

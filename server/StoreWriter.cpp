@@ -51,6 +51,8 @@ CREATE TABLE IF NOT EXISTS word(kind INTEGER NOT NULL, word TEXT NOT NULL, freq 
 CREATE TABLE IF NOT EXISTS translation(zh TEXT PRIMARY KEY, en TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS import_key(key TEXT PRIMARY KEY, doc INTEGER NOT NULL) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS import_key_doc ON import_key(doc);
+CREATE TABLE IF NOT EXISTS store_change(gen INTEGER NOT NULL, kind INTEGER NOT NULL, key INTEGER NOT NULL,
+  doc INTEGER NOT NULL, PRIMARY KEY(gen, kind, key, doc)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS grp(regid INTEGER PRIMARY KEY, regname TEXT NOT NULL UNIQUE, passhash TEXT NOT NULL,
   sex TEXT NOT NULL DEFAULT '', mail TEXT NOT NULL DEFAULT '', regdate TEXT NOT NULL DEFAULT '',
   state INTEGER NOT NULL DEFAULT 1, unitname TEXT NOT NULL DEFAULT '', unitadd TEXT NOT NULL DEFAULT '',
@@ -81,7 +83,7 @@ CREATE TABLE IF NOT EXISTS wechat(id INTEGER PRIMARY KEY, stype TEXT NOT NULL, s
 
 struct TStoreWriter::Statements {
     TStatement doc, ftTk, ftAb, valFind, valInsert, valAdd, post, org, ftOrg, docOrg, fund, ftFund, docFund,
-        expert, ftExpert, word, countWord, docFind, docAbstract, docOrgs, docRn;
+        expert, ftExpert, word, countWord, docFind, docAbstract, docOrgs, docRn, change;
     explicit Statements(TDatabase& db)
         : doc(db.prepare("INSERT INTO doc(id,db,year,rn,ident,title,keywords,abstract,authors,teachers,orgs,"
                          "journal,funds,fundsupport) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)")),
@@ -105,7 +107,8 @@ struct TStoreWriter::Statements {
           docFind(db.prepare("SELECT db, rn, abstract, orgs FROM doc WHERE id=?")),
           docAbstract(db.prepare("UPDATE doc SET abstract=? WHERE id=?")),
           docOrgs(db.prepare("UPDATE doc SET orgs=? WHERE id=?")),
-          docRn(db.prepare("UPDATE doc SET rn=? WHERE id=?")) {}
+          docRn(db.prepare("UPDATE doc SET rn=? WHERE id=?")),
+          change(db.prepare("INSERT OR IGNORE INTO store_change(gen,kind,key,doc) VALUES(?,?,?,?)")) {}
     std::unordered_map<std::string, long long> valCache;
     std::string valKey; ///< reused, so that a cache hit allocates nothing
     long long nextDoc = 1;
@@ -134,6 +137,7 @@ void TStoreWriter::maybeCommit() {
 
 void TStoreWriter::commit() {
     flushPending();
+    closeChangeLog();
     if (m_beforeCommit) m_beforeCommit(*m_db);
     m_tx->commit();
     m_tx = std::make_unique<TTransaction>(*m_db);
@@ -144,6 +148,7 @@ void TStoreWriter::rollback() {
     m_tx.reset(); // rolls back
     m_tx = std::make_unique<TTransaction>(*m_db);
     m_pending = 0;
+    m_changeGeneration = 0;
     for (auto& buffer : m_st->links)
         buffer.clear();
     m_st->wordCounts.clear();
@@ -151,6 +156,29 @@ void TStoreWriter::rollback() {
     m_st->valCache.clear();
     auto last = m_db->prepare("SELECT coalesce(max(id),0)+1 FROM doc");
     if (last.step()) m_st->nextDoc = std::max(last.intAt(0), m_firstDoc);
+}
+
+void TStoreWriter::logChanges(long long generation) {
+    m_changeGeneration = generation;
+    m_loggedChanges = 0;
+    m_changeLogFull = false;
+}
+
+void TStoreWriter::logChange(TChange kind, long long key, long long doc) {
+    if (m_changeGeneration <= 0 || m_changeLogFull) return;
+    if (++m_loggedChanges > kMaxLoggedChanges) {
+        m_changeLogFull = true;
+        return;
+    }
+    m_st->change.bind(1, m_changeGeneration).bind(2, static_cast<int>(kind)).bind(3, key).bind(4, doc).run();
+}
+
+void TStoreWriter::closeChangeLog() {
+    if (m_changeGeneration <= 0) return;
+    if (!m_changeLogFull) logChange(TChange::LogComplete, 0, 0);
+    auto prune = m_db->prepare("DELETE FROM store_change WHERE gen <= ?");
+    prune.bind(1, m_changeGeneration - kKeptChangeGenerations).run();
+    m_changeGeneration = 0;
 }
 
 void TStoreWriter::startDocIdsAt(long long first) {
@@ -307,6 +335,8 @@ void TStoreWriter::completeDoc(long long id, const TDocRecord& more) {
         postOrgs(id, slot);
     }
     if (rn == 0 && more.rn > 0) m_st->docRn.bind(1, more.rn).bind(2, id).run();
+    if ((noAbstract && !more.abstract.empty()) || (noOrgs && !more.orgs.empty()) || (rn == 0 && more.rn > 0))
+        logChange(TChange::Completed, 0, id);
     maybeCommit();
 }
 
@@ -337,8 +367,10 @@ void TStoreWriter::flushLinks() {
         auto& buffer = m_st->links[kind];
         std::sort(buffer.begin(), buffer.end());
         buffer.erase(std::unique(buffer.begin(), buffer.end()), buffer.end());
-        for (const auto& [key, doc] : buffer)
+        for (const auto& [key, doc] : buffer) {
             inserts[kind]->bind(1, key).bind(2, doc).run();
+            logChange(static_cast<TChange>(kind), key, doc);
+        }
         buffer.clear();
     }
 }

@@ -61,6 +61,17 @@ enum class TRecordText {
 inline constexpr const char* kRecordTextKey = "record_text";
 inline constexpr const char* kRecordTextRowsOnly = "rows";
 
+/// What a row of the change log of an import stands for: a link written (record posting,
+/// record-organization or record-fund pair), a stored record filled in, or the end of a
+/// generation's log (without it the generation logged only part of what it wrote).
+enum class TChange { Post = 0, OrgLink = 1, FundLink = 2, Completed = 3, LogComplete = 4 };
+
+/// Rows one generation may log: beyond this an import is so large that a serving index is as
+/// quick to load the store whole, and the log would only slow the import down.
+inline constexpr size_t kMaxLoggedChanges = 1 << 21;
+/// Generations whose logs an import keeps (older ones are deleted as it commits).
+inline constexpr long long kKeptChangeGenerations = 16;
+
 /// Creates every table of a store (records, knowledge bases, accounts) when missing.
 void CreateSchema(TDatabase& db);
 
@@ -93,6 +104,10 @@ public:
     void commit();
     /// Discards everything written since the last commit.
     void rollback();
+    /// Logs every link written and every record filled in under `generation` until the next
+    /// commit or rollback, and marks that generation's log complete at that commit unless it
+    /// outgrew kMaxLoggedChanges.
+    void logChanges(long long generation);
     /// Records appended from now on get ids of at least `first` (a store whose older records
     /// live elsewhere).
     void startDocIdsAt(long long first);
@@ -112,6 +127,9 @@ private:
     void flushWordCounts();
     /// Everything buffered goes to the store before the transaction ends.
     void flushPending();
+    void logChange(TChange kind, long long key, long long doc);
+    /// Marks the logged generation complete and forgets old generations; ends the logging.
+    void closeChangeLog();
 
     std::unique_ptr<TDatabase> m_db;
     std::unique_ptr<TTransaction> m_tx;
@@ -122,6 +140,9 @@ private:
     std::unique_ptr<Statements> m_st;
     long long m_firstDoc = 1;
     std::function<void(TDatabase&)> m_beforeCommit;
+    long long m_changeGeneration = 0; ///< 0: not logging
+    size_t m_loggedChanges = 0;
+    bool m_changeLogFull = false;
 };
 
 } // namespace norix::server

@@ -61,6 +61,71 @@ TTextIndex::TTextIndex(uint32_t docCount)
         column.starts.assign(static_cast<size_t>(docCount) + 1, 0);
 }
 
+TTextIndex::TTextIndex(const TTextIndex& base, uint32_t docCount)
+    // The same threshold as the base: a token's form (list or bitset) then still follows from its
+    // count alone, which the phrase search relies on.
+    : m_docCount(std::max(docCount, base.m_docCount)), m_denseFrom(base.m_denseFrom),
+      m_nextDoc(base.m_nextDoc), m_columns(kColumns), m_tokens(base.m_tokens), m_usable(base.m_usable) {
+    for (unsigned c = 0; c < kColumns; ++c) {
+        const TColumn& from = base.m_columns[c];
+        TColumn& to = m_columns[c];
+        // Room for the records still to come, so that they do not move the whole column again.
+        to.bytes.reserve(from.bytes.size() + from.bytes.size() / 16);
+        to.bytes.assign(from.bytes.begin(), from.bytes.end());
+        to.starts.reserve(static_cast<size_t>(m_docCount) + 1);
+        to.starts.assign(from.starts.begin(), from.starts.end());
+        to.starts.resize(static_cast<size_t>(m_docCount) + 1, 0);
+    }
+    m_postings.resize(base.m_postings.size());
+    // The base's tokens keep their order; finish() merges the new ones in.
+    std::vector<std::string_view> names(m_postings.size());
+    for (const auto& [token, n] : m_tokens)
+        names[n] = token;
+    m_sorted.reserve(base.m_sorted.size());
+    for (const auto& entry : base.m_sorted)
+        m_sorted.emplace_back(names[entry.second], entry.second);
+    for (size_t i = 0; i < m_postings.size(); ++i) {
+        const TPosting& from = base.m_postings[i];
+        TPosting& to = m_postings[i];
+        to.docs = from.docs;
+        to.count = from.count;
+        to.lastDoc = from.lastDoc;
+        if (from.all) {
+            to.all = std::make_unique<TBitset>(*from.all);
+            to.all->grow(m_docCount);
+        }
+    }
+}
+
+bool TTextIndex::fillAbstracts(const std::vector<std::pair<uint32_t, std::string>>& texts) {
+    if (texts.empty()) return m_usable;
+    constexpr unsigned kAbstractColumn = 2;
+    TColumn& column = m_columns[kAbstractColumn];
+    const std::vector<uint32_t> oldStarts(column.starts.begin(), column.starts.begin() + m_nextDoc + 1);
+    std::vector<char> bytes;
+    bytes.reserve(column.bytes.size());
+    // Records between two filled ones keep their bytes, moved by what was inserted before them.
+    int64_t shift = 0;
+    uint32_t done = 0; // records below this are placed
+    const auto keep = [&](uint32_t upTo) {
+        bytes.insert(bytes.end(), column.bytes.begin() + oldStarts[done],
+                     column.bytes.begin() + oldStarts[upTo]);
+        for (uint32_t d = done; d < upTo; ++d)
+            column.starts[d] = static_cast<uint32_t>(oldStarts[d] + shift);
+        done = upTo;
+    };
+    for (const auto& [id, text] : texts) {
+        if (id < done || id >= m_nextDoc || oldStarts[id] != oldStarts[id + 1]) continue;
+        keep(id + 1); // the record's own segment is empty: it starts where it ends
+        if (!appendColumn(text, id, bytes)) return false;
+        shift = static_cast<int64_t>(bytes.size()) - oldStarts[id + 1];
+    }
+    keep(m_nextDoc);
+    column.starts[m_nextDoc] = static_cast<uint32_t>(bytes.size());
+    column.bytes = std::move(bytes);
+    return m_usable;
+}
+
 void TTextIndex::closeSegmentsBefore(uint32_t doc) {
     for (; m_nextDoc < doc; ++m_nextDoc)
         for (TColumn& column : m_columns)
@@ -98,8 +163,23 @@ bool TTextIndex::appendColumn(std::string_view text, uint32_t id, std::vector<ch
             return;
         }
         AppendCode(bytes, n);
-        TPosting& p = m_postings[n];
-        if (p.lastDoc == id) return;
+        post(m_postings[n], id);
+    });
+    // Segment starts are 32-bit offsets.
+    if (bytes.size() > std::numeric_limits<uint32_t>::max()) m_usable = false;
+    return m_usable;
+}
+
+void TTextIndex::post(TPosting& p, uint32_t id) {
+    if (p.lastDoc == id) return;
+    if (p.lastDoc != UINT32_MAX && id < p.lastDoc) { // a record filled in after later ones
+        if (p.contains(id)) return;
+        ++p.count;
+        if (p.all)
+            p.all->set(id);
+        else
+            p.docs.insert(std::lower_bound(p.docs.begin(), p.docs.end(), id), id);
+    } else {
         p.lastDoc = id;
         ++p.count;
         if (p.all) {
@@ -107,16 +187,13 @@ bool TTextIndex::appendColumn(std::string_view text, uint32_t id, std::vector<ch
             return;
         }
         p.docs.push_back(id);
-        if (p.docs.size() > m_denseFrom) { // a bitset is now the smaller form
-            p.all = std::make_unique<TBitset>(m_docCount);
-            for (uint32_t d : p.docs)
-                p.all->set(d);
-            std::vector<uint32_t>().swap(p.docs);
-        }
-    });
-    // Segment starts are 32-bit offsets.
-    if (bytes.size() > std::numeric_limits<uint32_t>::max()) m_usable = false;
-    return m_usable;
+    }
+    if (!p.all && p.docs.size() > m_denseFrom) { // a bitset is now the smaller form
+        p.all = std::make_unique<TBitset>(m_docCount);
+        for (uint32_t d : p.docs)
+            p.all->set(d);
+        std::vector<uint32_t>().swap(p.docs);
+    }
 }
 
 bool TTextIndex::add(uint32_t id, std::string_view title, std::string_view keywords,
@@ -133,13 +210,20 @@ void TTextIndex::finish() {
     closeSegmentsBefore(m_docCount);
     for (TColumn& column : m_columns) {
         column.starts[m_docCount] = static_cast<uint32_t>(column.bytes.size());
-        column.bytes.shrink_to_fit();
+        // Moving a column of hundreds of megabytes costs more than a little slack.
+        if (column.bytes.capacity() - column.bytes.size() > column.bytes.size() / 8)
+            column.bytes.shrink_to_fit();
     }
     std::vector<uint32_t>().swap(m_characters);
     for (TPosting& p : m_postings)
         p.docs.shrink_to_fit();
-    m_sorted.assign(m_tokens.begin(), m_tokens.end());
-    std::sort(m_sorted.begin(), m_sorted.end());
+    // Tokens numbered since the last finish are the ones m_sorted lacks.
+    const size_t known = m_sorted.size();
+    for (const auto& entry : m_tokens)
+        if (entry.second >= known) m_sorted.emplace_back(entry);
+    const auto merged = m_sorted.begin() + static_cast<std::ptrdiff_t>(known);
+    std::sort(merged, m_sorted.end());
+    std::inplace_merge(m_sorted.begin(), merged, m_sorted.end());
 }
 
 std::string_view TTextIndex::segment(uint32_t doc, unsigned column) const {

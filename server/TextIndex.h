@@ -25,9 +25,16 @@ public:
     /// Room for record ids 0..docCount-1.
     explicit TTextIndex(uint32_t docCount);
 
+    /// A copy of the finished index `base` with room for record ids 0..docCount-1: records from
+    /// base's count on are then added with add(), and finish() ends the loading again.
+    TTextIndex(const TTextIndex& base, uint32_t docCount);
+
     /// Adds one record's texts; ids must ascend. Returns false (and the index is then unusable)
     /// once the index outgrows its byte and token numbering.
     bool add(uint32_t id, std::string_view title, std::string_view keywords, std::string_view abstract);
+    /// Gives records that have no abstract yet the abstract of `texts` (ascending ids, all below
+    /// the ids add() still takes): stored records that an import filled in. Returns as add().
+    bool fillAbstracts(const std::vector<std::pair<uint32_t, std::string>>& texts);
     /// Ends the loading: frees the slack of the growing arrays.
     void finish();
 
@@ -52,6 +59,8 @@ private:
     };
 
     bool appendColumn(std::string_view text, uint32_t id, std::vector<char>& bytes);
+    /// Notes that record `id` holds the token of `p`; ids may come out of order.
+    void post(TPosting& p, uint32_t id);
     uint32_t number(std::string_view token);
     void closeSegmentsBefore(uint32_t doc);
     /// A phrase's tokens as they are gathered: codes, postings, and the rarest token's last byte.

@@ -23,7 +23,8 @@ TStoreImporter::TStoreImporter(const std::string& path)
       m_expertFind(m_writer.database().prepare("SELECT orgs FROM expert WHERE name=?")),
       m_generation(m_writer.database().prepare(
           "INSERT INTO meta(key,value) VALUES(?1,'1') "
-          "ON CONFLICT(key) DO UPDATE SET value=CAST(CAST(value AS INTEGER)+1 AS TEXT)")) {}
+          "ON CONFLICT(key) DO UPDATE SET value=CAST(CAST(value AS INTEGER)+1 AS TEXT)")),
+      m_generationNow(m_writer.database().prepare("SELECT CAST(value AS INTEGER) FROM meta WHERE key=?1")) {}
 
 long long TStoreImporter::findDuplicate(const std::vector<std::string>& keys) {
     for (const auto& key : keys) {
@@ -132,6 +133,12 @@ TImportCounts TStoreImporter::importFile(const std::function<void(const TRecordS
     TImportCounts counts;
     size_t done = 0;
     try {
+        // A serving index reads back only what this file changes, from the log of the
+        // generation its commit raises the store to.
+        m_generationNow.bind(1, kStoreGenerationKey);
+        const long long now = m_generationNow.step() ? m_generationNow.intAt(0) : 0;
+        m_generationNow.reset();
+        m_writer.logChanges(now + 1);
         read([&](TImportRecord&& r) {
             add(r, counts);
             if (progress && ++done % 1000 == 0) progress(done);

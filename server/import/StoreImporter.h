@@ -48,7 +48,8 @@ private:
     void add(const TImportRecord& record, TImportCounts& counts);
 
     TStoreWriter m_writer;
-    TStatement m_keyFind, m_keyAdd, m_docKeys, m_orgFind, m_fundFind, m_expertFind, m_generation;
+    TStatement m_keyFind, m_keyAdd, m_docKeys, m_orgFind, m_fundFind, m_expertFind, m_generation,
+        m_generationNow;
     std::unordered_map<std::string, long long> m_orgs, m_funds;
     std::unordered_set<std::string> m_expertNames; ///< names whose experts are known below
     std::unordered_set<std::string> m_expertOrgs;  ///< "name\x1forganization" of known experts
