@@ -156,6 +156,11 @@ void ReadExport(TExportStream& stream, std::optional<TExportFormat> format, cons
     };
     check(head, stream.last());
     stream.setCheck(check);
+    // The check refers to this frame: the stream must not keep it once reading ends.
+    struct TCheckReset {
+        TExportStream& stream;
+        ~TCheckReset() { stream.setCheck({}); }
+    } reset{stream};
     ReadRecords(stream, *format, out.rejected, [&](TImportRecord&& r) {
         if (std::string problem = Problem(r); !problem.empty()) {
             out.rejected.push_back({r.line, std::move(problem)});
