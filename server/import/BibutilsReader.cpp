@@ -227,7 +227,7 @@ void ReadPiece(std::string text, TExportFormat format, int lineOffset, const TRa
 }
 
 /// Where the piece that starts at `from` should end: at the start of the first record that
-/// begins kPieceBytes or more later, else at the end of the text.
+/// begins kPieceBytes or more later; npos when the text has none.
 size_t PieceEnd(std::string_view text, size_t from, std::string_view recordStart) {
     for (size_t pos = text.find('\n', std::min(text.size(), from + kPieceBytes));
          pos != std::string_view::npos; pos = text.find('\n', pos + 1)) {
@@ -236,27 +236,36 @@ size_t PieceEnd(std::string_view text, size_t from, std::string_view recordStart
             ++line;
         if (text.substr(line, recordStart.size()) == recordStart) return pos + 1;
     }
-    return text.size();
+    return std::string_view::npos;
 }
 
 } // namespace
 
-void ReadWithBibutils(std::string_view text, TExportFormat format, const TRawSink& sink) {
-    if (TrimView(text).empty()) return;
+void ReadWithBibutils(TExportStream& stream, TExportFormat format, const TRawSink& sink) {
     // BibTeX macros (@String) reach every later entry, so a BibTeX file is read in one piece.
     if (format == TExportFormat::Bibtex) {
-        ReadPiece(std::string(text), format, 0, sink);
+        std::string text = stream.readRest();
+        if (!TrimView(text).empty()) ReadPiece(std::move(text), format, 0, sink);
         return;
     }
+    // The file's text gathers here until it holds a record start past a piece's size; what
+    // follows that start waits for the next piece.
     const std::string_view recordStart = format == TExportFormat::Wos ? "PT " : "TY  -";
+    std::string text;
     int lineOffset = 0;
-    for (size_t from = 0; from < text.size();) {
-        const size_t end = PieceEnd(text, from, recordStart);
-        const std::string_view piece = text.substr(from, end - from);
-        ReadPiece(std::string(piece), format, lineOffset, sink);
-        lineOffset += static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
-        from = end;
-    }
+    const auto readUpTo = [&](size_t end) {
+        const std::string_view piece = std::string_view(text).substr(0, end);
+        const int lines = static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
+        if (!TrimView(piece).empty()) ReadPiece(std::string(piece), format, lineOffset, sink);
+        lineOffset += lines;
+        text.erase(0, end);
+    };
+    do {
+        text += stream.piece();
+        for (size_t end; (end = PieceEnd(text, 0, recordStart)) != std::string_view::npos;)
+            readUpTo(end);
+    } while (stream.next());
+    readUpTo(text.size());
 }
 
 } // namespace norix::server

@@ -5,17 +5,17 @@
 // conversion would drop some of them; the tags are given their meaning by RecordFields.
 
 #include "ExportFormat.h"
+#include "ExportStream.h"
 #include "RawRecord.h"
-
-#include <string_view>
 
 namespace norix::server {
 
-/// The records of UTF-8 `text` in `format` (Wos, Ris or Bibtex), each with the line
+/// The records of `stream`, from its loaded piece on, in `format` (Wos, Ris or Bibtex), each with the line
 /// it starts at. @String, @Preamble and @Comment entries are not records. Throws
-/// std::runtime_error when bibutils cannot read the text at all.
+/// std::runtime_error when bibutils cannot read a piece at all.
 /// Records with a line longer than kMaxFieldBytes carry a problem and lose that line's middle.
-/// Each record goes to `sink` as soon as bibutils has read the piece of text it is in.
-void ReadWithBibutils(std::string_view text, TExportFormat format, const TRawSink& sink);
+/// Each record goes to `sink` as soon as bibutils has read the piece of text it is in; a BibTeX
+/// file is one piece, since its @String macros reach every later entry.
+void ReadWithBibutils(TExportStream& stream, TExportFormat format, const TRawSink& sink);
 
 } // namespace norix::server

@@ -19,55 +19,58 @@ bool LineStartsWith(std::string_view text, size_t pos, std::string_view prefix) 
     return text.substr(pos, prefix.size()) == prefix;
 }
 
-/// The last line that starts with `start`, and whether a line starting with `end` follows it.
-bool LastRecordEnds(std::string_view text, std::string_view start, std::string_view end) {
-    size_t last = std::string_view::npos;
-    for (size_t pos = 0; pos < text.size();) {
-        if (LineStartsWith(text, pos, start)) last = pos;
-        const size_t next = text.find('\n', pos);
-        if (next == std::string_view::npos) break;
-        pos = next + 1;
-    }
-    if (last == std::string_view::npos) return true;
-    for (size_t pos = last; pos < text.size();) {
-        if (LineStartsWith(text, pos, end)) return true;
-        const size_t next = text.find('\n', pos);
-        if (next == std::string_view::npos) break;
-        pos = next + 1;
-    }
-    return false;
-}
+/// Whether the file's last record ends, followed piece by piece: for the tagged formats, whether
+/// an end line follows the last line that starts a record; for BibTeX, whether entries' braces
+/// close.
+class TEndCheck {
+public:
+    explicit TEndCheck(TExportFormat format) : m_format(format) {}
 
-/// Braces of BibTeX entries that never close.
-bool BracesBalance(std::string_view text) {
-    long depth = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\')
-            ++i; // \{ and \} are characters, not groups
-        else if (text[i] == '{')
-            ++depth;
-        else if (text[i] == '}' && depth > 0)
-            --depth;
+    void take(std::string_view piece) {
+        if (m_format == TExportFormat::Wos)
+            takeLines(piece, "PT ", "ER");
+        else if (m_format == TExportFormat::Ris)
+            takeLines(piece, "TY  -", "ER  -");
+        else if (m_format == TExportFormat::Bibtex)
+            takeBraces(piece);
     }
-    return depth == 0;
-}
 
-void CheckComplete(std::string_view text, TExportFormat format) {
-    bool complete = true;
-    switch (format) {
-    case TExportFormat::Wos:
-        complete = LastRecordEnds(text, "PT ", "ER");
-        break;
-    case TExportFormat::Ris:
-        complete = LastRecordEnds(text, "TY  -", "ER  -");
-        break;
-    case TExportFormat::Bibtex:
-        complete = BracesBalance(text);
-        break;
-    default:
-        break;
+    void finish() const {
+        if (m_open || m_depth != 0) throw TExportError("the last record does not end: the file is truncated");
     }
-    if (!complete) throw TExportError("the last record does not end: the file is truncated");
+
+private:
+    void takeLines(std::string_view text, std::string_view start, std::string_view end) {
+        for (size_t pos = 0; pos < text.size();) {
+            if (LineStartsWith(text, pos, start))
+                m_open = true;
+            else if (LineStartsWith(text, pos, end))
+                m_open = false;
+            const size_t next = text.find('\n', pos);
+            if (next == std::string_view::npos) break;
+            pos = next + 1;
+        }
+    }
+
+    void takeBraces(std::string_view text) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\')
+                ++i; // \{ and \} are characters, not groups (a piece never ends in a backslash)
+            else if (text[i] == '{')
+                ++m_depth;
+            else if (text[i] == '}' && m_depth > 0)
+                --m_depth;
+        }
+    }
+
+    TExportFormat m_format;
+    bool m_open = false; ///< a record started and has not ended
+    long m_depth = 0;
+};
+
+void CheckText(std::string_view piece) {
+    // No text export holds a NUL byte; bibutils reads lines as C strings and can loop on one.
+    if (piece.find('\0') != std::string_view::npos) throw TExportError("a binary file, not a text export");
 }
 
 /// Why a record cannot be imported, empty when it can.
@@ -84,7 +87,7 @@ std::string Problem(const TImportRecord& r) {
 }
 
 /// Runs the format's reader; each record goes to `take`, already-rejected lines to `rejected`.
-void ReadRecords(std::string_view text, TExportFormat format, std::vector<TRejectedRecord>& rejected,
+void ReadRecords(TExportStream& stream, TExportFormat format, std::vector<TRejectedRecord>& rejected,
                  const TRecordSink& take) {
     const auto takeAll = [&](std::vector<TImportRecord>& records) {
         for (auto& r : records)
@@ -92,7 +95,7 @@ void ReadRecords(std::string_view text, TExportFormat format, std::vector<TRejec
     };
     switch (format) {
     case TExportFormat::Scopus: {
-        TScopusRead read = ReadScopus(std::string(text));
+        TScopusRead read = ReadScopus(stream.readRest());
         for (const auto& r : read.rejected)
             if (r.reason.find("does not end") != std::string::npos)
                 throw TExportError("line " + std::to_string(r.line) + ": " + r.reason);
@@ -101,13 +104,13 @@ void ReadRecords(std::string_view text, TExportFormat format, std::vector<TRejec
         return;
     }
     case TExportFormat::CslJson: {
-        TCslRead read = ReadCslJson(std::string(text));
+        TCslRead read = ReadCslJson(stream.readRest());
         if (!read.error.empty()) throw TExportError(read.error);
         takeAll(read.records);
         return;
     }
     case TExportFormat::PubmedXml: {
-        TPubmedRead read = ReadPubmedXml(std::string(text));
+        TPubmedRead read = ReadPubmedXml(stream.readRest());
         if (!read.error.empty()) throw TExportError(read.error);
         takeAll(read.records);
         return;
@@ -118,11 +121,11 @@ void ReadRecords(std::string_view text, TExportFormat format, std::vector<TRejec
     const TRawSink map = [&](TRawRecord&& r) { take(MapRawRecord(r, format)); };
     try {
         if (format == TExportFormat::WosTab)
-            ReadWosTab(text, map);
+            ReadWosTab(stream, map);
         else if (format == TExportFormat::Medline)
-            ReadMedline(text, map);
+            ReadMedline(stream, map);
         else
-            ReadWithBibutils(text, format, map);
+            ReadWithBibutils(stream, format, map);
     } catch (const TExportError&) {
         throw;
     } catch (const std::runtime_error& e) {
@@ -132,20 +135,33 @@ void ReadRecords(std::string_view text, TExportFormat format, std::vector<TRejec
 
 } // namespace
 
-void ReadExport(std::string_view bytes, std::optional<TExportFormat> format, const TRecordSink& sink,
+void ReadExport(TExportStream& stream, std::optional<TExportFormat> format, const TRecordSink& sink,
                 TExportRead& out) {
     out = {};
-    const TExportText decoded = DecodeExport(bytes);
-    out.encoding = decoded.encoding;
-    const std::string_view text = decoded.text();
-    if (TrimView(text).empty()) throw TExportError("the file is empty");
-    // No text export holds a NUL byte; bibutils reads lines as C strings and can loop on one.
-    if (text.find('\0') != std::string_view::npos) throw TExportError("a binary file, not a text export");
-    if (!format) format = DetectFormat(text);
+    out.encoding = stream.encoding();
+    stream.next();
+    const std::string_view head = stream.piece();
+    if (stream.last() && TrimView(head).empty()) throw TExportError("the file is empty");
+    CheckText(head);
+    if (!format) format = DetectFormat(head);
     if (!format) throw TExportError("unknown format (not an export of a supported kind)");
     out.format = *format;
-    CheckComplete(text, *format);
-    ReadRecords(text, *format, out.rejected, [&](TImportRecord&& r) {
+    // A truncated file fails before its last piece is read, a binary one at its first NUL; what
+    // went to the sink before is rolled back with the file's transaction.
+    TEndCheck endCheck(*format);
+    const auto check = [&](std::string_view piece, bool last) {
+        CheckText(piece);
+        endCheck.take(piece);
+        if (last) endCheck.finish();
+    };
+    check(head, stream.last());
+    stream.setCheck(check);
+    // The check refers to this frame: the stream must not keep it once reading ends.
+    struct TCheckReset {
+        TExportStream& stream;
+        ~TCheckReset() { stream.setCheck({}); }
+    } reset{stream};
+    ReadRecords(stream, *format, out.rejected, [&](TImportRecord&& r) {
         if (std::string problem = Problem(r); !problem.empty()) {
             out.rejected.push_back({r.line, std::move(problem)});
             return;
@@ -155,6 +171,12 @@ void ReadExport(std::string_view bytes, std::optional<TExportFormat> format, con
     });
     if (out.readCount() == 0)
         throw TExportError("no records found for format " + std::string(FormatName(*format)));
+}
+
+void ReadExport(std::string_view bytes, std::optional<TExportFormat> format, const TRecordSink& sink,
+                TExportRead& out) {
+    TExportStream stream = TExportStream::fromBytes(bytes);
+    ReadExport(stream, format, sink, out);
 }
 
 TExportRead ReadExport(std::string_view bytes, std::optional<TExportFormat> format) {

@@ -3,22 +3,15 @@
 // format's reader and checks each record, so that the importer gets records and rejections.
 
 #include "ExportFormat.h"
-#include "ExportText.h"
+#include "ExportStream.h"
 #include "ImportRecord.h"
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace norix::server {
-
-/// A file that cannot be read as a whole (empty, unknown format, truncated, bad XML).
-class TExportError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct TExportRead {
     TExportFormat format = TExportFormat::Wos;
@@ -30,10 +23,13 @@ struct TExportRead {
     size_t readCount() const { return taken + rejected.size(); }
 };
 
-/// Reads an export and hands each record that can be imported to `sink` as soon as it is read,
-/// so that a large file never has all its records in memory; `format` none: recognised from the
-/// content. `read` is filled as reading goes, so that its format is known even when reading
-/// throws TExportError after some records went to `sink`.
+/// Reads an export from a fresh `stream` and hands each record that can be imported to `sink` as
+/// soon as it is read, so that a large file never has all its records in memory; `format` none:
+/// recognised from the content. `read` is filled as reading goes, so that its format is known
+/// even when reading throws TExportError after some records went to `sink`.
+void ReadExport(TExportStream& stream, std::optional<TExportFormat> format, const TRecordSink& sink,
+                TExportRead& read);
+/// The same over the bytes of a file.
 void ReadExport(std::string_view bytes, std::optional<TExportFormat> format, const TRecordSink& sink,
                 TExportRead& read);
 /// The same, the records collected in the result's `records`.

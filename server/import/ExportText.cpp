@@ -4,8 +4,6 @@
 
 namespace norix::server {
 
-namespace {
-
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     std::string out;
     out.reserve(bytes.size());
@@ -30,28 +28,12 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
-/// Malformed bytes become U+FFFD, one per byte. bibutils steps over a multi-byte sequence by its
-/// first byte alone: a cut-off sequence at a value's end made it read past the value's end.
 std::string RepairedUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t pos = 0; pos < text.size();)
         AppendUtf8(out, NextCodePoint(text, pos));
     return out;
-}
-
-} // namespace
-
-TExportText DecodeExport(std::string_view bytes) {
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
-        return {TExportEncoding::Utf16, Utf16ToUtf8(bytes.substr(2), false), {}};
-    if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF')
-        return {TExportEncoding::Utf16, Utf16ToUtf8(bytes.substr(2), true), {}};
-    const std::string_view unmarked = StripBom(bytes);
-    if (IsValidUtf8(unmarked)) return {TExportEncoding::Utf8, {}, unmarked};
-    // The mark says UTF-8 even where a byte is not: the text is kept, its bad bytes replaced.
-    if (unmarked.size() < bytes.size()) return {TExportEncoding::Utf8, RepairedUtf8(unmarked), {}};
-    return {TExportEncoding::Gb18030, Gb18030ToUtf8(bytes), {}};
 }
 
 } // namespace norix::server

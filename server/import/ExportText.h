@@ -1,6 +1,6 @@
 #pragma once
-// Turns the bytes of an export file into UTF-8 text: UTF-8 with or without a byte-order mark,
-// UTF-16 with its mark, else GB18030 (the code page of Chinese exports), as list files are read.
+// The encodings an export file may come in, the conversions of its text to UTF-8, and the walk
+// over its lines.
 
 #include <string>
 #include <string_view>
@@ -9,18 +9,13 @@ namespace norix::server {
 
 enum class TExportEncoding { Utf8, Utf16, Gb18030 };
 
-struct TExportText {
-    TExportEncoding encoding = TExportEncoding::Utf8;
-    std::string converted;   ///< the text of UTF-16, GB18030 and repaired UTF-8 input
-    std::string_view source; ///< well-formed UTF-8 input without its mark: a view into the bytes
-    /// Well-formed UTF-8, without a byte-order mark, line ends as in the file.
-    std::string_view text() const { return converted.empty() ? source : converted; }
-};
-
-/// Decodes `bytes`, copying only what needs converting (well-formed UTF-8 stays where it is: the
-/// result views `bytes`); never fails: malformed UTF-16 units and bytes of a marked UTF-8 file
+/// UTF-16 bytes (without their mark) as UTF-8; unpaired surrogates and a cut-off last unit
 /// become U+FFFD.
-TExportText DecodeExport(std::string_view bytes);
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
+
+/// `text` with each malformed byte replaced by U+FFFD. bibutils steps over a multi-byte sequence
+/// by its first byte alone: a cut-off sequence at a value's end made it read past the value's end.
+std::string RepairedUtf8(std::string_view text);
 
 /// Calls `visit(lineNo, line)` for each line of `text`, numbered from 1, without its line end.
 /// Some exports end lines with "\r\r\n": carriage returns that start a line are left out too.

@@ -8,34 +8,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace norix::server {
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-/// The whole file; throws TExportError when it cannot be opened or read to its end.
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw TExportError("cannot open the file");
-    if (std::filesystem::is_directory(path)) throw TExportError("a folder, not a file");
-    // Read in blocks into one string that grows: a string stream would hold the file twice.
-    std::string bytes;
-    constexpr size_t kBlock = 1 << 20;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (!error) bytes.reserve(static_cast<size_t>(size) + kBlock); // the last read asks one block more
-    while (in) {
-        const size_t done = bytes.size();
-        bytes.resize(done + kBlock);
-        in.read(bytes.data() + done, kBlock);
-        bytes.resize(done + static_cast<size_t>(in.gcount()));
-    }
-    if (in.bad()) throw TExportError("reading the file failed");
-    return bytes;
-}
 
 /// Records read and their rate, on a terminal line of its own, or nothing.
 class TProgress {
@@ -84,12 +62,12 @@ int RunImport(const TImportOptions& options, std::ostream& out, std::ostream& er
         TImportCounts counts;
         std::vector<TRejectedRecord> rejections;
         try {
-            const std::string bytes = ReadWholeFile(file);
+            TExportStream stream = TExportStream::fromFile(file);
             TExportRead summary;
             // A file that fails once its records are being stored still names its format.
             const auto store = [&](const TRecordSink& sink) {
                 ReadExport(
-                    bytes, options.format,
+                    stream, options.format,
                     [&](TImportRecord&& r) {
                         format = FormatName(summary.format);
                         sink(std::move(r));

@@ -1,6 +1,6 @@
 #include "MedlineReader.h"
 
-#include "ExportText.h"
+#include "ExportStream.h"
 #include "TextUtil.h"
 
 #include <optional>
@@ -22,11 +22,11 @@ std::string_view TagOf(std::string_view line) {
 
 } // namespace
 
-void ReadMedline(std::string_view text, const TRawSink& sink) {
+void ReadMedline(TExportStream& stream, const TRawSink& sink) {
     std::optional<TRawRecord> current;
     bool afterBlank = true;
     bool continuable = false; // the line before was a tag line or its continuation
-    ForEachLine(text, [&](int lineNo, std::string_view line) {
+    ForEachLine(stream, [&](int lineNo, std::string_view line) {
         if (Trim(line).empty()) {
             afterBlank = true;
             continuable = false;

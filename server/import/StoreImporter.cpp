@@ -1,7 +1,11 @@
 #include "StoreImporter.h"
 
 #include "RecordMapper.h"
+#include "RecordPipe.h"
 #include "TextUtil.h"
+
+#include <exception>
+#include <thread>
 
 namespace norix::server {
 
@@ -139,10 +143,31 @@ TImportCounts TStoreImporter::importFile(const std::function<void(const TRecordS
         const long long now = m_generationNow.step() ? m_generationNow.intAt(0) : 0;
         m_generationNow.reset();
         m_writer.logChanges(now + 1);
-        read([&](TImportRecord&& r) {
-            add(r, counts);
-            if (progress && ++done % 1000 == 0) progress(done);
+        // The file is read and its records mapped on a thread of their own while this one
+        // stores them: the two halves of an import cost about the same.
+        TRecordPipe pipe;
+        std::exception_ptr readError;
+        std::thread reader([&] {
+            try {
+                read([&](TImportRecord&& r) { pipe.push(std::move(r)); });
+            } catch (...) {
+                readError = std::current_exception();
+            }
+            pipe.close();
         });
+        try {
+            for (std::vector<TImportRecord> batch; pipe.pop(batch);)
+                for (const TImportRecord& r : batch) {
+                    add(r, counts);
+                    if (progress && ++done % 1000 == 0) progress(done);
+                }
+        } catch (...) {
+            pipe.cancel();
+            reader.join();
+            throw;
+        }
+        reader.join();
+        if (readError) std::rethrow_exception(readError);
         m_generation.bind(1, kStoreGenerationKey).run();
         m_writer.commit();
     } catch (...) {

@@ -27,10 +27,10 @@ public:
     /// Opens (creating) the store file `path`.
     explicit TStoreImporter(const std::string& path);
 
-    /// Adds the records of one file in one transaction: `read` hands them to the sink it is
-    /// given, each added as it comes; either all of them land, or (on any exception, from `read`
-    /// too, which is passed on) none. `progress` is called now and then with the number of
-    /// records done.
+    /// Adds the records of one file in one transaction: `read` runs on a thread of its own and
+    /// hands them to the sink it is given, each added as it comes; either all of them land, or
+    /// (on any exception, from `read` too, which is passed on) none. `progress` is called now and then with
+    /// the number of records done.
     TImportCounts importFile(const std::function<void(const TRecordSink&)>& read,
                              const std::function<void(size_t)>& progress = {});
 

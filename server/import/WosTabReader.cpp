@@ -1,6 +1,6 @@
 #include "WosTabReader.h"
 
-#include "ExportText.h"
+#include "ExportStream.h"
 #include "TextUtil.h"
 
 #include <string>
@@ -22,9 +22,9 @@ template <class TVisit> void ForEachCell(std::string_view line, TVisit&& visit) 
 
 } // namespace
 
-void ReadWosTab(std::string_view text, const TRawSink& sink) {
+void ReadWosTab(TExportStream& stream, const TRawSink& sink) {
     std::vector<std::string> header;
-    ForEachLine(text, [&](int lineNo, std::string_view line) {
+    ForEachLine(stream, [&](int lineNo, std::string_view line) {
         if (TrimView(line).empty()) return;
         if (header.empty()) {
             ForEachCell(line, [&](size_t, std::string_view cell) { header.emplace_back(TrimView(cell)); });

@@ -3,14 +3,13 @@
 // tags). No library reads this form; its tags are those of the plain-text form, so the records
 // get the same meaning.
 
+#include "ExportStream.h"
 #include "RawRecord.h"
-
-#include <string_view>
 
 namespace norix::server {
 
-/// The records of UTF-8 tab-delimited text; author lists ("; ") come as one value per author,
-/// like the plain-text form gives them. Each record goes to `sink` once its line is read.
-void ReadWosTab(std::string_view text, const TRawSink& sink);
+/// The records of tab-delimited text, from the stream's loaded piece on; author lists ("; ") come as one
+/// value per author, like the plain-text form gives them. Each record goes to `sink` once its line is read.
+void ReadWosTab(TExportStream& stream, const TRawSink& sink);
 
 } // namespace norix::server

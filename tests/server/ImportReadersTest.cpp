@@ -177,6 +177,61 @@ TEST(ExportReading, FilesLargerThanOnePieceGiveTheRecordsOfTheirParts) {
     }
 }
 
+TEST(ExportReading, LargeFilesInEachEncodingGiveTheRecordsOfTheirParts) {
+    // Files are decoded a few MiB at a time: copies of a real file's rows, UTF-8 and UTF-16,
+    // must read across every cut with their own lines.
+    for (const char* name : {"wos_tab_delimited_win_utf8.txt", "wos_tab_delimited_win_utf16.txt"}) {
+        SCOPED_TRACE(name);
+        READ_REAL(one, name);
+        const std::string& bytes = *oneBytes;
+        const bool utf16 = one.encoding == TExportEncoding::Utf16;
+        // The header line ends at the first line feed ("\n\0" in UTF-16 little-endian).
+        const size_t bodyStart = utf16 ? bytes.find(std::string("\n\0", 2)) + 2 : bytes.find('\n') + 1;
+        const std::string body = bytes.substr(bodyStart);
+        const size_t copies = (10u << 20) / body.size() + 1;
+        std::string big = bytes.substr(0, bodyStart);
+        for (size_t c = 0; c < copies; ++c)
+            big += body;
+        const TExportRead many = ReadExport(big, std::nullopt);
+        EXPECT_EQ(many.encoding, one.encoding);
+        const size_t n = one.records.size();
+        int bodyLines = 0;
+        for (size_t i = 0; i < body.size(); i += utf16 ? 2 : 1)
+            bodyLines += body[i] == '\n' && (!utf16 || body[i + 1] == '\0');
+        ASSERT_EQ(many.records.size(), copies * n);
+        for (size_t i = 0; i < many.records.size(); ++i) {
+            const TImportRecord &r = many.records[i], &o = one.records[i % n];
+            ASSERT_EQ(r.title, o.title) << i;
+            ASSERT_EQ(r.abstract, o.abstract) << i;
+            ASSERT_EQ(r.orgs, o.orgs) << i;
+            ASSERT_EQ(r.line, o.line + static_cast<int>(i / n) * bodyLines) << i;
+        }
+    }
+}
+
+TEST(ExportReading, AFileWithoutAMarkIsUtf8OnlyWhenAllOfItIs) {
+    // GB18030 bytes that first appear beyond the first piece still decide the whole file.
+    const std::string title(1000, 't');
+    const auto record = [&](int n, const std::string& t) {
+        return "PMID- " + std::to_string(n) + "\nTI  - " + t + "\n\n";
+    };
+    std::string utf8, gb;
+    int n = 1;
+    while (utf8.size() < 3 * TExportStream::kPieceBytes)
+        utf8 += record(n++, title);
+    gb = utf8 + record(n, "\xD6\xD0\xCE\xC4"); // "中文" in GB18030
+    utf8 += record(n, "\xE4\xB8\xAD\xE6\x96\x87");
+    const TExportRead asUtf8 = ReadExport(utf8, std::nullopt), asGb = ReadExport(gb, std::nullopt);
+    EXPECT_EQ(asUtf8.encoding, TExportEncoding::Utf8);
+    EXPECT_EQ(asGb.encoding, TExportEncoding::Gb18030);
+    ASSERT_EQ(asUtf8.records.size(), static_cast<size_t>(n));
+    ASSERT_EQ(asGb.records.size(), static_cast<size_t>(n));
+    EXPECT_EQ(asGb.records.back().title, "\xE4\xB8\xAD\xE6\x96\x87");
+    EXPECT_EQ(asUtf8.records.back().title, asGb.records.back().title);
+    EXPECT_EQ(asGb.records.back().line, 3 * (n - 1) + 1);
+    EXPECT_EQ(asGb.records[1].title, title);
+}
+
 TEST(WosExport, TabDelimitedFormsGiveTheRecordsOfThePlainText) {
     READ_REAL(plain, "wos_plaintext.txt");
     READ_REAL(tab8, "wos_tab_delimited_win_utf8.txt");

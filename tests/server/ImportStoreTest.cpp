@@ -181,8 +181,12 @@ TEST_F(ImportStore, AFileThatFailsHalfWayLeavesTheStoreAsItWas) {
         db.exec("CREATE TRIGGER poison BEFORE INSERT ON doc WHEN new.title = 'Poison' "
                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     }
+    // Records after the refused one fill the reading side's pipe: it must stop, not wait.
+    std::string following;
+    for (int i = 0; i < 5000; ++i)
+        following += Ris("TI  - After " + std::to_string(i) + "\n");
     const std::string bad = file("bad.ris", Ris("TI  - One\nAD  - New Univ\nKW  - alpha\n") +
-                                                Ris("TI  - Two\n") + Ris("TI  - Poison\n"));
+                                                Ris("TI  - Two\n") + Ris("TI  - Poison\n") + following);
     const TImportRun r = run({bad});
     EXPECT_EQ(r.exit, kImportFileFailed);
     EXPECT_THAT(r.err, HasSubstr("disk full; nothing imported from this file"));
