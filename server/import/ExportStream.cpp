@@ -1,6 +1,6 @@
 #include "ExportStream.h"
 
-#include "common/CodePage.h"
+#include "base/CodePage.h"
 
 #include <algorithm>
 #include <cstring>
