@@ -6,6 +6,11 @@
 
 namespace norix::server {
 
+namespace {
+/// How long a connection short of a request may show its client's end before it is let go.
+constexpr auto kEndedPatience = std::chrono::seconds(1);
+} // namespace
+
 bool PeerEnded(int fd) {
     char byte;
     return fd >= 0 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
@@ -25,7 +30,7 @@ TConnectionGuard::~TConnectionGuard() {
 }
 
 TConnectionGuard::TTracked* TConnectionGuard::opened(int fd, std::string address) {
-    auto* connection = new TTracked{fd, std::move(address), {}, false, false, {}};
+    auto* connection = new TTracked{fd, std::move(address), {}, false, std::nullopt, {}};
     std::lock_guard lock(m_mutex);
     ++m_opened;
     startWaiting(connection);
@@ -59,7 +64,7 @@ void TConnectionGuard::closed(TTracked* connection) {
 void TConnectionGuard::startWaiting(TTracked* connection) {
     connection->since = std::chrono::steady_clock::now();
     connection->incomplete = true;
-    connection->endSeen = false;
+    connection->endSeenSince.reset();
     connection->place = m_incomplete.insert(m_incomplete.end(), connection);
     // The newest connection stays: it may be the one real client among the slow ones.
     const auto sameAddress = [&](const TTracked* c) { return c->address == connection->address; };
@@ -95,16 +100,18 @@ void TConnectionGuard::watch() {
 }
 
 void TConnectionGuard::dropEnded() {
-    // The end must be seen at two looks in a row: between the library's read of a whole request
-    // and its call that completes it, the socket already shows the end of a request that will
-    // be answered.
+    // Between the library's read of a whole request and its call that completes it, the socket
+    // already shows the end of a request that will be answered; on a busy machine that gap can
+    // outlast a look or two. So the end must have been seen at every look for a while.
+    const auto now = std::chrono::steady_clock::now();
     for (auto it = m_incomplete.begin(); it != m_incomplete.end();) {
         TTracked* connection = *it++;
-        const bool ended = PeerEnded(connection->fd);
-        if (ended && connection->endSeen)
+        if (!PeerEnded(connection->fd))
+            connection->endSeenSince.reset();
+        else if (!connection->endSeenSince)
+            connection->endSeenSince = now;
+        else if (now - *connection->endSeenSince >= kEndedPatience)
             drop(connection);
-        else
-            connection->endSeen = ended;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,8 +36,9 @@ public:
         std::string address;
         std::chrono::steady_clock::time_point since;
         bool incomplete = false;
-        /// The client's half was seen ended at the previous look, with nothing left unread.
-        bool endSeen = false;
+        /// Since when the client's half has been seen ended with nothing left unread, at every
+        /// look; empty while it has not.
+        std::optional<std::chrono::steady_clock::time_point> endSeenSince;
         std::list<TTracked*>::iterator place;
     };
 
