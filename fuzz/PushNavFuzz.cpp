@@ -5,7 +5,7 @@
 #include "FuzzCheck.h"
 #include "analysis/KeyWordPushLogic.h"
 #include "base/Text.h"
-#include "common/CodePage.h"
+#include "base/CodePage.h"
 #include "navigation/NavigationLogic.h"
 #include "query/SearchVocabulary.h"
 

@@ -9,7 +9,7 @@
 
 #include "FuzzCheck.h"
 #include "Messaging.h"
-#include "common/Base64.h"
+#include "base/Base64.h"
 #include "base/ConvertError.h"
 #include "base/Text.h"
 #include "messaging/WeiXinClient.h"
