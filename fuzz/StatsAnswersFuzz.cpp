@@ -19,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Check(page->total >= 0 && page->pages == (page->total + kRecordPageSize - 1) / kRecordPageSize,
                     "pages follow the total");
         for (const TRecordRow& row : page->rows)
-            fuzz::Check(row.record.RecordSlot == 3, "records carry their slot");
+            fuzz::Check(row.record.slot == 3, "records carry their slot");
     }
 
     const auto values = ReadFacetValues(answer, "FORGC");
     fuzz::Check(!values.empty() && values.size() <= kFacetValuesKept + 1, "at most 50 values and 其它");
-    fuzz::Check(values.back().ValueName == kOtherValues, "其它 comes last");
+    fuzz::Check(values.back().name == kOtherValues, "其它 comes last");
 
     for (const std::string& piece : SplitCommaText(NormalizeValueList(answer)))
         fuzz::Check(piece.find(' ') == std::string::npos, "a listed value is cut at its first blank");
