@@ -149,6 +149,7 @@ void TStoreWriter::rollback() {
     m_tx = std::make_unique<TTransaction>(*m_db);
     m_pending = 0;
     m_changeGeneration = 0;
+    m_changes.clear();
     for (auto& buffer : m_st->links)
         buffer.clear();
     m_st->wordCounts.clear();
@@ -158,24 +159,35 @@ void TStoreWriter::rollback() {
     if (last.step()) m_st->nextDoc = std::max(last.intAt(0), m_firstDoc);
 }
 
-void TStoreWriter::logChanges(long long generation) {
+void TStoreWriter::logChanges(long long generation, size_t limit) {
     m_changeGeneration = generation;
-    m_loggedChanges = 0;
+    m_changeLimit = limit;
+    m_changes.clear();
     m_changeLogFull = false;
 }
 
 void TStoreWriter::logChange(TChange kind, long long key, long long doc) {
     if (m_changeGeneration <= 0 || m_changeLogFull) return;
-    if (++m_loggedChanges > kMaxLoggedChanges) {
+    if (m_changes.size() >= m_changeLimit) {
         m_changeLogFull = true;
+        std::vector<TLoggedChange>().swap(m_changes);
         return;
     }
-    m_st->change.bind(1, m_changeGeneration).bind(2, static_cast<int>(kind)).bind(3, key).bind(4, doc).run();
+    m_changes.push_back({kind, key, doc});
 }
 
 void TStoreWriter::closeChangeLog() {
     if (m_changeGeneration <= 0) return;
-    if (!m_changeLogFull) logChange(TChange::LogComplete, 0, 0);
+    if (!m_changeLogFull) {
+        m_changes.push_back({TChange::LogComplete, 0, 0});
+        for (const TLoggedChange& c : m_changes)
+            m_st->change.bind(1, m_changeGeneration)
+                .bind(2, static_cast<int>(c.kind))
+                .bind(3, c.key)
+                .bind(4, c.doc)
+                .run();
+    }
+    std::vector<TLoggedChange>().swap(m_changes);
     auto prune = m_db->prepare("DELETE FROM store_change WHERE gen <= ?");
     prune.bind(1, m_changeGeneration - kKeptChangeGenerations).run();
     m_changeGeneration = 0;

@@ -105,9 +105,9 @@ public:
     /// Discards everything written since the last commit.
     void rollback();
     /// Logs every link written and every record filled in under `generation` until the next
-    /// commit or rollback, and marks that generation's log complete at that commit unless it
-    /// outgrew kMaxLoggedChanges.
-    void logChanges(long long generation);
+    /// commit or rollback, and writes that generation's log, marked complete, at that commit
+    /// unless it outgrew `limit` changes (then nothing of it is written).
+    void logChanges(long long generation, size_t limit = kMaxLoggedChanges);
     /// Records appended from now on get ids of at least `first` (a store whose older records
     /// live elsewhere).
     void startDocIdsAt(long long first);
@@ -141,7 +141,14 @@ private:
     long long m_firstDoc = 1;
     std::function<void(TDatabase&)> m_beforeCommit;
     long long m_changeGeneration = 0; ///< 0: not logging
-    size_t m_loggedChanges = 0;
+    /// The generation's changes, written at its commit only when they all fit: a log that
+    /// outgrows its limit is never read, so its rows would be work for nothing.
+    struct TLoggedChange {
+        TChange kind;
+        long long key, doc;
+    };
+    std::vector<TLoggedChange> m_changes;
+    size_t m_changeLimit = kMaxLoggedChanges;
     bool m_changeLogFull = false;
 };
 

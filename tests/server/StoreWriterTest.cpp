@@ -118,5 +118,33 @@ TEST(ServerStoreWriter, RollbackDropsTheLinksAndCountsItBuffered) {
     EXPECT_EQ(Number(db, "SELECT freq FROM word WHERE word = '甲词'"), 1);
 }
 
+TEST(ServerStoreWriter, AChangeLogIsWrittenWholeAtItsCommitOrNotAtAll) {
+    const TStoreFile store;
+    {
+        TStoreWriter writer(store.path(), TCommitMode::Explicit);
+        // Each record brings three links (author, identifier, keyword).
+        writer.logChanges(7, 10);
+        writer.addDoc(Record(1, "甲"));
+        writer.addDoc(Record(2, "乙"));
+        writer.commit();
+        writer.logChanges(8, 10);
+        for (long long n = 3; n < 8; ++n)
+            writer.addDoc(Record(n, "丙"));
+        writer.commit();
+        writer.logChanges(9, 10);
+        writer.addDoc(Record(8, "丁"));
+        writer.rollback();
+        writer.commit();
+    }
+    TDatabase db(store.path(), false);
+    // Six links and the mark that the log is complete.
+    EXPECT_EQ(Number(db, "SELECT count(*) FROM store_change WHERE gen = 7 AND kind <> 4"), 6);
+    EXPECT_EQ(Number(db, "SELECT count(*) FROM store_change WHERE gen = 7 AND kind = 4"), 1);
+    // Fifteen links outgrow the limit of ten: no row at all, so a reader loads the store whole.
+    EXPECT_EQ(Number(db, "SELECT count(*) FROM store_change WHERE gen = 8"), 0);
+    // A rolled-back generation leaves nothing, not even at a later commit.
+    EXPECT_EQ(Number(db, "SELECT count(*) FROM store_change WHERE gen = 9"), 0);
+}
+
 } // namespace
 } // namespace norix::server::test
