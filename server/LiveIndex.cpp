@@ -1,5 +1,7 @@
 #include "LiveIndex.h"
 
+#include "import/StoreImporter.h"
+
 namespace norix::server {
 
 namespace {

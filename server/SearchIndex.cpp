@@ -72,12 +72,6 @@ uint32_t MaxId(TDatabase& db, const std::string& table) {
 
 } // namespace
 
-long long StoreGeneration(TDatabase& db) {
-    auto st = db.prepare("SELECT CAST(value AS INTEGER) FROM meta WHERE key = ?1");
-    st.bind(1, kStoreGenerationKey);
-    return st.step() ? st.intAt(0) : 0;
-}
-
 bool IsDocField(const std::string& name) {
     static const char* text[] = {"TITLE", "KEYWORD", "ABSTRACT", "ORG_ANYNAME", "FUND_ANYNAME", "YEAR", "RN"};
     return KeyFieldOfName(name).has_value() ||

@@ -38,9 +38,6 @@ TClauseSql TranslateClause(TTarget target, const TExprNode& clause);
 bool IsDocField(const std::string& name);
 bool IsKbField(const std::string& name);
 
-/// The import generation of the store (raised by every committed import; 0 before any).
-long long StoreGeneration(TDatabase& db);
-
 /// One stored record as the record pages show it.
 struct TDocRow {
     long long id = 0;

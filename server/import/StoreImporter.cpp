@@ -9,6 +9,12 @@
 
 namespace norix::server {
 
+long long StoreGeneration(TDatabase& db) {
+    auto st = db.prepare("SELECT CAST(value AS INTEGER) FROM meta WHERE key = ?1");
+    st.bind(1, kStoreGenerationKey);
+    return st.step() ? st.intAt(0) : 0;
+}
+
 namespace {
 
 std::string ExpertKey(const std::string& name, const std::string& org) {
@@ -27,8 +33,7 @@ TStoreImporter::TStoreImporter(const std::string& path)
       m_expertFind(m_writer.database().prepare("SELECT orgs FROM expert WHERE name=?")),
       m_generation(m_writer.database().prepare(
           "INSERT INTO meta(key,value) VALUES(?1,'1') "
-          "ON CONFLICT(key) DO UPDATE SET value=CAST(CAST(value AS INTEGER)+1 AS TEXT)")),
-      m_generationNow(m_writer.database().prepare("SELECT CAST(value AS INTEGER) FROM meta WHERE key=?1")) {}
+          "ON CONFLICT(key) DO UPDATE SET value=CAST(CAST(value AS INTEGER)+1 AS TEXT)")) {}
 
 long long TStoreImporter::findDuplicate(const std::vector<std::string>& keys) {
     for (const auto& key : keys) {
@@ -139,10 +144,7 @@ TImportCounts TStoreImporter::importFile(const std::function<void(const TRecordS
     try {
         // A serving index reads back only what this file changes, from the log of the
         // generation its commit raises the store to.
-        m_generationNow.bind(1, kStoreGenerationKey);
-        const long long now = m_generationNow.step() ? m_generationNow.intAt(0) : 0;
-        m_generationNow.reset();
-        m_writer.logChanges(now + 1);
+        m_writer.logChanges(StoreGeneration(m_writer.database()) + 1);
         // The file is read and its records mapped on a thread of their own while this one
         // stores them: the two halves of an import cost about the same.
         TRecordPipe pipe;

@@ -21,6 +21,8 @@ struct TImportCounts {
 
 /// Meta key that every committed import raises, so that a serving index knows to reload.
 inline constexpr const char* kStoreGenerationKey = "generation";
+/// The import generation of the store (0 before any import).
+long long StoreGeneration(TDatabase& db);
 
 class TStoreImporter {
 public:
@@ -48,8 +50,7 @@ private:
     void add(const TImportRecord& record, TImportCounts& counts);
 
     TStoreWriter m_writer;
-    TStatement m_keyFind, m_keyAdd, m_docKeys, m_orgFind, m_fundFind, m_expertFind, m_generation,
-        m_generationNow;
+    TStatement m_keyFind, m_keyAdd, m_docKeys, m_orgFind, m_fundFind, m_expertFind, m_generation;
     std::unordered_map<std::string, long long> m_orgs, m_funds;
     std::unordered_set<std::string> m_expertNames; ///< names whose experts are known below
     std::unordered_set<std::string> m_expertOrgs;  ///< "name\x1forganization" of known experts
