@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "PairTable.h"
 #include "Tokenizer.h"
 
 namespace norix::server {
@@ -26,6 +27,13 @@ TStatement& TStatement::bind(int index, std::string_view text) {
 
 TStatement& TStatement::bind(int index, long long value) {
     if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        throw TDbError(sqlite3_errmsg(m_db), sqlite3_errcode(m_db));
+    return *this;
+}
+
+TStatement& TStatement::bindPairs(int index, const std::vector<std::pair<long long, long long>>& pairs) {
+    if (sqlite3_bind_pointer(m_stmt, index, const_cast<TPairs*>(&pairs), kPairsPointerType, nullptr) !=
+        SQLITE_OK)
         throw TDbError(sqlite3_errmsg(m_db), sqlite3_errcode(m_db));
     return *this;
 }
@@ -63,6 +71,9 @@ std::string TStatement::textAt(int column) const {
 }
 
 TDatabase::TDatabase(const std::string& path, bool create, bool readOnly) {
+    // Nothing reads SQLite's memory statistics; keeping them takes a global lock per allocation.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create && !readOnly) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX; // one connection per thread
@@ -73,7 +84,11 @@ TDatabase::TDatabase(const std::string& path, bool create, bool readOnly) {
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     RegisterTokenizer(m_db);
+    RegisterPairTable(m_db);
     if (!readOnly) {
+        // Only a new, empty file takes it. Records of one to two kilobytes fill a 4 KiB page with
+        // one or two rows; larger pages mean fewer page splits, log frames and system calls.
+        if (create) exec("PRAGMA page_size=" + std::to_string(kPageSizeBytes));
         exec("PRAGMA journal_mode=WAL");
         // Checkpoints run every 1000 pages; after one the log file is cut back to this size.
         exec("PRAGMA journal_size_limit=" + std::to_string(kWalSizeLimitBytes));

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace norix::server {
 
@@ -21,6 +23,8 @@ namespace norix::server {
 inline constexpr int kBusyTimeoutMs = 10000;
 /// Size the write-ahead log is cut back to after a checkpoint.
 inline constexpr long long kWalSizeLimitBytes = 8 << 20;
+/// Page size of a new database file.
+inline constexpr int kPageSizeBytes = 16384;
 
 /// Raised for every SQLite error; the message carries SQLite's own text, `code()` its result
 /// code (SQLITE_FULL for a full disk).
@@ -47,6 +51,8 @@ public:
     TStatement& bind(int index, long long value);
     TStatement& bind(int index, int value) { return bind(index, static_cast<long long>(value)); }
     TStatement& bindNull(int index);
+    /// Binds a buffer of pairs for norix_pairs(?); the buffer must outlive the statement's run.
+    TStatement& bindPairs(int index, const std::vector<std::pair<long long, long long>>& pairs);
     /// Advances; true while a row is available.
     bool step();
     /// Runs a statement that returns no rows.

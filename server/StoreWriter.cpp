@@ -1,10 +1,11 @@
 #include "StoreWriter.h"
 
+#include "PairTable.h"
 #include "TextUtil.h"
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <string_view>
 #include <unordered_map>
 
 namespace norix::server {
@@ -92,13 +93,14 @@ struct TStoreWriter::Statements {
           valFind(db.prepare("SELECT id FROM val WHERE field=? AND value=?")),
           valInsert(db.prepare("INSERT INTO val(field,value) VALUES(?,?)")),
           valAdd(db.prepare("INSERT INTO val(field,value) VALUES(?,?) ON CONFLICT DO NOTHING")),
-          post(db.prepare("INSERT OR IGNORE INTO post(val,doc) VALUES(?,?)")),
+          post(db.prepare("INSERT OR IGNORE INTO post(val,doc) SELECT key, doc FROM norix_pairs(?1)")),
           org(db.prepare("INSERT INTO org(name,variants,oldnames) VALUES(?,?,?)")),
           ftOrg(db.prepare("INSERT INTO ft_org(rowid,name,oldname) VALUES(?,?,?)")),
-          docOrg(db.prepare("INSERT OR IGNORE INTO doc_org(org,doc) VALUES(?,?)")),
+          docOrg(db.prepare("INSERT OR IGNORE INTO doc_org(org,doc) SELECT key, doc FROM norix_pairs(?1)")),
           fund(db.prepare("INSERT INTO fund(name,variants) VALUES(?,?)")),
           ftFund(db.prepare("INSERT INTO ft_fund(rowid,name) VALUES(?,?)")),
-          docFund(db.prepare("INSERT OR IGNORE INTO doc_fund(fund,doc) VALUES(?,?)")),
+          docFund(
+              db.prepare("INSERT OR IGNORE INTO doc_fund(fund,doc) SELECT key, doc FROM norix_pairs(?1)")),
           expert(db.prepare("INSERT INTO expert(name,orgs) VALUES(?,?)")),
           ftExpert(db.prepare("INSERT INTO ft_expert(rowid,name) VALUES(?,?)")),
           word(db.prepare("INSERT OR REPLACE INTO word(kind,word,freq) VALUES(?,?,?)")),
@@ -112,8 +114,13 @@ struct TStoreWriter::Statements {
     std::unordered_map<std::string, long long> valCache;
     std::string valKey; ///< reused, so that a cache hit allocates nothing
     long long nextDoc = 1;
-    std::array<std::vector<std::pair<long long, long long>>, kLinkKinds> links;
-    std::map<std::pair<int, std::string>, long long> wordCounts;
+    std::array<TPairs, kLinkKinds> links;
+    /// Completion counts by kind: looked up by the word's text without making a key string.
+    struct TWordHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view word) const { return std::hash<std::string_view>()(word); }
+    };
+    std::array<std::unordered_map<std::string, long long, TWordHash, std::equal_to<>>, 3> wordCounts;
 };
 
 TStoreWriter::TStoreWriter(const std::string& path, TCommitMode mode, TRecordText text)
@@ -152,7 +159,8 @@ void TStoreWriter::rollback() {
     m_changes.clear();
     for (auto& buffer : m_st->links)
         buffer.clear();
-    m_st->wordCounts.clear();
+    for (auto& counts : m_st->wordCounts)
+        counts.clear();
     // Ids handed out since the last commit are gone with it.
     m_st->valCache.clear();
     auto last = m_db->prepare("SELECT coalesce(max(id),0)+1 FROM doc");
@@ -166,14 +174,23 @@ void TStoreWriter::logChanges(long long generation, size_t limit) {
     m_changeLogFull = false;
 }
 
+bool TStoreWriter::roomToLog(size_t more) {
+    if (m_changeGeneration <= 0 || m_changeLogFull) return false;
+    if (m_changes.size() + more <= m_changeLimit) return true;
+    m_changeLogFull = true;
+    std::vector<TLoggedChange>().swap(m_changes);
+    return false;
+}
+
 void TStoreWriter::logChange(TChange kind, long long key, long long doc) {
-    if (m_changeGeneration <= 0 || m_changeLogFull) return;
-    if (m_changes.size() >= m_changeLimit) {
-        m_changeLogFull = true;
-        std::vector<TLoggedChange>().swap(m_changes);
-        return;
-    }
-    m_changes.push_back({kind, key, doc});
+    if (roomToLog(1)) m_changes.push_back({kind, key, doc});
+}
+
+void TStoreWriter::logLinks(TChange kind, const TPairs& links) {
+    if (!roomToLog(links.size())) return;
+    m_changes.reserve(m_changes.size() + links.size());
+    for (const auto& [key, doc] : links)
+        m_changes.push_back({kind, key, doc});
 }
 
 void TStoreWriter::closeChangeLog() {
@@ -353,7 +370,11 @@ void TStoreWriter::completeDoc(long long id, const TDocRecord& more) {
 }
 
 void TStoreWriter::countWord(int kind, const std::string& word, long long by) {
-    m_st->wordCounts[{kind, word}] += by;
+    auto& counts = m_st->wordCounts.at(static_cast<size_t>(kind));
+    if (const auto it = counts.find(std::string_view(word)); it != counts.end())
+        it->second += by;
+    else
+        counts.emplace(word, by);
     maybeCommit();
 }
 
@@ -379,18 +400,30 @@ void TStoreWriter::flushLinks() {
         auto& buffer = m_st->links[kind];
         std::sort(buffer.begin(), buffer.end());
         buffer.erase(std::unique(buffer.begin(), buffer.end()), buffer.end());
-        for (const auto& [key, doc] : buffer) {
-            inserts[kind]->bind(1, key).bind(2, doc).run();
-            logChange(static_cast<TChange>(kind), key, doc);
-        }
+        // One statement for the whole buffer, in key order.
+        inserts[kind]->bindPairs(1, buffer).run();
+        logLinks(static_cast<TChange>(kind), buffer);
         buffer.clear();
     }
 }
 
 void TStoreWriter::flushWordCounts() {
-    for (const auto& [word, by] : m_st->wordCounts)
-        m_st->countWord.bind(1, word.first).bind(2, word.second).bind(3, by).run();
-    m_st->wordCounts.clear();
+    for (size_t kind = 0; kind < m_st->wordCounts.size(); ++kind) {
+        auto& counts = m_st->wordCounts[kind];
+        // In key order: one B-tree position after the other.
+        std::vector<const std::pair<const std::string, long long>*> sorted;
+        sorted.reserve(counts.size());
+        for (const auto& entry : counts)
+            sorted.push_back(&entry);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto* a, const auto* b) { return a->first < b->first; });
+        for (const auto* entry : sorted)
+            m_st->countWord.bind(1, static_cast<long long>(kind))
+                .bind(2, entry->first)
+                .bind(3, entry->second)
+                .run();
+        counts.clear();
+    }
 }
 
 void TStoreWriter::flushPending() {

@@ -127,7 +127,10 @@ private:
     void flushWordCounts();
     /// Everything buffered goes to the store before the transaction ends.
     void flushPending();
+    /// False once the log is off or outgrew its limit (which drops what it held).
+    bool roomToLog(size_t more);
     void logChange(TChange kind, long long key, long long doc);
+    void logLinks(TChange kind, const std::vector<std::pair<long long, long long>>& links);
     /// Marks the logged generation complete and forgets old generations; ends the logging.
     void closeChangeLog();
 

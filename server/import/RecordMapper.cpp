@@ -121,4 +121,12 @@ TDocRecord ToDocRecord(const TImportRecord& r) {
     return d;
 }
 
+TMappedRecord MapForStore(TImportRecord&& record) {
+    TMappedRecord mapped;
+    mapped.doc = ToDocRecord(record);
+    mapped.keys = DuplicateKeys(record);
+    mapped.source = std::move(record);
+    return mapped;
+}
+
 } // namespace norix::server

@@ -20,4 +20,13 @@ std::vector<std::string> DuplicateKeys(const TImportRecord& record);
 /// The stored record (knowledge-base ids are left to the importer).
 TDocRecord ToDocRecord(const TImportRecord& record);
 
+/// A record as read, with its stored form and duplicate keys: made on the reading thread, so
+/// that the storing thread only looks up and writes.
+struct TMappedRecord {
+    TImportRecord source;
+    TDocRecord doc;
+    std::vector<std::string> keys;
+};
+TMappedRecord MapForStore(TImportRecord&& record);
+
 } // namespace norix::server

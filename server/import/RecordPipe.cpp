@@ -2,7 +2,7 @@
 
 namespace norix::server {
 
-void TRecordPipe::push(TImportRecord&& record) {
+void TRecordPipe::push(TMappedRecord&& record) {
     m_filling.push_back(std::move(record));
     if (m_filling.size() >= kBatchRecords) send(false);
 }
@@ -24,7 +24,7 @@ void TRecordPipe::send(bool last) {
     m_changed.notify_all();
 }
 
-bool TRecordPipe::pop(std::vector<TImportRecord>& batch) {
+bool TRecordPipe::pop(std::vector<TMappedRecord>& batch) {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [&] { return m_closed || !m_batches.empty(); });
     if (m_batches.empty()) return false;

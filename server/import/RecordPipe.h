@@ -1,8 +1,8 @@
 #pragma once
-// Carries import records from the thread that reads a file to the thread that stores them, in
+// Carries mapped import records from the thread that reads a file to the thread that stores them, in
 // batches, holding at most a few batches so that a fast reader cannot fill memory.
 
-#include "ImportRecord.h"
+#include "RecordMapper.h"
 
 #include <condition_variable>
 #include <deque>
@@ -24,12 +24,12 @@ public:
     static constexpr size_t kMaxBatches = 8;
 
     /// Reading side: adds a record, waiting while the pipe is full; throws TPipeCancelled.
-    void push(TImportRecord&& record);
+    void push(TMappedRecord&& record);
     /// Reading side: no more records (sends the last partial batch).
     void close();
 
     /// Storing side: the next batch, waiting for one; false when the pipe is closed and empty.
-    bool pop(std::vector<TImportRecord>& batch);
+    bool pop(std::vector<TMappedRecord>& batch);
     /// Storing side: stops the reading side at its next push.
     void cancel();
 
@@ -38,10 +38,10 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::vector<TImportRecord>> m_batches;
+    std::deque<std::vector<TMappedRecord>> m_batches;
     bool m_closed = false;
     bool m_cancelled = false;
-    std::vector<TImportRecord> m_filling; ///< touched by the reading side only
+    std::vector<TMappedRecord> m_filling; ///< touched by the reading side only
 };
 
 } // namespace norix::server

@@ -17,8 +17,12 @@ long long StoreGeneration(TDatabase& db) {
 
 namespace {
 
-std::string ExpertKey(const std::string& name, const std::string& org) {
-    return name + '\x1f' + org;
+/// The key of an expert at an organization, written into `key` (reused: a lookup allocates nothing).
+const std::string& ExpertKey(std::string& key, const std::string& name, const std::string& org) {
+    key.assign(name);
+    key += '\x1f';
+    key += org;
+    return key;
 }
 
 } // namespace
@@ -83,23 +87,23 @@ void TStoreImporter::addExperts(const TImportRecord& r) {
         if (m_expertNames.insert(name).second) {
             m_expertFind.bind(1, name);
             while (m_expertFind.step()) {
-                m_expertOrgs.insert(ExpertKey(name, ""));
+                m_expertOrgs.insert(ExpertKey(m_expertKey, name, ""));
                 for (const auto& org : Split(m_expertFind.textAt(0), "%"))
-                    m_expertOrgs.insert(ExpertKey(name, org));
+                    m_expertOrgs.insert(ExpertKey(m_expertKey, name, org));
             }
             m_expertFind.reset();
         }
         const auto& orgs = r.authorOrgs[i];
         // An author is a new expert unless an expert of that name works at one of the author's
         // organizations (or, for an author without any, unless the name is known at all).
-        bool known = orgs.empty() && m_expertOrgs.count(ExpertKey(name, ""));
+        bool known = orgs.empty() && m_expertOrgs.count(ExpertKey(m_expertKey, name, ""));
         for (const auto& org : orgs)
-            known = known || m_expertOrgs.count(ExpertKey(name, org));
+            known = known || m_expertOrgs.count(ExpertKey(m_expertKey, name, org));
         if (known) continue;
         m_writer.addExpert(name, orgs);
-        m_expertOrgs.insert(ExpertKey(name, ""));
+        m_expertOrgs.insert(ExpertKey(m_expertKey, name, ""));
         for (const auto& org : orgs)
-            m_expertOrgs.insert(ExpertKey(name, org));
+            m_expertOrgs.insert(ExpertKey(m_expertKey, name, org));
     }
 }
 
@@ -110,9 +114,10 @@ void TStoreImporter::forgetCaches() {
     m_expertOrgs.clear();
 }
 
-void TStoreImporter::add(const TImportRecord& r, TImportCounts& counts) {
-    const std::vector<std::string> keys = DuplicateKeys(r);
-    TDocRecord doc = ToDocRecord(r);
+void TStoreImporter::add(TMappedRecord& mapped, TImportCounts& counts) {
+    const TImportRecord& r = mapped.source;
+    const std::vector<std::string>& keys = mapped.keys;
+    TDocRecord& doc = mapped.doc;
     long long id = findDuplicate(keys);
     for (const auto& org : doc.orgs)
         doc.orgIds.push_back(orgId(org));
@@ -151,15 +156,15 @@ TImportCounts TStoreImporter::importFile(const std::function<void(const TRecordS
         std::exception_ptr readError;
         std::thread reader([&] {
             try {
-                read([&](TImportRecord&& r) { pipe.push(std::move(r)); });
+                read([&](TImportRecord&& r) { pipe.push(MapForStore(std::move(r))); });
             } catch (...) {
                 readError = std::current_exception();
             }
             pipe.close();
         });
         try {
-            for (std::vector<TImportRecord> batch; pipe.pop(batch);)
-                for (const TImportRecord& r : batch) {
+            for (std::vector<TMappedRecord> batch; pipe.pop(batch);)
+                for (TMappedRecord& r : batch) {
                     add(r, counts);
                     if (progress && ++done % 1000 == 0) progress(done);
                 }

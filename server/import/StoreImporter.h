@@ -4,6 +4,7 @@
 // one transaction.
 
 #include "ImportRecord.h"
+#include "RecordMapper.h"
 #include "StoreWriter.h"
 
 #include <functional>
@@ -47,13 +48,14 @@ private:
     long long fundId(const std::string& name);
     void addExperts(const TImportRecord& record);
     void forgetCaches();
-    void add(const TImportRecord& record, TImportCounts& counts);
+    void add(TMappedRecord& record, TImportCounts& counts);
 
     TStoreWriter m_writer;
     TStatement m_keyFind, m_keyAdd, m_docKeys, m_orgFind, m_fundFind, m_expertFind, m_generation;
     std::unordered_map<std::string, long long> m_orgs, m_funds;
     std::unordered_set<std::string> m_expertNames; ///< names whose experts are known below
     std::unordered_set<std::string> m_expertOrgs;  ///< "name\x1forganization" of known experts
+    std::string m_expertKey;
 };
 
 } // namespace norix::server

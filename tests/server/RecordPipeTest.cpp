@@ -14,16 +14,16 @@ TEST(RecordPipe, DeliversEveryRecordInOrderAcrossBatches) {
     TRecordPipe pipe;
     std::thread reader([&] {
         for (int i = 1; i <= total; ++i) {
-            TImportRecord r;
-            r.line = i;
+            TMappedRecord r;
+            r.source.line = i;
             pipe.push(std::move(r));
         }
         pipe.close();
     });
     int expected = 1;
-    for (std::vector<TImportRecord> batch; pipe.pop(batch);)
+    for (std::vector<TMappedRecord> batch; pipe.pop(batch);)
         for (const auto& r : batch)
-            ASSERT_EQ(r.line, expected++);
+            ASSERT_EQ(r.source.line, expected++);
     reader.join();
     EXPECT_EQ(expected, total + 1);
 }
@@ -35,13 +35,13 @@ TEST(RecordPipe, CancellingStopsAReaderThatWaitsForRoom) {
     std::thread reader([&] {
         try {
             for (;; ++pushed)
-                pipe.push(TImportRecord());
+                pipe.push(TMappedRecord());
         } catch (const TPipeCancelled&) {
             cancelled = true;
         }
         pipe.close();
     });
-    std::vector<TImportRecord> batch;
+    std::vector<TMappedRecord> batch;
     ASSERT_TRUE(pipe.pop(batch)); // the reader runs; it then fills the pipe and waits
     pipe.cancel();
     reader.join();
