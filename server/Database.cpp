@@ -25,6 +25,13 @@ TStatement& TStatement::bind(int index, std::string_view text) {
     return *this;
 }
 
+TStatement& TStatement::bindUncopied(int index, std::string_view text) {
+    if (sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) !=
+        SQLITE_OK)
+        throw TDbError(sqlite3_errmsg(m_db), sqlite3_errcode(m_db));
+    return *this;
+}
+
 TStatement& TStatement::bind(int index, long long value) {
     if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
         throw TDbError(sqlite3_errmsg(m_db), sqlite3_errcode(m_db));

@@ -51,6 +51,9 @@ public:
     TStatement& bind(int index, long long value);
     TStatement& bind(int index, int value) { return bind(index, static_cast<long long>(value)); }
     TStatement& bindNull(int index);
+    /// Binds text without a copy: it must stay unchanged until the statement is reset (run()
+    /// resets it), for example a temporary of the same expression as the run().
+    TStatement& bindUncopied(int index, std::string_view text);
     /// Binds a buffer of pairs for norix_pairs(?); the buffer must outlive the statement's run.
     TStatement& bindPairs(int index, const std::vector<std::pair<long long, long long>>& pairs);
     /// Advances; true while a row is available.

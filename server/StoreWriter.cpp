@@ -280,19 +280,20 @@ static std::string OrgNameOnly(const std::string& written) {
 
 long long TStoreWriter::addDoc(const TDocRecord& r) {
     const long long id = m_st->nextDoc++;
+    // The texts are bound without copies: the record and the joined temporaries outlive run().
     m_st->doc.bind(1, id)
         .bind(2, r.db)
         .bind(3, r.year)
         .bind(4, r.rn)
-        .bind(5, r.ident)
-        .bind(6, r.title)
-        .bind(7, Join(r.keywords, "%"))
-        .bind(8, r.abstract)
-        .bind(9, Join(r.authors, "%"))
-        .bind(10, Join(r.teachers, "%"))
-        .bind(11, Join(r.orgs, "%"))
-        .bind(12, r.journal)
-        .bind(13, Join(r.funds, "%"))
+        .bindUncopied(5, r.ident)
+        .bindUncopied(6, r.title)
+        .bindUncopied(7, Join(r.keywords, "%"))
+        .bindUncopied(8, r.abstract)
+        .bindUncopied(9, Join(r.authors, "%"))
+        .bindUncopied(10, Join(r.teachers, "%"))
+        .bindUncopied(11, Join(r.orgs, "%"))
+        .bindUncopied(12, r.journal)
+        .bindUncopied(13, Join(r.funds, "%"))
         .bind(14, r.fundSupport ? 1 : 0)
         .run();
     if (m_text == TRecordText::AlsoFullText) {

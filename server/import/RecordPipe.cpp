@@ -12,7 +12,11 @@ void TRecordPipe::close() {
 }
 
 void TRecordPipe::send(bool last) {
+    // Batches the storing side is done with are freed here, on the reading thread: freeing a
+    // batch's strings costs the storing side about a tenth of its time.
+    std::deque<std::vector<TMappedRecord>> spent;
     std::unique_lock lock(m_mutex);
+    spent.swap(m_spent);
     m_changed.wait(lock, [&] { return m_cancelled || m_batches.size() < kMaxBatches; });
     if (m_cancelled) {
         if (last) return;
@@ -26,6 +30,8 @@ void TRecordPipe::send(bool last) {
 
 bool TRecordPipe::pop(std::vector<TMappedRecord>& batch) {
     std::unique_lock lock(m_mutex);
+    if (!batch.empty()) m_spent.push_back(std::move(batch));
+    batch.clear();
     m_changed.wait(lock, [&] { return m_closed || !m_batches.empty(); });
     if (m_batches.empty()) return false;
     batch = std::move(m_batches.front());

@@ -28,7 +28,8 @@ public:
     /// Reading side: no more records (sends the last partial batch).
     void close();
 
-    /// Storing side: the next batch, waiting for one; false when the pipe is closed and empty.
+    /// Storing side: the next batch in place of the one it held, waiting for one; false when the
+    /// pipe is closed and empty.
     bool pop(std::vector<TMappedRecord>& batch);
     /// Storing side: stops the reading side at its next push.
     void cancel();
@@ -39,6 +40,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::vector<TMappedRecord>> m_batches;
+    std::deque<std::vector<TMappedRecord>> m_spent; ///< popped batches, freed by the reading side
     bool m_closed = false;
     bool m_cancelled = false;
     std::vector<TMappedRecord> m_filling; ///< touched by the reading side only
