@@ -1,17 +1,24 @@
 #pragma once
-// Hits of the cluster store: the condition over the record rows that an expression stands
-// for. Every question about them is one query whose WHERE clause is that condition.
+// Hits of the cluster store: a condition over rows that hold each record's id, db, year and
+// rn: the records themselves, or the hit table of an expression evaluated before. Every
+// question about them is one query whose WHERE clause is that condition.
 
 #include "ClickHouseClient.h"
+#include "ClusterHitTable.h"
 #include "StoreHits.h"
+
+#include <memory>
 
 namespace norix::server {
 
 class TClickHouseHits : public TStoreHits {
 public:
-    /// `client` must outlive the hits; `condition` is SQL built from escaped values only.
+    /// The records matching `condition` (SQL built from escaped values only); `client` must
+    /// outlive the hits.
     TClickHouseHits(const TClickHouseClient& client, std::string condition)
         : m_client(client), m_condition(std::move(condition)) {}
+    /// The rows of `table` (kept while these hits or hits narrowed from them live).
+    TClickHouseHits(const TClickHouseClient& client, std::shared_ptr<const TClusterHitTable> table);
 
     std::array<uint32_t, kDatabaseCount> countByDatabase() const override;
     std::map<int, std::array<uint32_t, kDatabaseCount>> countByYear(uint32_t dbMask) const override;
@@ -37,8 +44,14 @@ private:
     std::vector<TDocRow> records(const std::string& order, unsigned long long first, unsigned long long count,
                                  uint32_t dbMask) const;
 
+    TClickHouseHits(const TClickHouseClient& client, std::shared_ptr<const TClusterHitTable> table,
+                    std::string rows, std::string localRows, std::string condition);
+
     const TClickHouseClient& m_client;
-    std::string m_condition;
+    std::shared_ptr<const TClusterHitTable> m_table; ///< null when the rows are the records
+    std::string m_rows = "doc";                      ///< the Distributed table of the rows
+    std::string m_localRows = "doc_local";           ///< the same rows of one node
+    std::string m_condition;                         ///< over m_rows
 };
 
 } // namespace norix::server
