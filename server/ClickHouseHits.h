@@ -13,11 +13,8 @@ namespace norix::server {
 
 class TClickHouseHits : public TStoreHits {
 public:
-    /// The records matching `condition` (SQL built from escaped values only); `client` must
-    /// outlive the hits.
-    TClickHouseHits(const TClickHouseClient& client, std::string condition)
-        : m_client(client), m_condition(std::move(condition)) {}
-    /// The rows of `table` (kept while these hits or hits narrowed from them live).
+    /// The rows of `table`, which these hits and the hits narrowed from them keep; `client`
+    /// must outlive them.
     TClickHouseHits(const TClickHouseClient& client, std::shared_ptr<const TClusterHitTable> table);
 
     std::array<uint32_t, kDatabaseCount> countByDatabase() const override;
@@ -48,7 +45,7 @@ private:
                     std::string rows, std::string localRows, std::string condition);
 
     const TClickHouseClient& m_client;
-    std::shared_ptr<const TClusterHitTable> m_table; ///< null when the rows are the records
+    std::shared_ptr<const TClusterHitTable> m_table; ///< kept on the nodes while these hits live
     std::string m_rows = "doc";                      ///< the Distributed table of the rows
     std::string m_localRows = "doc_local";           ///< the same rows of one node
     std::string m_condition;                         ///< over m_rows
