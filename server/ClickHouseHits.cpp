@@ -57,6 +57,16 @@ TDocRow RecordOfRow(const std::vector<std::string>& f) {
 
 } // namespace
 
+TClickHouseHits::TClickHouseHits(const TClickHouseClient& client,
+                                 std::shared_ptr<const TClusterHitTable> table, std::string rows,
+                                 std::string localRows, std::string condition)
+    : m_client(client), m_table(std::move(table)), m_rows(std::move(rows)), m_localRows(std::move(localRows)),
+      m_condition(std::move(condition)) {}
+
+TClickHouseHits::TClickHouseHits(const TClickHouseClient& client,
+                                 std::shared_ptr<const TClusterHitTable> table)
+    : TClickHouseHits(client, table, table->all(), table->local(), "1") {}
+
 std::string TClickHouseHits::within(uint32_t dbMask) const {
     return "db IN (" + DbList(dbMask) + ") AND " + m_condition;
 }
@@ -72,7 +82,7 @@ long long TClickHouseHits::single(const std::string& sql) const {
 std::array<uint32_t, kDatabaseCount> TClickHouseHits::countByDatabase() const {
     std::array<uint32_t, kDatabaseCount> counts{};
     for (const auto& row :
-         m_client.select("SELECT db, count() FROM doc WHERE " + m_condition + " GROUP BY db"))
+         m_client.select("SELECT db, count() FROM " + m_rows + " WHERE " + m_condition + " GROUP BY db"))
         if (row.size() == 2)
             if (const auto db = DatabaseAt(row[0])) counts[*db] = CountAt(row[1]);
     return counts;
@@ -80,8 +90,8 @@ std::array<uint32_t, kDatabaseCount> TClickHouseHits::countByDatabase() const {
 
 std::map<int, std::array<uint32_t, kDatabaseCount>> TClickHouseHits::countByYear(uint32_t dbMask) const {
     std::map<int, std::array<uint32_t, kDatabaseCount>> perYear;
-    for (const auto& row : m_client.select("SELECT year, db, count() FROM doc WHERE " + within(dbMask) +
-                                           " GROUP BY year, db")) {
+    for (const auto& row : m_client.select("SELECT year, db, count() FROM " + m_rows + " WHERE " +
+                                           within(dbMask) + " GROUP BY year, db")) {
         long long year = 0;
         if (row.size() != 3 || !ParseInt(row[0], year)) continue;
         if (const auto db = DatabaseAt(row[1])) perYear[static_cast<int>(year)][*db] = CountAt(row[2]);
@@ -90,17 +100,24 @@ std::map<int, std::array<uint32_t, kDatabaseCount>> TClickHouseHits::countByYear
 }
 
 int TClickHouseHits::latestYear() const {
-    return static_cast<int>(single("SELECT max(year) FROM doc WHERE " + m_condition));
+    return static_cast<int>(single("SELECT max(year) FROM " + m_rows + " WHERE " + m_condition));
 }
 
 std::unique_ptr<TStoreHits> TClickHouseHits::since(int fromYear) const {
-    return std::make_unique<TClickHouseHits>(
-        m_client, "(" + m_condition + " AND year >= " + Number(std::max(fromYear, 0)) + ")");
+    return std::unique_ptr<TStoreHits>(
+        new TClickHouseHits(m_client, m_table, m_rows, m_localRows,
+                            "(" + m_condition + " AND year >= " + Number(std::max(fromYear, 0)) + ")"));
 }
 
 std::unique_ptr<TStoreHits> TClickHouseHits::narrowed(const TExprNode& expression) const {
-    return std::make_unique<TClickHouseHits>(m_client, "(" + m_condition + " AND " +
-                                                           TClickHouseStore::condition(expression) + ")");
+    // The expression's clauses need the records' tokens and postings: over the records, with
+    // the kept hits as one more condition.
+    const std::string kept = m_rows != "doc"
+                                 ? "id IN (SELECT id FROM " + m_localRows + " WHERE " + m_condition + ")"
+                                 : m_condition;
+    return std::unique_ptr<TStoreHits>(
+        new TClickHouseHits(m_client, m_table, "doc", "doc_local",
+                            "(" + kept + " AND " + TClickHouseStore::condition(expression) + ")"));
 }
 
 std::vector<std::pair<std::string, uint32_t>> TClickHouseHits::facet(uint32_t dbMask, TKeyField field,
@@ -117,8 +134,8 @@ TClickHouseHits::facets(uint32_t dbMask, const std::vector<TKeyField>& fields, s
         wanted += (wanted.empty() ? "" : ",") + Number(static_cast<int>(field));
     // The postings and the records of one id share a shard: each shard joins its own rows, and
     // one query serves every group, so that the expression is evaluated once.
-    const std::string sql = "SELECT field, value, count() AS n FROM post WHERE field IN (" + wanted +
-                            ") AND doc IN (SELECT id FROM doc_local WHERE " + within(dbMask) +
+    const std::string sql = "SELECT field, value, count() AS n FROM post PREWHERE doc IN (SELECT id FROM " +
+                            m_localRows + " WHERE " + within(dbMask) + ") WHERE field IN (" + wanted +
                             ") GROUP BY field, value ORDER BY field, n DESC, value ASC LIMIT " +
                             Number(static_cast<long long>(size)) + " BY field";
     std::map<long long, std::vector<std::pair<std::string, uint32_t>>> byField;
@@ -138,8 +155,8 @@ std::vector<TDocRow> TClickHouseHits::records(const std::string& order, unsigned
     // (a GLOBAL IN of the same subquery reads every row's texts instead).
     std::vector<std::string> ids;
     for (const auto& row :
-         m_client.select("SELECT id FROM doc WHERE " + within(dbMask) + " ORDER BY " + order + " LIMIT " +
-                         std::to_string(first) + ", " + std::to_string(count)))
+         m_client.select("SELECT id FROM " + m_rows + " WHERE " + within(dbMask) + " ORDER BY " + order +
+                         " LIMIT " + std::to_string(first) + ", " + std::to_string(count)))
         if (!row.empty()) ids.push_back(row[0]);
     if (ids.empty()) return {};
     std::unordered_map<std::string, TDocRow> found;
@@ -171,7 +188,7 @@ std::vector<TDocRow> TClickHouseHits::page(uint32_t dbMask, TSortKey key, bool d
         rows = std::async(std::launch::async, [&] {
             return records(order, first, static_cast<unsigned long long>(perPage), dbMask);
         });
-    const long long n = single("SELECT count() FROM doc WHERE " + within(dbMask));
+    const long long n = single("SELECT count() FROM " + m_rows + " WHERE " + within(dbMask));
     total = static_cast<uint32_t>(n);
     if (!wanted) return {};
     std::vector<TDocRow> page = rows.get();

@@ -1,17 +1,21 @@
 #pragma once
-// Hits of the cluster store: the condition over the record rows that an expression stands
-// for. Every question about them is one query whose WHERE clause is that condition.
+// Hits of the cluster store: a condition over rows that hold each record's id, db, year and
+// rn: the records themselves, or the hit table of an expression evaluated before. Every
+// question about them is one query whose WHERE clause is that condition.
 
 #include "ClickHouseClient.h"
+#include "ClusterHitTable.h"
 #include "StoreHits.h"
+
+#include <memory>
 
 namespace norix::server {
 
 class TClickHouseHits : public TStoreHits {
 public:
-    /// `client` must outlive the hits; `condition` is SQL built from escaped values only.
-    TClickHouseHits(const TClickHouseClient& client, std::string condition)
-        : m_client(client), m_condition(std::move(condition)) {}
+    /// The rows of `table`, which these hits and the hits narrowed from them keep; `client`
+    /// must outlive them.
+    TClickHouseHits(const TClickHouseClient& client, std::shared_ptr<const TClusterHitTable> table);
 
     std::array<uint32_t, kDatabaseCount> countByDatabase() const override;
     std::map<int, std::array<uint32_t, kDatabaseCount>> countByYear(uint32_t dbMask) const override;
@@ -37,8 +41,14 @@ private:
     std::vector<TDocRow> records(const std::string& order, unsigned long long first, unsigned long long count,
                                  uint32_t dbMask) const;
 
+    TClickHouseHits(const TClickHouseClient& client, std::shared_ptr<const TClusterHitTable> table,
+                    std::string rows, std::string localRows, std::string condition);
+
     const TClickHouseClient& m_client;
-    std::string m_condition;
+    std::shared_ptr<const TClusterHitTable> m_table; ///< kept on the nodes while these hits live
+    std::string m_rows = "doc";                      ///< the Distributed table of the rows
+    std::string m_localRows = "doc_local";           ///< the same rows of one node
+    std::string m_condition;                         ///< over m_rows
 };
 
 } // namespace norix::server

@@ -18,6 +18,10 @@ namespace {
 /// against the token text; each more costs a lookup and rarely removes much.
 constexpr size_t kNarrowingTokens = 3;
 
+/// Expressions whose hits stay on the cluster: a dialog's count, page and facets, a report's
+/// chapters, with room for a few users at once.
+constexpr size_t kKeptHitTables = 16;
+
 enum TTokenColumn { Title = 1, Keyword = 2, Abstract = 3 };
 
 std::string Number(long long n) {
@@ -118,7 +122,13 @@ std::string TokenText(std::string_view text) {
 }
 
 TClickHouseStore::TClickHouseStore(std::vector<std::string> shards, const TLiveIndex& knowledgeBases)
-    : m_client(std::move(shards)), m_knowledgeBases(knowledgeBases) {}
+    : m_client(std::move(shards)), m_knowledgeBases(knowledgeBases), m_hitTables(kKeptHitTables) {}
+
+std::unique_ptr<TClickHouseHits> TClickHouseStore::hits(const std::string& condition) const {
+    // The generation of the data folder's store file: an import into the cluster commits there.
+    return std::make_unique<TClickHouseHits>(
+        m_client, m_hitTables.hits(m_client, condition, m_knowledgeBases->generation()));
+}
 
 std::string TClickHouseStore::clauseCondition(const TExprNode& c) {
     TranslateClause(TTarget::Docs, c); // the embedded store's checks of field and value form
@@ -174,11 +184,11 @@ std::string TClickHouseStore::condition(const std::string& expression) {
 }
 
 std::unique_ptr<TStoreHits> TClickHouseStore::select(const std::string& expression) const {
-    return std::make_unique<TClickHouseHits>(m_client, condition(expression));
+    return hits(condition(expression));
 }
 
 std::unique_ptr<TStoreHits> TClickHouseStore::select(const TExprNode& expression) const {
-    return std::make_unique<TClickHouseHits>(m_client, condition(expression));
+    return hits(condition(expression));
 }
 
 std::array<uint32_t, kDatabaseCount> TClickHouseStore::countByDatabase(const std::string& expression) const {
@@ -207,7 +217,7 @@ TClickHouseStore::facet(const std::string& expression, uint32_t dbMask, TKeyFiel
 std::vector<std::vector<std::pair<std::string, uint32_t>>>
 TClickHouseStore::facets(const std::string& expression, uint32_t dbMask, const std::vector<TKeyField>& fields,
                          size_t size) const {
-    return TClickHouseHits(m_client, condition(expression)).facets(dbMask, fields, size);
+    return hits(condition(expression))->facets(dbMask, fields, size);
 }
 
 bool TClickHouseStore::hasDisciplineCodes() const {

@@ -5,6 +5,7 @@
 // then checked against the record's token text, so that answers equal the embedded store's.
 
 #include "ClickHouseClient.h"
+#include "ClusterHitCache.h"
 #include "LiteratureStore.h"
 #include "LiveIndex.h"
 
@@ -13,6 +14,7 @@
 namespace norix::server {
 
 struct TExprNode;
+class TClickHouseHits;
 
 /// The file of a data folder that names its cluster: the shard list on one line.
 inline constexpr const char* kClusterFileName = "clickhouse";
@@ -55,9 +57,12 @@ public:
 
 private:
     static std::string clauseCondition(const TExprNode& clause);
+    /// The hits of a condition over the records, evaluated once while it is asked often.
+    std::unique_ptr<TClickHouseHits> hits(const std::string& condition) const;
 
     TClickHouseClient m_client;
     const TLiveIndex& m_knowledgeBases;
+    mutable TClusterHitCache m_hitTables; ///< after m_client: its tables are dropped through it
 };
 
 } // namespace norix::server

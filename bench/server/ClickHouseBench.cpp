@@ -2,8 +2,9 @@
 // two-shard ClickHouse cluster on this machine (started with scripts/cluster). Times the build
 // of each (records per second), then counts, record pages and facets per expression as the
 // service answers them, and prints median, 90th percentile and maximum per back end.
-//   bench_clickhouse [RECORDS] [FOLDER] [reuse]   default 1000000 records in /tmp/norix-bench-clickhouse;
-//   "reuse" times the requests again over the stores a former run left in FOLDER.
+//   bench_clickhouse [RECORDS] [FOLDER] [reuse|import]   default 1000000 records in
+//   /tmp/norix-bench-clickhouse; "reuse" times the requests again over the stores a former run
+//   left in FOLDER, "import" sends its embedded store to a new cluster again first.
 
 #include "ClickHouseStore.h"
 #include "ClusterLoader.h"
@@ -19,6 +20,10 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace norix::server;
 using norix::BuildFormBody;
@@ -60,6 +65,34 @@ constexpr const char* kAllIndexes =
 
 double Seconds(TClock::time_point since) {
     return std::chrono::duration<double>(TClock::now() - since).count();
+}
+
+/// CPU seconds (user and system) this process has used.
+double OwnCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+/// CPU seconds the cluster's nodes have used (their pid files under `cluster`).
+double NodeCpuSeconds(const std::filesystem::path& cluster) {
+    double total = 0;
+    for (const auto& node : std::filesystem::directory_iterator(cluster)) {
+        long pid = 0;
+        std::ifstream(node.path() / "pid") >> pid;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 1; i <= 13 && rest >> field; ++i)
+            if (i >= 12) ticks += std::stod(field);
+        total += ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return total;
 }
 
 std::string Run(const std::string& command) {
@@ -114,8 +147,14 @@ TStats Summary(std::vector<double> ms) {
 int main(int argc, char** argv) {
     const long long records = argc > 1 ? std::stoll(argv[1]) : 1'000'000;
     const std::filesystem::path dir = argc > 2 ? argv[2] : "/tmp/norix-bench-clickhouse";
-    const bool reuse = argc > 3 && std::string(argv[3]) == "reuse";
-    if (!reuse) std::filesystem::remove_all(dir);
+    const std::string mode = argc > 3 ? argv[3] : "";
+    const bool reuse = mode == "reuse", reimport = mode == "import";
+    if (reimport) {
+        std::filesystem::remove_all(dir / "cluster");
+        std::filesystem::remove_all(dir / "clickhouse");
+    } else if (!reuse) {
+        std::filesystem::remove_all(dir);
+    }
     std::filesystem::create_directories(dir / "embedded");
     std::filesystem::create_directories(dir / "clickhouse");
     const std::string cluster = std::string(NORIX_SOURCE_DIR) + "/scripts/cluster";
@@ -131,24 +170,31 @@ int main(int argc, char** argv) {
             options.records = records;
             options.seed = 1;
             const auto t0 = TClock::now();
-            BuildDemoStore((dir / "embedded" / "store.db").string(), LoadVocabulary(NORIX_SERVER_VOCAB),
-                           options);
+            if (!reimport)
+                BuildDemoStore((dir / "embedded" / "store.db").string(), LoadVocabulary(NORIX_SERVER_VOCAB),
+                               options);
             const double embeddedSeconds = Seconds(t0);
 
             const TClickHouseClient client(ParseShardList(shards));
             const TClusterLoader loader(client);
             loader.createTables();
             const auto t1 = TClock::now();
+            const double ownCpu = OwnCpuSeconds(), nodeCpu = NodeCpuSeconds(dir / "cluster");
             loader.copyStore((dir / "embedded" / "store.db").string());
             const double clusterSeconds = Seconds(t1);
+            const double senderCpuUsed = OwnCpuSeconds() - ownCpu,
+                         nodeCpuUsed = NodeCpuSeconds(dir / "cluster") - nodeCpu;
             // The cluster's folder keeps the knowledge bases and words beside the accounts.
             std::filesystem::copy_file(dir / "embedded" / "store.db", dir / "clickhouse" / "store.db");
             KeepKnowledgeBasesOnly((dir / "clickhouse" / "store.db").string());
             std::ofstream(dir / "clickhouse" / kClusterFileName) << shards << "\n";
-            std::printf("records %lld\nbuild embedded   %.1f s  %.0f records/s (demo generation included)\n",
-                        records, embeddedSeconds, records / embeddedSeconds);
+            std::printf("records %lld\n", records);
+            if (!reimport)
+                std::printf("build embedded   %.1f s  %.0f records/s (demo generation included)\n",
+                            embeddedSeconds, records / embeddedSeconds);
             std::printf("import cluster   %.1f s  %.0f records/s (store file to 2 shards, tokens included)\n",
                         clusterSeconds, records / clusterSeconds);
+            std::printf("import CPU       sender %.1f s, nodes %.1f s\n", senderCpuUsed, nodeCpuUsed);
         }
 
         const TService embedded((dir / "embedded").string());

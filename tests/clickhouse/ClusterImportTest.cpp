@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace norix::server::test {
 namespace {
@@ -148,6 +149,32 @@ TEST_F(ClusterImport, AFileSentWhileANodeFailsLeavesNothingVisible) {
     // Nothing of the failed attempt lingers: the store file took the records as new.
     ImportCommand(pair.dir + "/embedded", file, status);
     EXPECT_EQ(Answers(pair.dir + "/embedded"), Answers(data));
+}
+
+TEST_F(ClusterImport, AServedStoreAnswersWithTheImportedRecordsOnceItFollowsTheImport) {
+    TDemoPair& pair = DemoPair();
+    const std::string data = pair.dir + "/clickhouse";
+    const TService served(data);
+    std::vector<std::string> before;
+    for (const TServiceRequest& r : ImportedRequests())
+        before.push_back(served.handle(r).body);
+    int status = 0;
+    const std::string line = ImportCommand(data, ExportFile(pair.dir, "served"), status);
+    ASSERT_EQ(status, 0) << line;
+    std::vector<std::string> fresh;
+    for (const std::string& answer : Answers(data))
+        fresh.push_back(answer.substr(answer.find(' ') + 1));
+    ASSERT_NE(fresh, before);
+    // The served store notices the import within a few looks; what it kept of the earlier
+    // answers must not outlive that.
+    std::vector<std::string> after;
+    for (int look = 0; look < 100 && after != fresh; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after.clear();
+        for (const TServiceRequest& r : ImportedRequests())
+            after.push_back(served.handle(r).body);
+    }
+    EXPECT_EQ(after, fresh);
 }
 
 TEST_F(ClusterImport, BothStoresAnswerAlikeAfterTheSameFiles) {
