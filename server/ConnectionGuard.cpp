@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace norix::server {
 
@@ -66,12 +67,26 @@ void TConnectionGuard::startWaiting(TTracked* connection) {
     connection->incomplete = true;
     connection->endSeenSince.reset();
     connection->place = m_incomplete.insert(m_incomplete.end(), connection);
-    // The newest connection stays: it may be the one real client among the slow ones.
-    const auto sameAddress = [&](const TTracked* c) { return c->address == connection->address; };
-    if (static_cast<size_t>(std::count_if(m_incomplete.begin(), m_incomplete.end(), sameAddress)) >
-        m_limits.maxIncompletePerAddress)
-        drop(*std::find_if(m_incomplete.begin(), m_incomplete.end(), sameAddress));
-    if (m_incomplete.size() > m_limits.maxIncomplete) drop(m_incomplete.front());
+    enforceLimits(connection->since);
+}
+
+void TConnectionGuard::enforceLimits(std::chrono::steady_clock::time_point now) {
+    // The list runs oldest first, so the connections past their grace lead it. The newest
+    // connections always stay: one may be the one real client among the slow ones.
+    const auto pastGrace = [&](const TTracked* c) { return now - c->since >= m_limits.grace; };
+    const size_t fewest = std::min(m_limits.maxIncomplete, m_limits.maxIncompletePerAddress);
+    if (m_incomplete.size() <= fewest || !pastGrace(m_incomplete.front())) return;
+    std::unordered_map<std::string_view, size_t> perAddress;
+    for (const TTracked* c : m_incomplete)
+        ++perAddress[c->address];
+    for (auto it = m_incomplete.begin(); it != m_incomplete.end() && pastGrace(*it);) {
+        TTracked* connection = *it++;
+        size_t& fromAddress = perAddress[connection->address];
+        if (fromAddress > m_limits.maxIncompletePerAddress || m_incomplete.size() > m_limits.maxIncomplete) {
+            --fromAddress;
+            drop(connection);
+        }
+    }
 }
 
 void TConnectionGuard::stopWaiting(TTracked* connection) {
@@ -95,6 +110,7 @@ void TConnectionGuard::watch() {
         const auto now = std::chrono::steady_clock::now();
         while (!m_incomplete.empty() && now - m_incomplete.front()->since >= m_limits.requestDeadline)
             drop(m_incomplete.front());
+        enforceLimits(now);
         dropEnded();
     }
 }
