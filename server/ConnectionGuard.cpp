@@ -31,7 +31,7 @@ TConnectionGuard::~TConnectionGuard() {
 }
 
 TConnectionGuard::TTracked* TConnectionGuard::opened(int fd, std::string address) {
-    auto* connection = new TTracked{fd, std::move(address), {}, false, std::nullopt, {}};
+    auto* connection = new TTracked{fd, std::move(address), {}, false, false, std::nullopt, {}};
     std::lock_guard lock(m_mutex);
     ++m_opened;
     startWaiting(connection);
@@ -50,6 +50,7 @@ void TConnectionGuard::completed(TTracked* connection) {
 
 void TConnectionGuard::awaiting(TTracked* connection) {
     std::lock_guard lock(m_mutex);
+    connection->answered = true;
     stopWaiting(connection);
     startWaiting(connection);
 }
@@ -71,16 +72,16 @@ void TConnectionGuard::startWaiting(TTracked* connection) {
 }
 
 void TConnectionGuard::enforceLimits(std::chrono::steady_clock::time_point now) {
-    // The list runs oldest first, so the connections past their grace lead it. The newest
-    // connections always stay: one may be the one real client among the slow ones.
-    const auto pastGrace = [&](const TTracked* c) { return now - c->since >= m_limits.grace; };
+    // The list runs oldest first. The newest connection always stays: it may be the one real
+    // client among the slow ones.
     const size_t fewest = std::min(m_limits.maxIncomplete, m_limits.maxIncompletePerAddress);
-    if (m_incomplete.size() <= fewest || !pastGrace(m_incomplete.front())) return;
+    if (m_incomplete.size() <= fewest) return;
     std::unordered_map<std::string_view, size_t> perAddress;
     for (const TTracked* c : m_incomplete)
         ++perAddress[c->address];
-    for (auto it = m_incomplete.begin(); it != m_incomplete.end() && pastGrace(*it);) {
+    for (auto it = m_incomplete.begin(); it != m_incomplete.end() && std::next(it) != m_incomplete.end();) {
         TTracked* connection = *it++;
+        if (!connection->answered && now - connection->since < m_limits.grace) continue;
         size_t& fromAddress = perAddress[connection->address];
         if (fromAddress > m_limits.maxIncompletePerAddress || m_incomplete.size() > m_limits.maxIncomplete) {
             --fromAddress;
