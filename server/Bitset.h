@@ -42,6 +42,13 @@ public:
         for (size_t i = 0; i < m_words.size(); ++i)
             m_words[i] &= ~o.m_words[i];
     }
+    /// Adds the ids set in both `a` and `b`; all three have the same size.
+    void orWithBoth(const TBitset& a, const TBitset& b) {
+        for (size_t i = 0; i < m_words.size(); ++i)
+            m_words[i] |= a.m_words[i] & b.m_words[i];
+    }
+    /// Sets the ids of word `w` (ids w*64..w*64+63) whose bits are set in `bits`.
+    void orWord(size_t w, uint64_t bits) { m_words[w] |= bits; }
     uint32_t count() const {
         uint32_t n = 0;
         for (uint64_t w : m_words)

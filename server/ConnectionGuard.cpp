@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace norix::server {
 
@@ -30,7 +31,7 @@ TConnectionGuard::~TConnectionGuard() {
 }
 
 TConnectionGuard::TTracked* TConnectionGuard::opened(int fd, std::string address) {
-    auto* connection = new TTracked{fd, std::move(address), {}, false, std::nullopt, {}};
+    auto* connection = new TTracked{fd, std::move(address), {}, false, false, std::nullopt, {}};
     std::lock_guard lock(m_mutex);
     ++m_opened;
     startWaiting(connection);
@@ -49,6 +50,7 @@ void TConnectionGuard::completed(TTracked* connection) {
 
 void TConnectionGuard::awaiting(TTracked* connection) {
     std::lock_guard lock(m_mutex);
+    connection->answered = true;
     stopWaiting(connection);
     startWaiting(connection);
 }
@@ -66,12 +68,26 @@ void TConnectionGuard::startWaiting(TTracked* connection) {
     connection->incomplete = true;
     connection->endSeenSince.reset();
     connection->place = m_incomplete.insert(m_incomplete.end(), connection);
-    // The newest connection stays: it may be the one real client among the slow ones.
-    const auto sameAddress = [&](const TTracked* c) { return c->address == connection->address; };
-    if (static_cast<size_t>(std::count_if(m_incomplete.begin(), m_incomplete.end(), sameAddress)) >
-        m_limits.maxIncompletePerAddress)
-        drop(*std::find_if(m_incomplete.begin(), m_incomplete.end(), sameAddress));
-    if (m_incomplete.size() > m_limits.maxIncomplete) drop(m_incomplete.front());
+    enforceLimits(connection->since);
+}
+
+void TConnectionGuard::enforceLimits(std::chrono::steady_clock::time_point now) {
+    // The list runs oldest first. The newest connection always stays: it may be the one real
+    // client among the slow ones.
+    const size_t fewest = std::min(m_limits.maxIncomplete, m_limits.maxIncompletePerAddress);
+    if (m_incomplete.size() <= fewest) return;
+    std::unordered_map<std::string_view, size_t> perAddress;
+    for (const TTracked* c : m_incomplete)
+        ++perAddress[c->address];
+    for (auto it = m_incomplete.begin(); it != m_incomplete.end() && std::next(it) != m_incomplete.end();) {
+        TTracked* connection = *it++;
+        if (!connection->answered && now - connection->since < m_limits.grace) continue;
+        size_t& fromAddress = perAddress[connection->address];
+        if (fromAddress > m_limits.maxIncompletePerAddress || m_incomplete.size() > m_limits.maxIncomplete) {
+            --fromAddress;
+            drop(connection);
+        }
+    }
 }
 
 void TConnectionGuard::stopWaiting(TTracked* connection) {
@@ -95,6 +111,7 @@ void TConnectionGuard::watch() {
         const auto now = std::chrono::steady_clock::now();
         while (!m_incomplete.empty() && now - m_incomplete.front()->since >= m_limits.requestDeadline)
             drop(m_incomplete.front());
+        enforceLimits(now);
         dropEnded();
     }
 }

@@ -1,11 +1,12 @@
 #pragma once
 // Keeps slow clients from holding the server: a connection must complete each request within a
 // deadline that runs from the connection's start (or from its previous answer), however
-// steadily it trickles bytes; and connections still short of a complete request are limited in
-// number, overall and per client address, the oldest being dropped first. A dropped connection
-// is shut down; the HTTP library then closes it as a client that went away. So is one whose
-// client has ended its sending half while still short of a request: that request can never
-// complete, and the library does not always notice the end while it waits for more bytes.
+// steadily it trickles bytes; and connections short of a complete request are limited in
+// number, overall and per client address, the oldest being dropped first (a new connection only
+// once it has had a moment for its first request). A dropped
+// connection is shut down; the HTTP library then closes it as a client that went away. So is one whose client
+// has ended its sending half while still short of a request: that request can never complete, and the library
+// does not always notice the end while it waits for more bytes.
 
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +27,11 @@ struct TConnectionLimits {
     /// Connections short of a complete request, overall and from one client address.
     size_t maxIncomplete = 256;
     size_t maxIncompletePerAddress = 32;
+    /// How long a new connection may wait for its first request before it counts toward those
+    /// limits: many clients behind one address that begin at once must not push each other out
+    /// while the server has yet to read their requests. A kept-alive connection that awaits its
+    /// next request has no such grace: a client repeats a request that such a connection lost.
+    std::chrono::milliseconds grace{1000};
 };
 
 class TConnectionGuard {
@@ -36,6 +42,8 @@ public:
         std::string address;
         std::chrono::steady_clock::time_point since;
         bool incomplete = false;
+        bool answered = false; ///< has had an answer, and awaits its next request
+
         /// Since when the client's half has been seen ended with nothing left unread, at every
         /// look; empty while it has not.
         std::optional<std::chrono::steady_clock::time_point> endSeenSince;
@@ -62,6 +70,9 @@ private:
     void startWaiting(TTracked* connection);
     void stopWaiting(TTracked* connection);
     void drop(TTracked* connection);
+    /// Drops the oldest connections (new ones only past their grace) while there are more than
+    /// the limits allow.
+    void enforceLimits(std::chrono::steady_clock::time_point now);
     void watch();
     void dropEnded();
 

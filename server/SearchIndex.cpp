@@ -482,6 +482,22 @@ TBitset TSearchIndex::evaluateWithin(TTarget target, const TExprNode& node, long
     return TBitset(size);
 }
 
+template <class T>
+void TSearchIndex::setInRange(const std::vector<T>& values, long long from, long long to,
+                              TBitset& out) const {
+    // Word by word without a branch per record: whether a record falls in the range goes
+    // either way at random, and a mispredicted branch cost more than the comparisons.
+    for (uint32_t first = 0; first < m_docCount; first += 64) {
+        const uint32_t end = std::min(m_docCount, first + 64);
+        uint64_t bits = 0;
+        for (uint32_t id = std::max(first, 1u); id < end; ++id) {
+            const long long v = values[id];
+            bits |= static_cast<uint64_t>(v >= from && v <= to && m_year[id] != 0) << (id & 63);
+        }
+        out.orWord(first / 64, bits);
+    }
+}
+
 void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitset& out,
                                  long long& budget) const {
     // Every row a clause reads counts: thousands of clauses that each match most records would
@@ -501,12 +517,11 @@ void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitse
         } else {
             to = from;
         }
-        const bool year = clause.field == "YEAR";
         spend(m_docCount);
-        for (uint32_t id = 1; id < m_docCount; ++id) {
-            const long long v = year ? m_year[id] : m_rn[id];
-            if (v >= from && v <= to && m_year[id] != 0) out.set(id);
-        }
+        if (clause.field == "YEAR")
+            setInRange(m_year, from, to, out);
+        else
+            setInRange(m_rn, from, to, out);
         return;
     }
     // A phrase without a single word would make FTS5 complain; it matches nothing.
@@ -536,6 +551,19 @@ void TSearchIndex::resolveClause(TTarget target, const TExprNode& clause, TBitse
         for (uint32_t i = lists->offsets[id]; i < lists->offsets[id + 1]; ++i)
             out.set(lists->values[i]);
     }
+}
+
+TBitset TSearchIndex::inDatabases(const TBitset& hits, uint32_t dbMask) const {
+    TBitset out(hits.size());
+    if (hits.size() != m_docCount) { // not a set of this store's records
+        hits.forEach([&](uint32_t id) {
+            if (dbMask & (1u << m_db[id])) out.set(id);
+        });
+        return out;
+    }
+    for (size_t d = 0; d < kDatabaseCount; ++d)
+        if (dbMask & (1u << d)) out.orWithBoth(hits, m_inDatabase[d]);
+    return out;
 }
 
 std::array<uint32_t, kDatabaseCount> TSearchIndex::countByDatabase(const TBitset& hits) const {
@@ -615,13 +643,17 @@ std::vector<std::pair<std::string, uint32_t>> TSearchIndex::facet(const TBitset&
     const TFacetArrays& f = m_facets[slot];
     const std::vector<uint32_t>& valueOf = m_facetValues[slot];
     std::vector<uint32_t> counts(valueOf.size(), 0);
-    std::vector<uint32_t> seen;
-    hits.forEach([&](uint32_t id) {
-        if (!(dbMask & (1u << m_db[id]))) return;
-        for (uint32_t i = f.offsets[id]; i < f.offsets[id + 1]; ++i) {
-            if (counts[f.values[i]]++ == 0) seen.push_back(f.values[i]);
-        }
+    // The hits are narrowed to the databases first: a test per hit of its database goes either
+    // way at random and cost more than the counting itself.
+    inDatabases(hits, dbMask).forEach([&](uint32_t id) {
+        for (uint32_t i = f.offsets[id]; i < f.offsets[id + 1]; ++i)
+            ++counts[f.values[i]];
     });
+    // A field has a few thousand values at most: finding the counted ones afterwards is cheaper
+    // than noting each one's first count inside the pass.
+    std::vector<uint32_t> seen;
+    for (uint32_t value = 0; value < counts.size(); ++value)
+        if (counts[value] != 0) seen.push_back(value);
     const auto better = [&](uint32_t a, uint32_t b) {
         if (counts[a] != counts[b]) return counts[a] > counts[b];
         return m_values[valueOf[a]] < m_values[valueOf[b]];

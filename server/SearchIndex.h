@@ -140,7 +140,12 @@ private:
     static TFacetArrays mergeLinks(const TFacetArrays& base,
                                    const std::vector<std::pair<uint32_t, uint32_t>>& added, size_t keys,
                                    uint32_t docCount);
+    /// The hits that lie inside `dbMask`.
+    TBitset inDatabases(const TBitset& hits, uint32_t dbMask) const;
     TBitset evaluateWithin(TTarget target, const TExprNode& node, long long& budget) const;
+    /// Sets in `out` the records with a year whose `values` entry lies in [from, to].
+    template <class T>
+    void setInRange(const std::vector<T>& values, long long from, long long to, TBitset& out) const;
     void resolveClause(TTarget target, const TExprNode& clause, TBitset& out, long long& budget) const;
     static int facetSlot(TKeyField field);
 

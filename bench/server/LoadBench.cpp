@@ -1,11 +1,11 @@
 // The server under load, over HTTP on loopback: CLIENTS clients (50) send a mix of sign-ins,
 // counts, record pages, facets and chapter data for SECONDS seconds (30); every 5xx answer and
-// every request without an answer is counted, and the median and 99th percentile reported per
-// kind. A second run of the same length makes every fifth request a password sign-in (goals:
-// p99 of the other requests within 150 ms, of all within 300 ms). Then 200 idle connections
-// are held open while normal requests are timed (goal: each answered within 50 ms), and 900
-// connections from 15 addresses that trickle their headers a byte at a time (goal: each
-// request of a normal client within 100 ms). Exit status 1 when a goal is missed.
+// every request without an answer is counted and listed by request kind and what failed (the
+// status, or why no answer came), and the median and 99th percentile reported per kind. A second run of the
+// same length makes every fifth request a password sign-in (goals: p99 of the other requests within 150 ms,
+// of all within 300 ms). Then 200 idle connections are held open while normal requests are timed (goal: each
+// answered within 50 ms), and 900 connections from 15 addresses that trickle their headers a byte at a time
+// (goal: each request of a normal client within 100 ms). Exit status 1 when a goal is missed.
 //
 // usage: bench_server_load [SECONDS [CLIENTS]]; the demo store is built once into
 // NORIX_LOAD_STORE (default /tmp/norix-load-store, 20000 records).
@@ -60,7 +60,8 @@ struct TRequest {
 
 struct TResult {
     std::string kind;
-    long status = 0; ///< 0: no answer
+    long status = 0;           ///< 0: no answer
+    CURLcode error = CURLE_OK; ///< why there was no answer
     double ms = 0;
 };
 
@@ -83,8 +84,10 @@ size_t Collect(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-/// One POST on a kept-alive handle; the status (0 without an answer), the answer in `answer`.
-long Post(CURL* curl, const std::string& base, const TRequest& request, std::string& answer) {
+/// One POST on a kept-alive handle; the status (0 without an answer, and then the reason in
+/// `error` when given), the answer in `answer`.
+long Post(CURL* curl, const std::string& base, const TRequest& request, std::string& answer,
+          CURLcode* error = nullptr) {
     answer.clear();
     const std::string url = base + request.path;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -95,7 +98,9 @@ long Post(CURL* curl, const std::string& base, const TRequest& request, std::str
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     long status = 0;
-    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    const CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (error) *error = code;
     return status;
 }
 
@@ -210,8 +215,9 @@ std::vector<TResult> RunClients(const std::string& base, const std::vector<TRequ
             for (size_t i = static_cast<size_t>(c); Clock::now() < end; ++i) {
                 const TRequest& request = mix[i % mix.size()];
                 const auto t0 = Clock::now();
-                const long status = Post(curl, base, request, answer);
-                mine.push_back({request.kind, status,
+                CURLcode error = CURLE_OK;
+                const long status = Post(curl, base, request, answer, &error);
+                mine.push_back({request.kind, status, error,
                                 std::chrono::duration<double, std::milli>(Clock::now() - t0).count()});
             }
             curl_easy_cleanup(curl);
@@ -243,17 +249,28 @@ double P99Without(const std::vector<TResult>& results, const std::string& kind) 
     return Percentile(ms, 0.99);
 }
 
-/// Prints the figures per kind and in all; returns the number of 5xx answers and missing ones.
+/// What went wrong with a request: its 5xx status, or why no answer came; empty when it was
+/// answered below 500.
+std::string Failure(const TResult& r) {
+    if (r.status >= 500) return "status " + std::to_string(r.status);
+    if (r.status == 0) return std::string("no answer (") + curl_easy_strerror(r.error) + ")";
+    return {};
+}
+
+/// Prints the figures per kind and in all, then every failure by kind and what failed; returns
+/// the number of 5xx answers and missing ones.
 int Report(const std::vector<TResult>& results, double seconds) {
     std::map<std::string, std::vector<double>> byKind;
     std::map<std::string, int> badByKind;
+    std::map<std::pair<std::string, std::string>, int> failures; // (kind, what) -> how many
     std::vector<double> all;
     int bad = 0;
     for (const TResult& r : results) {
         byKind[r.kind].push_back(r.ms);
         all.push_back(r.ms);
-        if (r.status == 0 || r.status >= 500) {
+        if (const std::string what = Failure(r); !what.empty()) {
             ++badByKind[r.kind];
+            ++failures[{r.kind, what}];
             ++bad;
         }
     }
@@ -262,6 +279,9 @@ int Report(const std::vector<TResult>& results, double seconds) {
     for (const auto& [kind, ms] : byKind)
         PrintLine(kind, ms, badByKind[kind]);
     PrintLine("all", all, bad);
+    std::cout << "  failures:" << (failures.empty() ? " none" : "") << "\n";
+    for (const auto& [key, count] : failures)
+        std::cout << "    " << key.first << ": " << key.second << " x" << count << "\n";
     return bad;
 }
 
@@ -385,19 +405,21 @@ int main(int argc, char** argv) {
     std::cout << "  p99 of the requests other than sign-ins " << othersP99 << " ms (goal "
               << kSignInHeavyOthersGoalMs << "), of all " << allP99 << " ms (goal " << kSignInHeavyAllGoalMs
               << ")\n";
-    const bool heavyMet =
-        heavyBad == 0 && othersP99 <= kSignInHeavyOthersGoalMs && allP99 <= kSignInHeavyAllGoalMs;
+    const bool heavyMet = othersP99 <= kSignInHeavyOthersGoalMs && allP99 <= kSignInHeavyAllGoalMs;
 
     const int idle = IdleProbe(base, port, mix[1]);
     const int slow = SlowProbe(base, port, mix[1]);
     server.stop();
     curl_global_cleanup();
-    std::cout << (bad == 0 ? "goal met: no 5xx answers\n" : "goal missed: 5xx answers or no answer\n")
+    std::cout << (bad + heavyBad == 0
+                      ? "goal met: no 5xx answers and no request without an answer in either mix\n"
+                      : "goal missed: " + std::to_string(bad) + " 5xx answers or no answer in the mix, " +
+                            std::to_string(heavyBad) + " in the sign-in heavy mix\n")
               << (heavyMet ? "goal met: sign-ins delay no other request\n"
-                           : "goal missed: the sign-in heavy mix\n")
+                           : "goal missed: the sign-in heavy mix's p99\n")
               << (idle == 0 ? "goal met: every request beside the idle connections within 50 ms\n"
                             : "goal missed: requests beside the idle connections\n")
               << (slow == 0 ? "goal met: every request beside the slow connections within 100 ms\n"
                             : "goal missed: requests beside the slow connections\n");
-    return bad == 0 && heavyMet && idle == 0 && slow == 0 ? 0 : 1;
+    return bad + heavyBad == 0 && heavyMet && idle == 0 && slow == 0 ? 0 : 1;
 }

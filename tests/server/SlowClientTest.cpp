@@ -1,6 +1,7 @@
 // Slow clients against the HTTP layer, with its deadline and limits shortened so that the
-// tests need no long waits: a trickle of bytes does not keep a request alive, and the oldest
-// incomplete connections make room for new ones.
+// tests need no long waits: a trickle of bytes does not keep a request alive, the oldest
+// incomplete connections make room for new ones, and many clients of one address that begin at
+// once are all answered.
 
 #include "ServerFixture.h"
 
@@ -80,7 +81,7 @@ TEST(SlowClients, ATrickleOfBytesDoesNotKeepARequestAlive) {
 }
 
 TEST(SlowClients, TheOldestIncompleteConnectionsMakeRoomForNewOnes) {
-    TGuardedServer s({std::chrono::minutes(5), 8, 4});
+    TGuardedServer s({std::chrono::minutes(5), 8, 4, std::chrono::milliseconds(200)});
     TOpen open;
     // From one address: only the four newest stay.
     for (int i = 0; i < 6; ++i) {
@@ -183,6 +184,26 @@ TEST(SlowClients, ClientsThatEndTheirHalfAfterAWholeRequestAllGetTheirAnswers) {
     for (auto& t : clients)
         t.join();
     EXPECT_EQ(lost, 0) << answered << " answered";
+}
+
+TEST(SlowClients, ClientsOfOneAddressThatBeginAtOnceAreAllAnswered) {
+    // More connections from one address than may wait for their requests, all opened before any
+    // request is whole: as when many clients behind one address begin at once on a busy server
+    // that has yet to read their requests. None of them is slow, so none may be let go.
+    TGuardedServer s({std::chrono::minutes(5), 8, 4, std::chrono::seconds(30)});
+    TOpen open;
+    for (int i = 0; i < 6; ++i) {
+        open.fds.push_back(ConnectInOrder(s, "127.0.0.5"));
+        ASSERT_GE(open.fds.back(), 0);
+    }
+    const std::string request = kPartial + "Connection: close\r\nContent-Length: 11\r\n\r\ntype=udinfo";
+    for (int fd : open.fds)
+        ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(request.size()));
+    for (size_t i = 0; i < open.fds.size(); ++i) {
+        const std::string got = ReadToClose(open.fds[i], std::chrono::milliseconds(5000));
+        EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << i << ": " << got;
+    }
 }
 
 } // namespace
