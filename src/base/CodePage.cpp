@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace norix {
 
@@ -118,6 +120,14 @@ void AppendUtf8(std::string& out, char32_t cp) {
 bool IsValidUtf8(std::string_view text) {
     char32_t cp = 0;
     for (size_t pos = 0; pos < text.size();) {
+        // Runs of ASCII, eight bytes at a time: most of an export is ASCII.
+        while (pos + 8 <= text.size()) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + pos, 8);
+            if (word & 0x8080808080808080ULL) break;
+            pos += 8;
+        }
+        if (pos == text.size()) break;
         const size_t len = SequenceLength(text, pos, cp);
         if (len == 0) return false;
         pos += len;

@@ -43,6 +43,14 @@ TEST(SharedText, Utf8InputGoodAndBad) {
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, kGbFffd + kGbFffd + kGbFffd + kGbFffd},
         {"byte 0xFF", "\xFF" + kZhong, false, kGbFffd + kGbZhong},
         {"GB18030 bytes given as UTF-8", kGbZhong, false, kGbFffd + kGbFffd},
+        // Long ASCII runs are checked several bytes at a time: a bad byte after one, or inside.
+        {"stray byte after a long ASCII run", "abcdefghijklmnopq\x80", false, "abcdefghijklmnopq" + kGbFffd},
+        {"bad byte in the middle of long runs", "abcdefghijkl\xFFmnopqrstuvwx", false,
+         "abcdefghijkl" + kGbFffd + "mnopqrstuvwx"},
+        {"truncated after a long ASCII run", "abcdefghijklmnop\xE4\xB8", false,
+         "abcdefghijklmnop" + kGbFffd + kGbFffd},
+        {"chinese between long ASCII runs", "abcdefghij" + kZhong + "klmnopqrst", true,
+         "abcdefghij" + kGbZhong + "klmnopqrst"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsValidUtf8(c.utf8), c.valid) << c.what;
