@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "GuiFixture.h"
 #include "app/ui/MainForm.h"
 #include "report/ui/ReportInputPageView.h"
+#include "uikit/WebPage.h"
 
 namespace norix::test {
 
@@ -169,6 +171,29 @@ private slots:
         const QString fault = HiddenOrUnnamed(stops);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QVERIFY2(stops.contains(w.findChild<QWidget*>(reached)), qPrintable(reached + " never reached"));
+    }
+
+    // Ctrl+1..6 switch pages from anywhere and leave focus on the page's button: the way out of
+    // a web page, which keeps Tab to itself.
+    void ctrlDigitsReachEveryPage() {
+        QStringList loads;
+        SetWebPageLoader([&](TWebPage&, const QString& address) { loads << address; });
+        const auto restore = qScopeGuard([] { SetWebPageLoader({}); });
+        TGuiFixture f;
+        TMainForm w(*f.ctx);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        for (int tag = 5; tag >= 0; --tag) {
+            w.pager()->setCurrentIndex(tag == mpHome ? mpReportTypes : mpHome);
+            QWidget* from = FirstStop(&w);
+            from->setFocus();
+            QTest::keyClick(from, static_cast<Qt::Key>(Qt::Key_1 + tag), Qt::ControlModifier);
+            const QString button = QString("nav%1Button").arg(tag);
+            QCOMPARE(QApplication::focusWidget(), w.findChild<QWidget*>(button));
+            QCOMPARE(w.pager()->currentIndex(), tag);
+        }
+        QCOMPARE(loads.size(), 3); // the three web pages
     }
 
     void escapeClosesAsTheClosePictureDoes_data() { AllWindows(); }

@@ -1,9 +1,11 @@
 #include "app/ui/MainForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -144,6 +146,7 @@ void TMainForm::buildTitleBand() {
         m_nav[static_cast<size_t>(tag)] = nav;
     }
     m_marker->move(kNavLeft, 96);
+    qApp->installEventFilter(this); // Ctrl+1..6, also inside web pages
 
     const struct {
         const char* name;
@@ -479,6 +482,11 @@ void TMainForm::navigate(int tag) {
     if (nav.refreshFollows) m_follows->refresh();
 }
 
+void TMainForm::jumpToPage(int tag) {
+    navigate(tag);
+    m_nav[static_cast<size_t>(tag)]->setFocus(Qt::ShortcutFocusReason);
+}
+
 void TMainForm::reportIconClicked(int tag) {
     const TReportIconClick click = m_shell.reportIcon(tag);
     m_pager->setCurrentIndex(mpReport);
@@ -516,6 +524,17 @@ void TMainForm::openBatchWindow() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        // Ctrl+1..6 switch pages from anywhere in this window. They are taken here, before any
+        // widget: a web page would claim them, as it claims Tab.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (QApplication::activeWindow() == this && key->modifiers() == Qt::ControlModifier &&
+            key->key() >= Qt::Key_1 && key->key() <= Qt::Key_6) {
+            key->accept(); // an accepted override comes back as a key press, taken below
+            if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) jumpToPage(key->key() - Qt::Key_1);
+            return true;
+        }
+    }
     if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
         if (watched == m_band) highlight(m_shell.current());
         if (watched == m_pager->widget(mpReportTypes)) m_iconFrame->hide();

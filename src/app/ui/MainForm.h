@@ -80,6 +80,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Ctrl+1..6: the page of that navigation button, with focus on the button.
+    void jumpToPage(int tag);
     void buildTitleBand();
     void buildPages();
     QWidget* buildHomePage();
