@@ -1,13 +1,19 @@
 #include "RawRecord.h"
 
-#include <strings.h>
-
 namespace norix::server {
 
 namespace {
 
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Tags are short ASCII names, compared for every field of a record at each look-up.
 bool SameTag(const std::string& a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), b.size()) == 0;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
 }
 
 } // namespace
