@@ -110,7 +110,8 @@ struct TStoreWriter::Statements {
           docAbstract(db.prepare("UPDATE doc SET abstract=? WHERE id=?")),
           docOrgs(db.prepare("UPDATE doc SET orgs=? WHERE id=?")),
           docRn(db.prepare("UPDATE doc SET rn=? WHERE id=?")),
-          change(db.prepare("INSERT OR IGNORE INTO store_change(gen,kind,key,doc) VALUES(?,?,?,?)")) {}
+          change(db.prepare("INSERT OR IGNORE INTO store_change(gen,kind,key,doc) "
+                            "SELECT ?1, ?2, key, doc FROM norix_pairs(?3)")) {}
     std::unordered_map<std::string, long long> valCache;
     std::string valKey; ///< reused, so that a cache hit allocates nothing
     long long nextDoc = 1;
@@ -156,7 +157,7 @@ void TStoreWriter::rollback() {
     m_tx = std::make_unique<TTransaction>(*m_db);
     m_pending = 0;
     m_changeGeneration = 0;
-    m_changes.clear();
+    forgetChanges();
     for (auto& buffer : m_st->links)
         buffer.clear();
     for (auto& counts : m_st->wordCounts)
@@ -170,41 +171,49 @@ void TStoreWriter::rollback() {
 void TStoreWriter::logChanges(long long generation, size_t limit) {
     m_changeGeneration = generation;
     m_changeLimit = limit;
-    m_changes.clear();
+    forgetChanges();
     m_changeLogFull = false;
+}
+
+void TStoreWriter::forgetChanges() {
+    for (auto& changes : m_changes)
+        std::vector<std::pair<long long, long long>>().swap(changes);
+    m_changeCount = 0;
 }
 
 bool TStoreWriter::roomToLog(size_t more) {
     if (m_changeGeneration <= 0 || m_changeLogFull) return false;
-    if (m_changes.size() + more <= m_changeLimit) return true;
+    if (m_changeCount + more <= m_changeLimit) {
+        m_changeCount += more;
+        return true;
+    }
     m_changeLogFull = true;
-    std::vector<TLoggedChange>().swap(m_changes);
+    forgetChanges();
     return false;
 }
 
 void TStoreWriter::logChange(TChange kind, long long key, long long doc) {
-    if (roomToLog(1)) m_changes.push_back({kind, key, doc});
+    if (roomToLog(1)) m_changes.at(static_cast<size_t>(kind)).emplace_back(key, doc);
 }
 
 void TStoreWriter::logLinks(TChange kind, const TPairs& links) {
     if (!roomToLog(links.size())) return;
-    m_changes.reserve(m_changes.size() + links.size());
-    for (const auto& [key, doc] : links)
-        m_changes.push_back({kind, key, doc});
+    auto& changes = m_changes.at(static_cast<size_t>(kind));
+    changes.insert(changes.end(), links.begin(), links.end());
 }
 
 void TStoreWriter::closeChangeLog() {
     if (m_changeGeneration <= 0) return;
     if (!m_changeLogFull) {
-        m_changes.push_back({TChange::LogComplete, 0, 0});
-        for (const TLoggedChange& c : m_changes)
-            m_st->change.bind(1, m_changeGeneration)
-                .bind(2, static_cast<int>(c.kind))
-                .bind(3, c.key)
-                .bind(4, c.doc)
-                .run();
+        m_changes[static_cast<size_t>(TChange::LogComplete)].assign(1, {0, 0});
+        for (size_t kind = 0; kind < m_changes.size(); ++kind)
+            if (!m_changes[kind].empty())
+                m_st->change.bind(1, m_changeGeneration)
+                    .bind(2, static_cast<long long>(kind))
+                    .bindPairs(3, m_changes[kind])
+                    .run();
     }
-    std::vector<TLoggedChange>().swap(m_changes);
+    forgetChanges();
     auto prune = m_db->prepare("DELETE FROM store_change WHERE gen <= ?");
     prune.bind(1, m_changeGeneration - kKeptChangeGenerations).run();
     m_changeGeneration = 0;

@@ -7,6 +7,7 @@
 #include "Catalog.h"
 #include "Database.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -127,7 +128,9 @@ private:
     void flushWordCounts();
     /// Everything buffered goes to the store before the transaction ends.
     void flushPending();
-    /// False once the log is off or outgrew its limit (which drops what it held).
+    void forgetChanges();
+    /// False once the log is off or outgrew its limit (which drops what it held); else counts
+    /// `more` changes in.
     bool roomToLog(size_t more);
     void logChange(TChange kind, long long key, long long doc);
     void logLinks(TChange kind, const std::vector<std::pair<long long, long long>>& links);
@@ -146,11 +149,9 @@ private:
     long long m_changeGeneration = 0; ///< 0: not logging
     /// The generation's changes, written at its commit only when they all fit: a log that
     /// outgrows its limit is never read, so its rows would be work for nothing.
-    struct TLoggedChange {
-        TChange kind;
-        long long key, doc;
-    };
-    std::vector<TLoggedChange> m_changes;
+    /// By kind (TChange): (key, record) pairs.
+    std::array<std::vector<std::pair<long long, long long>>, 5> m_changes;
+    size_t m_changeCount = 0;
     size_t m_changeLimit = kMaxLoggedChanges;
     bool m_changeLogFull = false;
 };
