@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -33,6 +34,7 @@ struct TExchange {
     bool started = false;
     bool answered = false;                ///< refused before its body: the rest of the body is dropped
     bool sentDirectly = false;            ///< its answer went out past the library (see dispatch)
+    bool closes = false;                  ///< the client asked for "Connection: close"
     std::optional<TServiceAnswer> answer; ///< set by a worker; sent when the connection resumes
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
 
@@ -122,6 +124,19 @@ int ListenOn(const addrinfo& addr) {
 std::string Header(MHD_Connection* connection, const char* name) {
     const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
     return value ? value : "";
+}
+
+/// Whether the comma-separated header value holds `token` (compared without case), as
+/// "Connection: keep-alive, Close" holds "close".
+bool HasToken(const std::string& value, std::string_view token) {
+    for (const std::string& part : Split(value, ",")) {
+        const std::string item = Trim(part);
+        if (item.size() == token.size() &&
+            std::equal(item.begin(), item.end(), token.begin(),
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            return true;
+    }
+    return false;
 }
 
 std::string RemoteAddress(MHD_Connection* connection) {
@@ -397,6 +412,7 @@ bool THttpServer::exchange(MHD_Connection* connection, const char* url, const ch
         state.host = Header(connection, MHD_HTTP_HEADER_HOST);
         state.soapAction = Header(connection, "SOAPAction");
         state.remoteAddr = RemoteAddress(connection);
+        state.closes = HasToken(Header(connection, MHD_HTTP_HEADER_CONNECTION), "close");
         return true;
     }
     if (*uploadSize != 0) {
@@ -438,7 +454,9 @@ void THttpServer::dispatch(MHD_Connection* connection, TExchange& state) {
             // This library, resumed, reads before it answers, and drops the answer when it reads
             // the end of a client that has ended its half after its request (as `nc -N` does).
             // Such a client gets its answer from here; the library then closes the connection.
-            if (PeerEnded(fd)) {
+            // The end may still be on its way when this looks, so a client that said it closes
+            // after this answer always gets it from here.
+            if (state.closes || PeerEnded(fd)) {
                 state.sentDirectly = true;
                 WriteAnswer(fd, state.method, *state.answer);
                 logLine(state.method, state.path, *state.answer, state.elapsedMs());

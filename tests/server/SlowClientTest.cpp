@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -164,6 +165,8 @@ TEST(SlowClients, ClientsThatEndTheirHalfAfterAWholeRequestAllGetTheirAnswers) {
                                 "127.0.0.1\r\nConnection: close\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n" + body;
     std::atomic<int> answered{0}, lost{0};
+    std::mutex seenMutex;
+    std::string seen; // what the first lost request got, to tell a refusal from a dropped answer
     std::vector<std::thread> clients;
     for (int c = 0; c < 8; ++c)
         clients.emplace_back([&] {
@@ -177,13 +180,18 @@ TEST(SlowClients, ClientsThatEndTheirHalfAfterAWholeRequestAllGetTheirAnswers) {
                 shutdown(fd, SHUT_WR);
                 const std::string got = ReadToClose(fd, std::chrono::milliseconds(10000));
                 close(fd);
-                ++(got.rfind("HTTP/1.1 200", 0) == 0 && got.find("<CHNQK>") != std::string::npos ? answered
-                                                                                                 : lost);
+                if (got.rfind("HTTP/1.1 200", 0) == 0 && got.find("<CHNQK>") != std::string::npos) {
+                    ++answered;
+                    continue;
+                }
+                ++lost;
+                const std::lock_guard lock(seenMutex);
+                if (seen.empty()) seen = got.empty() ? "(nothing)" : got.substr(0, 300);
             }
         });
     for (auto& t : clients)
         t.join();
-    EXPECT_EQ(lost, 0) << answered << " answered";
+    EXPECT_EQ(lost, 0) << answered << " answered; the first lost one got: " << seen;
 }
 
 TEST(SlowClients, ClientsOfOneAddressThatBeginAtOnceAreAllAnswered) {
