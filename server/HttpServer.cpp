@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -129,13 +128,8 @@ std::string Header(MHD_Connection* connection, const char* name) {
 /// Whether the comma-separated header value holds `token` (compared without case), as
 /// "Connection: keep-alive, Close" holds "close".
 bool HasToken(const std::string& value, std::string_view token) {
-    for (const std::string& part : Split(value, ",")) {
-        const std::string item = Trim(part);
-        if (item.size() == token.size() &&
-            std::equal(item.begin(), item.end(), token.begin(),
-                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
-            return true;
-    }
+    for (const std::string& part : Split(value, ","))
+        if (EqualsAsciiNoCase(Trim(part), token)) return true;
     return false;
 }
 

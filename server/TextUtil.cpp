@@ -50,6 +50,14 @@ std::string_view TrimView(std::string_view text) {
     return text.substr(b, e - b);
 }
 
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
 std::string Trim(std::string_view text) {
     return std::string(TrimView(text));
 }

@@ -25,6 +25,8 @@ std::string FoldText(std::string_view text);
 
 /// Blanks and control characters removed at both ends.
 std::string Trim(std::string_view text);
+/// Equal but for the case of ASCII letters (tags, header tokens).
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b);
 /// Trim without a copy: a view into `text`.
 std::string_view TrimView(std::string_view text);
 /// Splits at every occurrence of `sep`, keeping empty pieces.
