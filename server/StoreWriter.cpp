@@ -117,11 +117,7 @@ struct TStoreWriter::Statements {
     long long nextDoc = 1;
     std::array<TPairs, kLinkKinds> links;
     /// Completion counts by kind: looked up by the word's text without making a key string.
-    struct TWordHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view word) const { return std::hash<std::string_view>()(word); }
-    };
-    std::array<std::unordered_map<std::string, long long, TWordHash, std::equal_to<>>, 3> wordCounts;
+    std::array<std::unordered_map<std::string, long long, TStringViewHash, std::equal_to<>>, 3> wordCounts;
 };
 
 TStoreWriter::TStoreWriter(const std::string& path, TCommitMode mode, TRecordText text)

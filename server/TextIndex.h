@@ -8,6 +8,8 @@
 
 #include "Bitset.h"
 
+#include "TextUtil.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,10 +55,6 @@ private:
         uint32_t lastDoc = UINT32_MAX;
         bool contains(uint32_t doc) const;
     };
-    struct THash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
 
     bool appendColumn(std::string_view text, uint32_t id, std::vector<char>& bytes);
     /// Notes that record `id` holds the token of `p`; ids may come out of order.
@@ -88,7 +86,7 @@ private:
         std::vector<uint32_t> starts; ///< per record, into bytes; one more at the end
     };
     std::vector<TColumn> m_columns;
-    std::unordered_map<std::string, uint32_t, THash, std::equal_to<>> m_tokens;
+    std::unordered_map<std::string, uint32_t, TStringViewHash, std::equal_to<>> m_tokens;
     std::vector<TPosting> m_postings; ///< per token number
     /// Every token with its number, in byte order (for prefixes); set by finish().
     std::vector<std::pair<std::string_view, uint32_t>> m_sorted;

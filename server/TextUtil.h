@@ -4,6 +4,7 @@
 // text library the client shares, so that both treat malformed input alike.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ std::string FoldText(std::string_view text);
 
 /// Blanks and control characters removed at both ends.
 std::string Trim(std::string_view text);
+/// Hash for maps keyed by strings that are looked up by a string_view, without making a string.
+struct TStringViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
 /// Equal but for the case of ASCII letters (tags, header tokens).
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b);
 /// Trim without a copy: a view into `text`.
