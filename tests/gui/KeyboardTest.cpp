@@ -173,6 +173,44 @@ private slots:
         QVERIFY2(stops.contains(w.findChild<QWidget*>(reached)), qPrintable(reached + " never reached"));
     }
 
+    // Choosing a report type by keyboard puts the caret in its form's first field, also when the
+    // way leads over the recommendation page's "fill in the form" choice.
+    void reportFormsOpenWithTheCaretInTheirFirstField() {
+        const char* first[] = {"JgName1Edit", "RwName2Edit", "ZtName3Edit",
+                               "JjName4Edit", "XkName5Edit", "JgName6Edit"};
+        TGuiFixture f;
+        TMainForm w(*f.ctx);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        for (int tag = 0; tag < 6; ++tag) {
+            w.pager()->setCurrentIndex(mpReportTypes);
+            auto* icon = w.findChild<QAbstractButton*>(QString("reportType%1Button").arg(tag));
+            QVERIFY(icon);
+            icon->setFocus();
+            QTest::keyClick(icon, Qt::Key_Space);
+            if (w.pager()->currentIndex() == mpRecommend) {
+                // Asking for recommendations first puts the caret in the topic field.
+                auto* recommend = w.findChild<QAbstractButton*>("recommendMethodButton");
+                recommend->setFocus();
+                QTest::keyClick(recommend, Qt::Key_Space);
+                QCOMPARE(Described(QApplication::focusWidget()), Described(w.findChild<QWidget*>("topicEdit")));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                w.pager()->setCurrentIndex(mpReportTypes);
+                icon->setFocus();
+                QTest::keyClick(icon, Qt::Key_Space);
+                auto* form = w.findChild<QAbstractButton*>("formMethodButton");
+                form->setFocus();
+                QTest::keyClick(form, Qt::Key_Space);
+            }
+            QCOMPARE(w.pager()->currentIndex(), int(mpReport));
+            const int tab = w.inputPage()->logic().tab();
+            QVERIFY(tab >= 0 && tab < 6);
+            QCOMPARE(Described(QApplication::focusWidget()),
+                     Described(w.findChild<QWidget*>(first[tab])));
+        }
+    }
+
     // Ctrl+1..6 switch pages from anywhere and leave focus on the page's button: the way out of
     // a web page, which keeps Tab to itself.
     void ctrlDigitsReachEveryPage() {

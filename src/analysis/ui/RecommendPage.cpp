@@ -166,6 +166,7 @@ void TRecommendPage::chooseRecommendation() {
     m_results->clear();
     m_edit->clear();
     m_pager->setCurrentIndex(1);
+    m_edit->setFocus(Qt::OtherFocusReason);
 }
 
 void TRecommendPage::chooseReportForm() {

@@ -321,7 +321,10 @@ QWidget* TMainForm::buildRecommendPage() {
     m_recommend = new TRecommendPage(m_ctx, LoadPicture(picture("bj2.png")), m_pager);
     m_recommend->currentTab = [this] { return m_input->logic().tab(); };
     m_recommend->fillReportForm = [this](const TRecommendFill& fill) { fillFromRecommendation(fill); };
-    m_recommend->showReportForm = [this] { m_pager->setCurrentIndex(mpReport); };
+    m_recommend->showReportForm = [this] {
+        m_pager->setCurrentIndex(mpReport);
+        m_input->focusFirstField();
+    };
     m_recommend->back = [this] { backClicked(); };
     return m_recommend;
 }
@@ -498,6 +501,8 @@ void TMainForm::reportIconClicked(int tag) {
     if (click.page == mpRecommend) {
         m_recommend->showMethodPage();
         m_pager->setCurrentIndex(mpRecommend);
+    } else {
+        m_input->focusFirstField();
     }
 }
 

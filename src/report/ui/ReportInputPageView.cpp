@@ -298,6 +298,16 @@ void TReportInputPageView::selectForm(int tab) {
     m_logic->resetForms();
 }
 
+void TReportInputPageView::focusFirstField() {
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (edit && isAncestorOf(edit) && edit->isVisible() && edit->isEnabled()) {
+            edit->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 std::vector<std::pair<QLineEdit*, int>> TReportInputPageView::suggestionFields() const {
     std::vector<std::pair<QLineEdit*, int>> out;
     for (int i = 0; i < kFormFieldCount; ++i) {

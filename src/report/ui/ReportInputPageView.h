@@ -40,6 +40,8 @@ public:
     void setFormDialogs(TFormDialogs& dialogs);
     /// Shows the form of a report-type tab and resets the page for it (`CXClassTabChange`).
     void selectForm(int tab);
+    /// Puts the caret in the shown form's first field, so that typing starts there.
+    void focusFirstField();
 
     TReportInputPage& logic() { return *m_logic; }
     TReportForms& forms() { return *m_forms; }
