@@ -2,9 +2,10 @@
 // two-shard ClickHouse cluster on this machine (started with scripts/cluster). Times the build
 // of each (records per second), then counts, record pages and facets per expression as the
 // service answers them, and prints median, 90th percentile and maximum per back end.
-//   bench_clickhouse [RECORDS] [FOLDER] [reuse|import]   default 1000000 records in
+//   bench_clickhouse [RECORDS] [FOLDER] [reuse|import] [each]   default 1000000 records in
 //   /tmp/norix-bench-clickhouse; "reuse" times the requests again over the stores a former run
-//   left in FOLDER, "import" sends its embedded store to a new cluster again first.
+//   left in FOLDER, "import" sends its embedded store to a new cluster again first; "each" also
+//   prints every request's time on both back ends.
 
 #include "ClickHouseStore.h"
 #include "ClusterLoader.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argc > 2 ? argv[2] : "/tmp/norix-bench-clickhouse";
     const std::string mode = argc > 3 ? argv[3] : "";
     const bool reuse = mode == "reuse", reimport = mode == "import";
+    const bool each = argc > 4 && std::string(argv[4]) == "each";
     if (reimport) {
         std::filesystem::remove_all(dir / "cluster");
         std::filesystem::remove_all(dir / "clickhouse");
@@ -211,6 +213,9 @@ int main(int argc, char** argv) {
                     answers[side++] = a.body;
                 }
                 if (answers[0] != answers[1]) std::printf("DIFFERENT ANSWERS: %s %s\n", kind.c_str(), e);
+                if (each)
+                    std::printf("%-12s %9.1f %9.1f  %s\n", kind.c_str(), times[0][kind].back(),
+                                times[1][kind].back(), e);
             }
         }
         std::printf("\n%-12s %28s   %28s\n", "ms", "embedded median/p90/max", "cluster median/p90/max");
