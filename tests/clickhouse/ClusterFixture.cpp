@@ -22,13 +22,6 @@ namespace {
 
 constexpr const char* kServer = "/usr/sbin/clickhouse-server";
 
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 std::string Cluster() {
     return std::string(NORIX_SOURCE_DIR) + "/scripts/cluster";
 }
@@ -62,6 +55,13 @@ void Init(const std::string& data, const std::string& extra) {
 }
 
 } // namespace
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
 std::string RunCommand(const std::string& command, int& status) {
     FILE* pipe = popen(command.c_str(), "r");

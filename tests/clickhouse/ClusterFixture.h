@@ -27,6 +27,8 @@ void StopNode(const TDemoPair& pair, int k);
 /// Starts node `k` again from its configuration and waits until it answers.
 void StartNode(const TDemoPair& pair, int k);
 
+/// `text` as one word of a shell command line.
+std::string Quoted(const std::string& text);
 /// Runs a command through the shell; its standard output, and its exit status in `status`.
 std::string RunCommand(const std::string& command, int& status);
 
