@@ -92,6 +92,15 @@ private:
     std::vector<std::future<void>> m_sending;
 };
 
+/// The distinct word tokens of a text, copied: a token may point into the tokenizer's own buffer.
+std::set<std::string> DistinctTokens(std::string_view text) {
+    std::set<std::string> seen;
+    Tokenize(text, [&](std::string_view token, int, int) {
+        if (token != kBarrierToken) seen.emplace(token);
+    });
+    return seen;
+}
+
 /// Rows of a table ordered by (a small number, a text, a record), sent in blocks that are
 /// already in that order: a node then stores a block as it comes. Sorting the rows was most of
 /// a node's work of an import (measured: a block of 2.2 million token rows took 5.5 s unsorted,
@@ -111,11 +120,7 @@ public:
     }
     /// The distinct word tokens of a text, each a row.
     void addTokens(size_t shard, int col, std::string_view text, uint32_t id) {
-        std::set<std::string> seen; // a token may point into the tokenizer's own buffer
-        Tokenize(text, [&](std::string_view token, int, int) {
-            if (token != kBarrierToken) seen.emplace(token);
-        });
-        for (const std::string& token : seen)
+        for (const std::string& token : DistinctTokens(text))
             add(shard, col, token, id);
     }
     void flushAll() {
@@ -170,11 +175,7 @@ void AddFields(std::string& out, std::initializer_list<std::string_view> fields)
 /// One row per distinct word token of `text`: the leading fields, the token, then `id`.
 void AddTokens(std::string& out, std::initializer_list<std::string_view> leading, std::string_view text,
                const std::string& id) {
-    std::set<std::string> seen;
-    Tokenize(text, [&](std::string_view token, int, int) {
-        if (token != kBarrierToken) seen.emplace(token);
-    });
-    for (const std::string& token : seen) {
+    for (const std::string& token : DistinctTokens(text)) {
         for (std::string_view field : leading) {
             AppendTsvField(out, field);
             out += '\t';
