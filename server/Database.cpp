@@ -38,7 +38,7 @@ TStatement& TStatement::bind(int index, long long value) {
     return *this;
 }
 
-TStatement& TStatement::bindPairs(int index, const std::vector<std::pair<long long, long long>>& pairs) {
+TStatement& TStatement::bindPairs(int index, const TPairs& pairs) {
     if (sqlite3_bind_pointer(m_stmt, index, const_cast<TPairs*>(&pairs), kPairsPointerType, nullptr) !=
         SQLITE_OK)
         throw TDbError(sqlite3_errmsg(m_db), sqlite3_errcode(m_db));

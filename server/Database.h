@@ -8,6 +8,8 @@
 // reading when it starts: a read snapshot that tries to become a write fails at once with
 // SQLITE_BUSY instead of waiting, which is how concurrent sign-ins used to fail.
 
+#include "PairTable.h"
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -55,7 +57,7 @@ public:
     /// resets it), for example a temporary of the same expression as the run().
     TStatement& bindUncopied(int index, std::string_view text);
     /// Binds a buffer of pairs for norix_pairs(?); the buffer must outlive the statement's run.
-    TStatement& bindPairs(int index, const std::vector<std::pair<long long, long long>>& pairs);
+    TStatement& bindPairs(int index, const TPairs& pairs);
     /// Advances; true while a row is available.
     bool step();
     /// Runs a statement that returns no rows.

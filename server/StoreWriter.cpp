@@ -117,7 +117,8 @@ struct TStoreWriter::Statements {
     long long nextDoc = 1;
     std::array<TPairs, kLinkKinds> links;
     /// Completion counts by kind: looked up by the word's text without making a key string.
-    std::array<std::unordered_map<std::string, long long, TStringViewHash, std::equal_to<>>, 3> wordCounts;
+    std::array<std::unordered_map<std::string, long long, TStringViewHash, std::equal_to<>>, kWordKinds>
+        wordCounts;
 };
 
 TStoreWriter::TStoreWriter(const std::string& path, TCommitMode mode, TRecordText text)
@@ -173,7 +174,7 @@ void TStoreWriter::logChanges(long long generation, size_t limit) {
 
 void TStoreWriter::forgetChanges() {
     for (auto& changes : m_changes)
-        std::vector<std::pair<long long, long long>>().swap(changes);
+        TPairs().swap(changes);
     m_changeCount = 0;
 }
 

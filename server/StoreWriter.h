@@ -66,6 +66,9 @@ inline constexpr const char* kRecordTextRowsOnly = "rows";
 /// record-organization or record-fund pair), a stored record filled in, or the end of a
 /// generation's log (without it the generation logged only part of what it wrote).
 enum class TChange { Post = 0, OrgLink = 1, FundLink = 2, Completed = 3, LogComplete = 4 };
+inline constexpr size_t kChangeKinds = static_cast<size_t>(TChange::LogComplete) + 1;
+/// Kinds of completion words: 0 keywords, 1 organizations, 2 funds.
+inline constexpr size_t kWordKinds = 3;
 
 /// Rows one generation may log: beyond this an import is so large that a serving index is as
 /// quick to load the store whole, and the log would only slow the import down.
@@ -133,7 +136,7 @@ private:
     /// `more` changes in.
     bool roomToLog(size_t more);
     void logChange(TChange kind, long long key, long long doc);
-    void logLinks(TChange kind, const std::vector<std::pair<long long, long long>>& links);
+    void logLinks(TChange kind, const TPairs& links);
     /// Marks the logged generation complete and forgets old generations; ends the logging.
     void closeChangeLog();
 
@@ -150,7 +153,7 @@ private:
     /// The generation's changes, written at its commit only when they all fit: a log that
     /// outgrows its limit is never read, so its rows would be work for nothing.
     /// By kind (TChange): (key, record) pairs.
-    std::array<std::vector<std::pair<long long, long long>>, 5> m_changes;
+    std::array<TPairs, kChangeKinds> m_changes;
     size_t m_changeCount = 0;
     size_t m_changeLimit = kMaxLoggedChanges;
     bool m_changeLogFull = false;
